@@ -1,0 +1,87 @@
+// The engine's job table, pipeline calls, recognisers and the search step's exports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "file_row.h"
+#include "pack.h"
+
+// ---- Job table ------------------------------------------------------------------------
+
+class do_file {
+public:
+    std::vector<_file_> files;
+
+    void set_do_file(const std::vector<_file_>& rows);
+    std::FILE* file_open(int i);   // opens only regular files, never blocks on special ones
+    int32_t get_filelength(int i);
+    void check_binary(int i);
+    void f_close(int i);
+    options get_option(const std::string& path) const;  // default options when no row has it
+    options get_option(int i) const;
+};
+
+// ---- Host message pump ----------------------------------------------------------------
+
+// Runs the host's message pump once. Costs one atomic load when no pump is registered.
+void asynchronous();
+// Registers (or, with nullptr, removes) the host's pump callback.
+void set_asynchronous_pump(void (*pump)());
+
+// ---- Pipeline -------------------------------------------------------------------------
+
+void preparing(do_file& table);
+void searching(do_file& table);
+// Applies every entry's operation and writes its output; see finish_outcomes().
+void finishing(const result_map_type& results, const std::string& save_folder,
+               const std::string& customize_folder);
+
+int32_t get_workflow();
+int32_t set_workflow(int32_t value);
+
+// Items (rows or result entries) the running or last pipeline call has finished; hosts use
+// it for progress displays.
+int32_t get_items_done();
+
+void ThreadBegin(void (*routine)(void*), void* arg);
+void M_ThreadBegin(int count, void (*routine)(void*), void* arg);
+void clone_jmp(void* jump_buffer);
+void stop_and_jmp(bool flag);
+
+// ---- Recognisers ----------------------------------------------------------------------
+
+struct irange {
+    int32_t begin;
+    int32_t end;
+};
+
+// Substring result: element 0 is the count n, elements 1..n the start offsets.
+int32_t* b_search(const char* buffer, int32_t length, const char* pattern, int32_t pattern_length);
+irange* b_number(const char* buffer, int32_t length);
+irange* b_www(const char* buffer, int32_t length);
+irange* b_ip(const char* buffer, int32_t length);
+int32_t count_b_number(const irange* ranges);
+void free_result(int32_t* result);
+void free_irange(irange* ranges);
+
+// ---- Search step ----------------------------------------------------------------------
+
+// Copies the engine's result map into `out` (nothing when `out` is the engine's own map).
+void filt_file(result_map_type& out);
+// Releases every result's file buffer and empties the engine's result map.
+void _clear_export();
+
+// ---- Finishing outcomes ---------------------------------------------------------------
+
+// What the last finishing call did with one entry.
+struct finish_outcome {
+    bool written = false;
+    std::string output_path;  // the file written, when written
+    std::string reason;       // why nothing was written, when not
+};
+
+// Outcomes of the last finishing call, keyed by the entry's path.
+std::unordered_map<std::string, finish_outcome> finish_outcomes();

@@ -1,0 +1,42 @@
+// The per-file search and the engine's result map.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "file_row.h"
+#include "pack.h"
+
+extern result_map_type result_map;
+
+struct analyze {
+    _file_ row;
+    std::vector<std::pair<int32_t, int32_t>> taken;
+    std::vector<std::pair<int32_t, int32_t>> found[3];
+};
+
+// Splits bytes into lines for the Each Line mode.
+struct make_lines {
+    struct str {
+        char* chars = nullptr;
+        int32_t len = 0;
+    };
+
+    uint8_t line_code = 1;  // 0 CR LF, 1 LF, 2 CR, 3 detect, 4 no line ending
+    std::vector<str> lines;
+    int32_t win_begin = 0;
+    int32_t win_end = 0;
+
+    make_lines() = default;
+    make_lines(const make_lines&) = delete;
+    make_lines& operator=(const make_lines&) = delete;
+    ~make_lines();
+
+    static uint8_t detect_line_code(const char* bytes, int32_t count);
+    void split(const char* bytes, int32_t count, uint8_t code);
+};
+
+int32_t search_file(analyze& record);
+int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer);
+int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer);

@@ -1,0 +1,51 @@
+// One row of the engine's file table. Built by the host, filled in by the engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "options.h"
+
+// Why a row ended without a match. Kept beside `length` and `result`, whose meaning it
+// does not change, so hosts can tell the user why a file failed.
+enum skip_reason : int32_t {
+    reason_none = 0,
+    reason_cannot_open,   // missing, unreadable, or not a regular file
+    reason_empty,
+    reason_too_large,     // 2 GiB or more: does not fit the 32-bit length
+    reason_over_budget,   // would push the search past its memory budget
+    reason_no_match,
+};
+
+// The text a host shows for a reason ("" for reason_none).
+inline const char* skip_reason_text(int32_t reason) {
+    switch (reason) {
+    case reason_cannot_open: return "could not be opened";
+    case reason_empty: return "empty";
+    case reason_too_large: return "too large";
+    case reason_over_budget: return "over memory budget";
+    case reason_no_match: return "no match";
+    default: return "";
+    }
+}
+
+struct _file_ {
+    std::string path;         // the file's full path
+    int32_t index = 0;        // the row's sequence number
+    std::FILE* fp = nullptr;  // open while the engine works on the row
+    int32_t length = -1;      // bytes; -1 = not measured or not openable
+    int32_t result = -1;      // 1 matched, -1 not searched, skipped or failed
+    options opts;
+    int32_t reason = reason_none;  // see skip_reason
+};
+
+// The engine writes `length`, `result` and `reason` of a row while a host thread may poll
+// them; both sides go through these so every access is a single atomic 32-bit operation.
+inline int32_t row_peek(const int32_t& field) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(field)).load(std::memory_order_relaxed);
+}
+inline void row_poke(int32_t& field, int32_t value) {
+    std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+}

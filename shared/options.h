@@ -1,0 +1,36 @@
+// The settings of one file: what to find, where, what to do and how to read its bytes.
+// Shared by the engine, the main program and the wizard plug-in; field order is fixed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One term slot. For ordinary terms `text` holds the exact bytes to find; for particular
+// terms it names a kind of text: "Numerical", "WWW Address" or "Ip Address".
+struct _string {
+    std::string text;
+    int32_t next_logic = -1;  // how the next slot joins: -1 none, 1 And, 2 Or
+
+    bool operator==(const _string&) const = default;
+};
+
+struct options {
+    int8_t text_type = 0;          // 0 Ordinary, 1 Particular
+    _string terms[3];              // A, B, C
+    int8_t position = 0;           // 0 Entire, 1 Line, 2 Block
+    int32_t begin_position = -1;   // Line: window begin within each line
+    int32_t end_position = -1;     // Line: window end; 0 = end of the line
+    int32_t skip_if = 0;           // Line: 0 Nothing, 1 More, 2 Less
+    int32_t skip_bytes = 0;
+    int32_t block_start = -1;      // Block: first byte
+    int32_t block_finish = -1;     // Block: one past the last byte; 0 = end of the file
+    int8_t operates = 0;           // 0 Replace, 1 Insert, 2 Delete
+    std::string replace_text;
+    std::string insert_text;
+    int32_t insert_option = 0;     // 0 Before, 1 After
+    int32_t delete_option = 0;     // 0 Fill, 1 Decrease
+    int32_t file_format = 0;       // 0 Text, 1 Binary, 2 Auto
+    int32_t line_format = 0;       // 0 Mac, 1 Unix, 2 Windows, 3 Auto
+
+    bool operator==(const options&) const = default;
+};

@@ -1,0 +1,39 @@
+// A file held whole in memory, and the result entry of one matched file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "options.h"
+
+// One whole file in memory. Shared by the result entry and every copy of it; released
+// once by f_destroy, after which the record stays valid (released set, no data).
+struct f_buffer {
+    std::FILE* fp = nullptr;  // the handle it was loaded from; owned by the file-table row
+    int32_t length = 0;
+    char* data = nullptr;
+    char* name = nullptr;     // the file's path
+    bool released = false;
+
+    // What the file looked like on disk when it was loaded, so that writing over it can
+    // refuse a file that has changed since. -1 = unknown.
+    int64_t disk_size = -1;
+    int64_t disk_mtime_ns = -1;
+
+    ~f_buffer();
+};
+
+// The result of one matched file: its content, its settings and each term's found ranges
+// (begin inclusive, end exclusive, offsets into the whole file).
+struct _pack {
+    std::shared_ptr<f_buffer> buffer;
+    options opts;
+    std::vector<int32_t> begins[3];
+    std::vector<int32_t> ends[3];
+};
+
+using result_map_type = std::unordered_map<std::string, _pack>;
