@@ -1,0 +1,3 @@
+#include "About.h"
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {}

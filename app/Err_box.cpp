@@ -1,0 +1,3 @@
+#include "Err_box.h"
+
+TExceptDialog::TExceptDialog(QWidget* parent) : QDialog(parent) {}

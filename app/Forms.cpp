@@ -1,0 +1,40 @@
+#include "Forms.h"
+
+#include "About.h"
+#include "Err_box.h"
+#include "Job_window.h"
+#include "Percent.h"
+#include "Rp.h"
+#include "Viewer.h"
+
+TReplacerForm* ReplacerForm = nullptr;
+TJobWindow* JobWindow = nullptr;
+TExceptDialog* ExceptDialog = nullptr;
+TFileViewer* FileViewer = nullptr;
+TAboutForm* AboutForm = nullptr;
+TPercentForm* PercentForm = nullptr;
+
+bool CreateForms() {
+    ReplacerForm = new TReplacerForm;
+    JobWindow = new TJobWindow;
+    ExceptDialog = new TExceptDialog;
+    FileViewer = new TFileViewer;
+    AboutForm = new TAboutForm;
+    PercentForm = new TPercentForm;
+    return true;
+}
+
+void DestroyForms() {
+    delete PercentForm;
+    delete AboutForm;
+    delete FileViewer;
+    delete ExceptDialog;
+    delete JobWindow;
+    delete ReplacerForm;
+    PercentForm = nullptr;
+    AboutForm = nullptr;
+    FileViewer = nullptr;
+    ExceptDialog = nullptr;
+    JobWindow = nullptr;
+    ReplacerForm = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "Job_window.h"
+
+TJobWindow::TJobWindow(QWidget* parent) : QDialog(parent) {}

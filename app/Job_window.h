@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QDialog>
+
+class TJobWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TJobWindow(QWidget* parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "Percent.h"
+
+TPercentForm::TPercentForm(QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,3 @@
+#include "Rp.h"
+
+TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "Viewer.h"
+
+TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {}

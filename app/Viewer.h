@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QDialog>
+
+class TFileViewer : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFileViewer(QWidget* parent = nullptr);
+};

@@ -1,0 +1,1 @@
+#include "Run_wizard.h"
