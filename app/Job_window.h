@@ -1,9 +1,184 @@
+// The settings dialog: what a job looks for, where, what it does with what it finds, how
+// files and lines are read and where finished files go. It edits the per-file settings
+// table and the defaults kept in the settings file.
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "Config_template.h"
+#include "options.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QWidget;
+
+// An edit with a caption label above it; the label is enabled and disabled with the edit.
+class TLabeledEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TLabeledEdit(const QString& caption, QWidget* parent);
+    QLabel* EditLabel;
+
+protected:
+    void changeEvent(QEvent* event) override;
+};
+
+// The key of the settings entry that holds the settings entered for all files.
+inline const std::string global_settings_key = "__<global>__";
 
 class TJobWindow : public QDialog {
     Q_OBJECT
 public:
+    // Reads default.gks from the current working folder and sets the controls from it.
     explicit TJobWindow(QWidget* parent = nullptr);
+
+    // True when default.gks could not be read; the program then reports
+    // "configuration file error." and ends.
+    bool ConfigurationBroken() const { return Configuration.broken(); }
+
+    ::Configuration Configuration;
+    // File path to its settings; global_settings_key holds the global entry.
+    std::unordered_map<std::string, options> FileSettings;
+    // Set by every OK; while set, the global mode shows the global entry.
+    bool GlobalConfirmed = false;
+    // Set while the configuration itself chooses "Customize", so that a folder already
+    // stored is kept without asking.
+    bool FolderChosen = false;
+
+    // Asks the user for the folder to save into; returns it, or an empty text when the
+    // user cancels. Tests replace it.
+    std::function<QString()> BrowseForFolder;
+
+    // Pages and buttons.
+    QTabWidget* PageControl;
+    QWidget* FindSheet;
+    QWidget* PositionSheet;
+    QWidget* OperateSheet;
+    QWidget* MiscSheet;
+    QPushButton* Run;
+
+    // "Find Text".
+    QRadioButton* RadioOrdinaryText;
+    QRadioButton* RadioTextType;
+    TLabeledEdit* String_A;
+    TLabeledEdit* String_B;
+    TLabeledEdit* String_C;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QComboBox* Logic1;
+    QComboBox* Logic2;
+    QComboBox* TextType_A;
+    QComboBox* TextType_B;
+    QComboBox* TextType_C;
+    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox4;
+    QComboBox* Logic3;
+    QComboBox* Logic4;
+
+    // "Positions And Symbols".
+    QRadioButton* RadioEntire;
+    QRadioButton* RadioLine;
+    QRadioButton* RadioBlock;
+    TLabeledEdit* BeginPosition;
+    TLabeledEdit* EndPosition;
+    QLabel* EachLineBegin;
+    QLabel* EachLineEnd;
+    QLabel* Label1;
+    QComboBox* SkipAt;
+    QLineEdit* SkipBytes;
+    QLabel* Label2;
+    TLabeledEdit* BlockStart;
+    TLabeledEdit* BlockFinish;
+
+    // "Operates".
+    QRadioButton* RadioReplace;
+    QRadioButton* RadioInsert;
+    QRadioButton* RadioDelete;
+    TLabeledEdit* ReplacedText;
+    TLabeledEdit* InsertText;
+    QComboBox* InsertLogic;
+    QComboBox* DeleteLogic;
+
+    // "Miscellaneous".
+    QLabel* Label3;
+    QComboBox* FormatLogic;
+    QLabel* Label4;
+    QComboBox* LineFormatLogic;
+    QPushButton* Load;
+    QPushButton* Save;
+    QLabel* Label5;
+    QRadioButton* RadioDefaultFolder;
+    QRadioButton* RadioWorkFolder;
+    QRadioButton* RadioCustomizeFolder;
+    QLineEdit* CustomizeFolderShow;
+
+    // Sets the controls from the settings file's values.
+    void ApplyConfiguration();
+    // Unticks the "Next" boxes and empties and disables the entry fields.
+    void ClearEntryFields();
+    // Recomputes which controls are enabled from the radio buttons and "Next" boxes.
+    void RefreshEnabling();
+    void RefreshNextChains();
+    // Shows the settings entry of `path`, adding a default one when it is missing.
+    void LoadEntry(const std::string& path);
+
+    void FormShow();
+    void FormClose();
+    // Checks the page being left; false refuses the change (a message may be shown).
+    bool PageControlChanging();
+    // Makes `page` the active page without checking the page being left.
+    void SetActivePage(QWidget* page);
+
+    // OK: checks the input, stores it into the settings entries and closes the dialog.
+    void RunClick();
+    // "Save Default Config" and "Reset Default Config".
+    void SaveClick();
+    void LoadClick();
+    void SkipAtChange();
+
+    void RadioOrdinaryTextClick() { RefreshEnabling(); }
+    void RadioTextTypeClick() { RefreshEnabling(); }
+    void RadioEntireClick() { RefreshEnabling(); }
+    void RadioLineClick() { RefreshEnabling(); }
+    void RadioBlockClick() { RefreshEnabling(); }
+    void RadioReplaceClick() { RefreshEnabling(); }
+    void RadioInsertClick() { RefreshEnabling(); }
+    void RadioDeleteClick() { RefreshEnabling(); }
+    void CheckBox1Click() { RefreshNextChains(); }
+    void CheckBox2Click() { RefreshNextChains(); }
+    void CheckBox3Click() { RefreshNextChains(); }
+    void CheckBox4Click() { RefreshNextChains(); }
+
+    // Save-folder buttons: each choice is written to the settings file at once.
+    void RadioDefaultFolderClick();
+    void RadioWorkFolderClick();
+    void RadioCustomizeFolderClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildFindSheet();
+    void BuildPositionSheet();
+    void BuildOperateSheet();
+    void BuildMiscSheet();
+    void ConnectHandlers();
+    void PageChangeRequested(int index);
+
+    QButtonGroup* FolderButtons = nullptr;
+    // The save-folder button whose choice is in force (restored when a browse is cancelled).
+    QRadioButton* ChosenFolderButton = nullptr;
+    QString SavedCaption;
+    int ActivePageIndex = 0;
+    bool ChangingPageFromCode = false;
 };

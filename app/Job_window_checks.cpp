@@ -1,0 +1,196 @@
+// The settings dialog's input checks (when a page is left and at OK) and the storing of
+// the checked input into the settings entries.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <cstdint>
+#include <limits>
+
+#include "Job_window.h"
+#include "Job_window_host.h"
+
+namespace {
+
+const char* const input_is_empty = "Input is empty";
+const char* const nothing_selected = "Nothing selected";
+const char* const input_number_error = "Input number error";
+const char* const input_is_error = "Input is error";
+
+const QString end_of_line = "End of Line";
+const QString end_of_file = "End of File";
+
+// Only enabled controls take part in the checks.
+bool empty_and_enabled(const QLineEdit* edit) { return edit->isEnabled() && edit->text().isEmpty(); }
+bool unchosen_and_enabled(const QComboBox* list) {
+    return list->isEnabled() && list->currentIndex() < 0;
+}
+
+// True when every character is a decimal digit (an empty text passes).
+bool digits_only(const QString& text) {
+    for (QChar c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Puts `text` into an enabled, empty edit; true when it did.
+bool fill_in(QLineEdit* edit, const QString& text) {
+    if (!empty_and_enabled(edit)) return false;
+    edit->setText(text);
+    return true;
+}
+
+// The number the text's leading digits spell, 0 when there are none; a number too large
+// for 32 bits gives the largest one.
+int32_t leading_number(const QString& text) {
+    constexpr int64_t largest = std::numeric_limits<int32_t>::max();
+    int64_t number = 0;
+    for (QChar c : text) {
+        if (c < '0' || c > '9') break;
+        number = std::min(largest, number * 10 + (c.unicode() - '0'));
+    }
+    return static_cast<int32_t>(number);
+}
+
+// The first input error of a group of terms, or nullptr.
+const char* terms_error(TJobWindow& w) {
+    for (const QLineEdit* edit : {w.String_A, w.String_B, w.String_C})
+        if (empty_and_enabled(edit)) return input_is_empty;
+    for (const QComboBox* list : {w.TextType_A, w.TextType_B, w.TextType_C})
+        if (unchosen_and_enabled(list)) return nothing_selected;
+    return nullptr;
+}
+
+const char* operates_error(TJobWindow& w) {
+    if (empty_and_enabled(w.ReplacedText)) return input_is_empty;
+    if (empty_and_enabled(w.InsertText)) return input_is_empty;
+    if (unchosen_and_enabled(w.InsertLogic)) return nothing_selected;
+    if (unchosen_and_enabled(w.DeleteLogic)) return nothing_selected;
+    return nullptr;
+}
+
+// The checks of "Positions And Symbols". Empty optional fields get their defaults filled
+// in; `filled_in` tells whether that happened.
+const char* positions_error(TJobWindow& w, bool leaving_page, bool& filled_in) {
+    filled_in = fill_in(w.BeginPosition, "0");
+    filled_in = fill_in(w.EndPosition, end_of_line) || filled_in;
+    if (unchosen_and_enabled(w.SkipAt)) return nothing_selected;
+    if (leaving_page) w.SkipAtChange();
+    if (empty_and_enabled(w.SkipBytes)) return input_is_empty;
+    // An empty block start means the file's first byte.
+    filled_in = fill_in(w.BlockStart, "0") || filled_in;
+    filled_in = fill_in(w.BlockFinish, end_of_file) || filled_in;
+    if (w.BeginPosition->isEnabled() && !digits_only(w.BeginPosition->text()))
+        return input_number_error;
+    if (w.EndPosition->isEnabled() && !digits_only(w.EndPosition->text()) &&
+        w.EndPosition->text() != end_of_line)
+        return input_is_error;
+    if (w.SkipBytes->isEnabled() && !digits_only(w.SkipBytes->text())) return input_number_error;
+    return nullptr;
+}
+
+// Reads one term chain into `terms`: the text of each enabled term and, where its "Next"
+// box is ticked, how the next term joins it.
+template <typename TermText>
+void store_terms(_string (&terms)[3], QWidget* const (&fields)[3], QCheckBox* const (&next)[2],
+                 QComboBox* const (&logic)[2], TermText term_text) {
+    for (_string& term : terms) term = _string{};
+    for (int slot = 0; slot < 3; ++slot) {
+        if (!fields[slot]->isEnabled()) continue;
+        terms[slot].text = term_text(fields[slot]);
+        if (slot < 2 && next[slot]->isChecked())
+            terms[slot].next_logic = logic[slot]->currentIndex() + 1;
+    }
+}
+
+std::string edit_text(QWidget* edit) { return static_cast<QLineEdit*>(edit)->text().toStdString(); }
+std::string chosen_text(QWidget* list) {
+    return static_cast<QComboBox*>(list)->currentText().toStdString();
+}
+
+// Writes the dialog's input into one settings entry; disabled controls leave their
+// fields as they were.
+void store_entry(TJobWindow& w, options& entry) {
+    if (w.RadioOrdinaryText->isChecked()) {
+        entry.text_type = 0;
+        store_terms(entry.terms, {w.String_A, w.String_B, w.String_C}, {w.CheckBox1, w.CheckBox2},
+                    {w.Logic1, w.Logic2}, edit_text);
+    }
+    if (w.RadioTextType->isChecked()) {
+        entry.text_type = 1;
+        store_terms(entry.terms, {w.TextType_A, w.TextType_B, w.TextType_C},
+                    {w.CheckBox3, w.CheckBox4}, {w.Logic3, w.Logic4}, chosen_text);
+    }
+
+    if (w.RadioEntire->isChecked()) entry.position = 0;
+    if (w.RadioLine->isChecked()) entry.position = 1;
+    if (w.RadioBlock->isChecked()) entry.position = 2;
+    if (w.BeginPosition->isEnabled()) entry.begin_position = leading_number(w.BeginPosition->text());
+    if (w.EndPosition->isEnabled())
+        entry.end_position =
+            w.EndPosition->text() == end_of_line ? 0 : leading_number(w.EndPosition->text());
+    if (w.SkipAt->isEnabled()) entry.skip_if = w.SkipAt->currentIndex();
+    if (w.SkipBytes->isEnabled()) entry.skip_bytes = leading_number(w.SkipBytes->text());
+    if (w.BlockStart->isEnabled()) entry.block_start = leading_number(w.BlockStart->text());
+    if (w.BlockFinish->isEnabled())
+        entry.block_finish =
+            w.BlockFinish->text() == end_of_file ? 0 : leading_number(w.BlockFinish->text());
+
+    if (w.RadioReplace->isChecked()) entry.operates = 0;
+    if (w.RadioInsert->isChecked()) entry.operates = 1;
+    if (w.RadioDelete->isChecked()) entry.operates = 2;
+    if (w.ReplacedText->isEnabled()) entry.replace_text = w.ReplacedText->text().toStdString();
+    if (w.InsertText->isEnabled()) entry.insert_text = w.InsertText->text().toStdString();
+    if (w.InsertLogic->isEnabled()) entry.insert_option = w.InsertLogic->currentIndex();
+    if (w.DeleteLogic->isEnabled()) entry.delete_option = w.DeleteLogic->currentIndex();
+
+    entry.file_format = w.FormatLogic->currentIndex();
+    entry.line_format = w.LineFormatLogic->currentIndex();
+}
+
+}  // namespace
+
+bool TJobWindow::PageControlChanging() {
+    QWidget* leaving = PageControl->widget(ActivePageIndex);
+    const char* error = nullptr;
+    bool filled_in = false;
+    if (leaving == FindSheet) error = terms_error(*this);
+    if (leaving == PositionSheet) error = positions_error(*this, true, filled_in);
+    if (leaving == OperateSheet) error = operates_error(*this);
+    if (error) job_window_host::ShowMessage(error);
+    return !error && !filled_in;
+}
+
+void TJobWindow::RunClick() {
+    GlobalConfirmed = true;
+
+    // Checked page by page, stopping at the first error; filled-in defaults do not stop OK.
+    bool filled_in = false;
+    const char* error = terms_error(*this);
+    QWidget* failed_page = FindSheet;
+    if (!error) {
+        error = positions_error(*this, false, filled_in);
+        failed_page = PositionSheet;
+    }
+    if (!error) {
+        error = operates_error(*this);
+        failed_page = OperateSheet;
+    }
+    if (error) {
+        SetActivePage(failed_page);
+        job_window_host::ShowMessage(error);
+        return;
+    }
+
+    const std::optional<std::string> edited = job_window_host::EditedPath();
+    if (edited) {
+        store_entry(*this, FileSettings[*edited]);
+    } else {
+        FileSettings.try_emplace(global_settings_key);
+        for (auto& [path, entry] : FileSettings) store_entry(*this, entry);
+    }
+    job_window_host::SettingsConfirmed();
+    accept();
+}

@@ -1,0 +1,104 @@
+// The settings dialog's side of the settings file: saving the shown choices as defaults,
+// resetting the file, and the save-folder buttons, whose choice is written at once.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include "Job_window.h"
+#include "Job_window_host.h"
+
+namespace {
+
+// Sets `key` to the word at the list's chosen index; no choice leaves it unchanged.
+void save_choice(Configuration& settings, const char* key, const QComboBox* list,
+                 std::initializer_list<const char*> words) {
+    const int index = list->currentIndex();
+    if (index >= 0 && index < static_cast<int>(words.size())) settings.value(key) = words.begin()[index];
+}
+
+// Sets `key` to the word of the selected button; none selected leaves it unchanged.
+void save_selection(Configuration& settings, const char* key,
+                    std::initializer_list<std::pair<const QRadioButton*, const char*>> buttons) {
+    for (const auto& [button, word] : buttons)
+        if (button->isChecked()) settings.value(key) = word;
+}
+
+// The longest folder whose "CustomizeFolder" line the settings file can read back.
+constexpr std::size_t longest_folder = Configuration::max_line_length - std::string_view("CustomizeFolder = \"\"").size();
+
+// A folder the settings file can hold: one line, short enough to be read again.
+bool storable_folder(const std::string& folder) {
+    return folder.size() <= longest_folder && folder.find_first_of("\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+void TJobWindow::SaveClick() {
+    save_selection(Configuration, "TextType",
+                   {{RadioOrdinaryText, "Ordinary"}, {RadioTextType, "Type"}});
+    // The relation of the first term chain in use; "Or" when no chain is in use.
+    std::string& logic = Configuration.value("DefaultLogic");
+    logic = "Or";
+    if (Logic3->isEnabled()) logic = Logic3->currentIndex() == 1 ? "Or" : "And";
+    if (Logic1->isEnabled()) logic = Logic1->currentIndex() == 1 ? "Or" : "And";
+    save_selection(Configuration, "Position",
+                   {{RadioEntire, "Entire"}, {RadioLine, "Line"}, {RadioBlock, "Block"}});
+    save_choice(Configuration, "SkipIf", SkipAt, {"Nothing", "More", "Less"});
+    save_selection(Configuration, "Operates",
+                   {{RadioReplace, "Replace"}, {RadioInsert, "Insert"}, {RadioDelete, "Delete"}});
+    save_choice(Configuration, "InsertOption", InsertLogic, {"Before", "After"});
+    save_choice(Configuration, "DeleteOption", DeleteLogic, {"Fill", "Decrease"});
+    save_choice(Configuration, "FileFormat", FormatLogic, {"Text", "Binary", "Auto"});
+    save_choice(Configuration, "LineFormat", LineFormatLogic, {"Mac", "Unix", "Windows", "Auto"});
+    Configuration.save();
+}
+
+void TJobWindow::LoadClick() {
+    Configuration.write_defaults();
+    Configuration.value("SaveFolder") = "Default";
+    Configuration.value("CustomizeFolder") = unset_customize_folder;
+    ApplyConfiguration();
+    ClearEntryFields();
+    RefreshEnabling();
+}
+
+void TJobWindow::RadioDefaultFolderClick() {
+    Configuration.value("SaveFolder") = "Default";
+    Configuration.save();
+    FolderChosen = false;
+    ChosenFolderButton = RadioDefaultFolder;
+}
+
+void TJobWindow::RadioWorkFolderClick() {
+    Configuration.value("SaveFolder") = "Overwrite";
+    Configuration.save();
+    FolderChosen = false;
+    ChosenFolderButton = RadioWorkFolder;
+}
+
+void TJobWindow::RadioCustomizeFolderClick() {
+    // The settings file itself chose a folder already stored there: keep it silently.
+    if (FolderChosen && Configuration.value("CustomizeFolder") != unset_customize_folder) {
+        ChosenFolderButton = RadioCustomizeFolder;
+        return;
+    }
+    const std::string folder = BrowseForFolder().toStdString();
+    if (folder.empty() || !storable_folder(folder)) {
+        // Nothing chosen: the earlier choice stays in force, on screen and in the table.
+        if (!folder.empty()) job_window_host::ShowMessage("Input is error");
+        const QSignalBlocker quiet(ChosenFolderButton);
+        ChosenFolderButton->setChecked(true);
+        Configuration.value("SaveFolder") = ChosenFolderButton == RadioWorkFolder ? "Overwrite"
+                                            : ChosenFolderButton == RadioCustomizeFolder ? "Customize"
+                                                                                         : "Default";
+        return;
+    }
+    CustomizeFolderShow->setText(QString::fromStdString(folder));
+    Configuration.value("CustomizeFolder") = "\"" + folder + "\"";
+    Configuration.value("SaveFolder") = "Customize";
+    Configuration.save();
+    FolderChosen = true;
+    ChosenFolderButton = RadioCustomizeFolder;
+}

@@ -1,0 +1,225 @@
+// The settings dialog's control states: from the settings file, from a settings entry,
+// and which controls are enabled.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "Job_window.h"
+
+namespace {
+
+void set_enabled(std::initializer_list<QWidget*> controls, bool enabled) {
+    for (QWidget* control : controls) control->setEnabled(enabled);
+}
+
+// `text` with every double and single quote removed.
+QString without_quotes(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.remove('"');
+    shown.remove('\'');
+    return shown;
+}
+
+// Chooses the item whose index in `values` matches `value`; any other value changes nothing.
+void choose_by_value(QComboBox* list, const std::string& value,
+                     std::initializer_list<const char*> values) {
+    int index = 0;
+    for (const char* candidate : values) {
+        if (value == candidate) {
+            list->setCurrentIndex(index);
+            return;
+        }
+        ++index;
+    }
+}
+
+// Selects the button whose entry in `values` matches `value`; any other value changes nothing.
+void select_by_value(const std::string& value,
+                     std::initializer_list<std::pair<const char*, QRadioButton*>> buttons) {
+    for (const auto& [candidate, button] : buttons)
+        if (value == candidate) button->setChecked(true);
+}
+
+}  // namespace
+
+void TJobWindow::ApplyConfiguration() {
+    select_by_value(Configuration.value("TextType"),
+                    {{"Ordinary", RadioOrdinaryText}, {"Type", RadioTextType}});
+    const std::string& logic = Configuration.value("DefaultLogic");
+    for (QComboBox* list : {Logic1, Logic2, Logic3, Logic4})
+        choose_by_value(list, logic, {"And", "Or"});
+    choose_by_value(SkipAt, Configuration.value("SkipIf"), {"Nothing", "More", "Less"});
+    select_by_value(Configuration.value("Position"),
+                    {{"Entire", RadioEntire}, {"Line", RadioLine}, {"Block", RadioBlock}});
+    select_by_value(Configuration.value("Operates"),
+                    {{"Replace", RadioReplace}, {"Insert", RadioInsert}, {"Delete", RadioDelete}});
+    choose_by_value(InsertLogic, Configuration.value("InsertOption"), {"Before", "After"});
+    choose_by_value(DeleteLogic, Configuration.value("DeleteOption"), {"Fill", "Decrease"});
+    choose_by_value(FormatLogic, Configuration.value("FileFormat"), {"Text", "Binary", "Auto"});
+    choose_by_value(LineFormatLogic, Configuration.value("LineFormat"),
+                    {"Mac", "Unix", "Windows", "Auto"});
+
+    const std::string save_folder = Configuration.value("SaveFolder");
+    if (save_folder == "Default") RadioDefaultFolder->setChecked(true);
+    if (save_folder == "Overwrite") RadioWorkFolder->setChecked(true);
+    if (save_folder == "Customize") {
+        FolderChosen = true;
+        RadioCustomizeFolder->setChecked(true);
+        FolderChosen = false;
+    }
+    CustomizeFolderShow->setText(without_quotes(Configuration.value("CustomizeFolder")));
+}
+
+void TJobWindow::ClearEntryFields() {
+    CheckBox1->setChecked(false);
+    set_enabled({String_B, CheckBox2, Logic2, String_C}, false);
+    CheckBox3->setChecked(false);
+    set_enabled({TextType_B, CheckBox4, Logic4, TextType_C}, false);
+
+    for (TLabeledEdit* edit :
+         {BeginPosition, EndPosition, BlockStart, BlockFinish, ReplacedText, InsertText})
+        edit->clear();
+    set_enabled({BeginPosition, EndPosition, Label1, Label2, EachLineBegin, EachLineEnd, SkipAt,
+                 SkipBytes, BlockStart, BlockFinish, ReplacedText, InsertText, InsertLogic,
+                 DeleteLogic},
+                false);
+}
+
+void TJobWindow::RefreshEnabling() {
+    const bool ordinary = RadioOrdinaryText->isChecked();
+    set_enabled({String_A, String_B, String_C, CheckBox1, CheckBox2, Logic1, Logic2, TextType_A,
+                 TextType_B, TextType_C, CheckBox3, CheckBox4, Logic3, Logic4},
+                false);
+    if (ordinary)
+        set_enabled({String_A, CheckBox1}, true);
+    else
+        set_enabled({TextType_A, CheckBox3}, true);
+    RefreshNextChains();
+
+    if (RadioEntire->isChecked()) {
+        BeginPosition->EditLabel->setText("Begin Position");
+        EndPosition->EditLabel->setText("End Position");
+        set_enabled({BeginPosition, EndPosition, Label1, Label2, EachLineBegin, EachLineEnd,
+                     SkipAt, SkipBytes, BlockStart, BlockFinish},
+                    false);
+    } else if (RadioLine->isChecked()) {
+        BeginPosition->EditLabel->setText("Begin Position (optional)");
+        EndPosition->EditLabel->setText("End Position (optional)");
+        set_enabled({BeginPosition, EndPosition, Label1, Label2, EachLineBegin, EachLineEnd,
+                     SkipAt, SkipBytes},
+                    true);
+        set_enabled({BlockStart, BlockFinish}, false);
+        set_enabled({SkipBytes, Label2}, SkipAt->currentIndex() != 0);
+    } else {
+        set_enabled({BeginPosition, EndPosition, Label1, Label2, EachLineBegin, EachLineEnd,
+                     SkipAt, SkipBytes},
+                    false);
+        set_enabled({BlockStart, BlockFinish}, true);
+    }
+
+    const bool replace = RadioReplace->isChecked();
+    const bool insert = !replace && RadioInsert->isChecked();
+    set_enabled({ReplacedText}, replace);
+    set_enabled({InsertText, InsertLogic}, insert);
+    set_enabled({DeleteLogic}, !replace && !insert);
+}
+
+void TJobWindow::RefreshNextChains() {
+    if (CheckBox1->isEnabled()) set_enabled({Logic1, String_B, CheckBox2}, CheckBox1->isChecked());
+    set_enabled({Logic2, String_C}, CheckBox2->isEnabled() && CheckBox2->isChecked());
+    if (CheckBox3->isEnabled())
+        set_enabled({Logic3, TextType_B, CheckBox4}, CheckBox3->isChecked());
+    set_enabled({Logic4, TextType_C}, CheckBox4->isEnabled() && CheckBox4->isChecked());
+}
+
+void TJobWindow::SkipAtChange() {
+    if (SkipAt->isEnabled()) set_enabled({SkipBytes, Label2}, SkipAt->currentIndex() != 0);
+}
+
+namespace {
+
+// The term chain of one text kind: the first term's control, the "Next" boxes and the
+// And/Or lists between the terms, and how a term's text is shown.
+struct TermControls {
+    QRadioButton* kind;
+    QWidget* terms[3];
+    QCheckBox* next[2];
+    QComboBox* logic[2];
+    void (*show)(QWidget* term, const std::string& text);
+};
+
+void show_in_edit(QWidget* term, const std::string& text) {
+    static_cast<QLineEdit*>(term)->setText(QString::fromStdString(text));
+}
+
+void show_in_list(QWidget* term, const std::string& text) {
+    auto* list = static_cast<QComboBox*>(term);
+    list->setCurrentIndex(list->findText(QString::fromStdString(text), Qt::MatchExactly));
+}
+
+void load_terms(const TermControls& chain, const _string (&terms)[3]) {
+    chain.kind->setChecked(true);
+    chain.show(chain.terms[0], terms[0].text);
+    for (int slot = 0; slot < 2; ++slot) {
+        if (terms[slot].next_logic <= 0) return;
+        chain.next[slot]->setChecked(true);
+        chain.logic[slot]->setCurrentIndex(terms[slot].next_logic - 1);
+        chain.terms[slot + 1]->setEnabled(true);
+        chain.show(chain.terms[slot + 1], terms[slot + 1].text);
+        if (slot == 0) chain.next[1]->setEnabled(true);
+    }
+}
+
+QString decimal(int32_t number) { return QString::number(number); }
+
+}  // namespace
+
+void TJobWindow::LoadEntry(const std::string& path) {
+    const options& entry = FileSettings[path];
+
+    if (entry.text_type != 0)
+        load_terms({RadioTextType, {TextType_A, TextType_B, TextType_C}, {CheckBox3, CheckBox4},
+                    {Logic3, Logic4}, show_in_list},
+                   entry.terms);
+    else
+        load_terms({RadioOrdinaryText, {String_A, String_B, String_C}, {CheckBox1, CheckBox2},
+                    {Logic1, Logic2}, show_in_edit},
+                   entry.terms);
+
+    if (entry.position == 0) {
+        RadioEntire->setChecked(true);
+    } else if (entry.position == 1) {
+        RadioLine->setChecked(true);
+        set_enabled({BeginPosition, EndPosition, EachLineBegin, EachLineEnd, SkipAt, SkipBytes},
+                    true);
+        if (entry.begin_position >= 0) BeginPosition->setText(decimal(entry.begin_position));
+        if (entry.end_position >= 0) EndPosition->setText(decimal(entry.end_position));
+        if (entry.skip_bytes >= 0) SkipBytes->setText(decimal(entry.skip_bytes));
+        if (entry.skip_if >= 0) SkipAt->setCurrentIndex(entry.skip_if);
+    } else if (entry.position == 2) {
+        RadioBlock->setChecked(true);
+        set_enabled({BlockStart, BlockFinish}, true);
+        BlockStart->setText(decimal(entry.block_start));
+        BlockFinish->setText(decimal(entry.block_finish));
+    }
+
+    if (entry.operates == 0) {
+        RadioReplace->setChecked(true);
+        ReplacedText->setEnabled(true);
+        ReplacedText->setText(QString::fromStdString(entry.replace_text));
+    } else if (entry.operates == 1) {
+        RadioInsert->setChecked(true);
+        set_enabled({InsertText, InsertLogic}, true);
+        InsertText->setText(QString::fromStdString(entry.insert_text));
+        InsertLogic->setCurrentIndex(entry.insert_option);
+    } else if (entry.operates == 2) {
+        RadioDelete->setChecked(true);
+        DeleteLogic->setEnabled(true);
+        DeleteLogic->setCurrentIndex(entry.delete_option);
+    }
+
+    FormatLogic->setCurrentIndex(entry.file_format);
+    LineFormatLogic->setCurrentIndex(entry.line_format);
+    RefreshEnabling();
+}
