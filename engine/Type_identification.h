@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct make_lines {
 
     uint8_t line_code = 1;  // 0 CR LF, 1 LF, 2 CR, 3 detect, 4 no line ending
     std::vector<str> lines;
+    // One copy of the bytes of each split call; the lines point into them.
+    std::vector<std::unique_ptr<char[]>> copies;
     int32_t win_begin = 0;
     int32_t win_end = 0;
 

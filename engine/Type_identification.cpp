@@ -1,0 +1,110 @@
+// The per-file search: loads a row's file, searches the part its settings select, and
+// stores a result entry when it matched.
+#include "Type_identification.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+
+#include "File_aux.h"
+#include "Type_identification_chain.h"
+
+result_map_type result_map;
+
+namespace {
+
+// Searches may run on several workers at once; they meet only here.
+std::mutex result_map_guard;
+
+void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer) {
+    _pack pack;
+    pack.buffer = buffer;
+    pack.opts = record.row.opts;
+    for (int t = 0; t < 3; ++t) {
+        pack.begins[t].reserve(record.found[t].size());
+        pack.ends[t].reserve(record.found[t].size());
+        for (const auto& [begin, end] : record.found[t]) {
+            pack.begins[t].push_back(begin);
+            pack.ends[t].push_back(end);
+        }
+    }
+    std::lock_guard<std::mutex> lock(result_map_guard);
+    result_map.insert_or_assign(record.row.path, std::move(pack));
+}
+
+window_source single_window(const f_buffer& buffer, int32_t offset, int32_t length) {
+    return [&buffer, offset, length](const std::function<void(const search_window&)>& visit) {
+        visit({offset, buffer.data + offset, length});
+    };
+}
+
+int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
+    if (!load_row(record, buffer)) return -1;
+    if (!run_term_chain(record, single_window(*buffer, 0, buffer->length)))
+        return fail_search(record, buffer, reason_no_match);
+    return 1;
+}
+
+}  // namespace
+
+bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
+    buffer = f_create(record.row.fp, record.row.length);
+    if (!buffer) {
+        record.row.reason = reason_over_budget;  // the content does not fit in memory
+        return false;
+    }
+    if (f_attach_name(buffer.get(), record.row.path) < 0 || f_load(buffer.get()) < 0) {
+        fail_search(record, buffer, reason_cannot_open);
+        return false;
+    }
+    // The handle belongs to the row and is closed right after the search.
+    buffer->fp = nullptr;
+    return true;
+}
+
+int32_t fail_search(analyze& record, std::shared_ptr<f_buffer>& buffer, int32_t reason) {
+    f_destroy(buffer.get());
+    buffer.reset();
+    record.row.reason = reason;
+    return -1;
+}
+
+// Search In Block: 0 (or an unset, negative) finish means the end of the file; both ends
+// are clamped to the file, and a block with no bytes left matches nothing.
+int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
+    if (!load_row(record, buffer)) return -1;
+    const int32_t length = buffer->length;
+    const int32_t start = std::clamp(record.row.opts.block_start, 0, length);
+    const int32_t finish = record.row.opts.block_finish <= 0
+                               ? length
+                               : std::min(record.row.opts.block_finish, length);
+    if (finish <= start) return fail_search(record, buffer, reason_no_match);
+    if (!run_term_chain(record, single_window(*buffer, start, finish - start)))
+        return fail_search(record, buffer, reason_no_match);
+    return 1;
+}
+
+int32_t search_file(analyze& record) {
+    record.taken.clear();
+    for (auto& list : record.found) list.clear();
+    record.row.reason = reason_none;
+
+    std::shared_ptr<f_buffer> buffer;
+    try {
+        int32_t result;
+        switch (record.row.opts.position) {
+        case 1: result = search_lines(record, buffer); break;
+        case 2: result = search_block(record, buffer); break;
+        default: result = search_entire(record, buffer); break;
+        }
+        if (result != 1) return -1;
+        if (std::all_of(std::begin(record.found), std::end(record.found),
+                        [](const auto& list) { return list.empty(); }))
+            return fail_search(record, buffer, reason_no_match);
+        store_result(record, buffer);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // Hit lists or line copies that do not fit in memory.
+        return fail_search(record, buffer, reason_over_budget);
+    }
+}

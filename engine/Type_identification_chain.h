@@ -1,0 +1,32 @@
+// Internal to the engine: the term chain shared by the three search modes, and loading a
+// row's file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Type_identification.h"
+
+// A run of the file's bytes to search: `bytes` is where they sit in memory (the file
+// buffer or a line copy), `offset` is where the first one sits in the file.
+struct search_window {
+    int32_t offset = 0;
+    const char* bytes = nullptr;
+    int32_t length = 0;
+};
+
+// Hands every window of a search to `visit`, in file order.
+using window_source = std::function<void(const std::function<void(const search_window&)>& visit)>;
+
+// Runs terms A, B and C (as far as the links reach) over the windows. The file matches
+// when the And/Or condition over "the term was found" holds, And binding tighter than Or.
+// On a match the kept hits of every term are in record.found; returns whether it matched.
+bool run_term_chain(analyze& record, const window_source& windows);
+
+// Creates, names and loads the row's file buffer. On failure the buffer is released, the
+// row's reason says why and false comes back.
+bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer);
+
+// Releases the buffer, records that the file did not match, and returns -1.
+int32_t fail_search(analyze& record, std::shared_ptr<f_buffer>& buffer, int32_t reason);
