@@ -1,0 +1,140 @@
+// The writer of one output file: checks that the entry may be written where it goes, then
+// writes its content with the operation applied.
+#include "File_dispose.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "File_dispose_parts.h"
+
+namespace {
+
+bool is_folder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int64_t mtime_ns(const struct stat& status) {
+    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+// `path` with every symbolic link resolved, or "" when it does not exist.
+std::string resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// The folder entry `path` names, with the links of its folder resolved: two paths name
+// the same entry exactly when these agree.
+std::string canonical_entry(const std::string& path) {
+    const path_parts parts = split_path(absolute_path(path));
+    const std::string folder = resolved(parts.folder.empty() ? "/" : parts.folder);
+    return folder.empty() ? path : join_path(folder, parts.name);
+}
+
+std::string output_name(const dispose& writer) {
+    if (writer.extension.empty()) return writer.base_name;
+    return writer.base_name + "." + writer.extension;
+}
+
+// Fills the path fields for the writer's save-folder choice and creates the output tree.
+// Returns "" when `out_folder` is ready, else the reason.
+std::string prepare_output_folder(dispose& writer) {
+    if (writer.save_folder == "Overwrite") {
+        overwrite_paths(writer, writer.file_name);
+        writer.out_folder = writer.rel_folder;
+        return std::string();
+    }
+    if (writer.save_folder == "Customize") {
+        customize_paths(writer, writer.file_name);
+        // Only the levels below the chosen folder are ever created.
+        if (writer.base_folder.empty() || !is_folder(writer.base_folder))
+            return "output folder missing";
+        writer.out_folder = writer.base_folder;
+    } else {
+        // "Default", and the safe place for any other text.
+        default_paths(writer, writer.file_name);
+        writer.out_folder = join_path(writer.base_folder, "Gravelkin");
+        ::mkdir(writer.out_folder.c_str(), 0777);
+    }
+    make_folders(writer);
+    return is_folder(writer.out_folder) ? std::string() : "cannot create folder";
+}
+
+// The file an overwrite replaces: the input's own file, through any symbolic link, and
+// only while it is still what the search loaded (or what an earlier finishing wrote).
+std::string overwrite_target(const dispose& writer, std::string& target, struct stat& input) {
+    target = resolved(writer.file_name);
+    if (target.empty() || ::stat(target.c_str(), &input) != 0 || !S_ISREG(input.st_mode))
+        return "changed since search";
+    const f_buffer& buffer = *writer.pack.buffer;
+    const bool size_changed = buffer.disk_size >= 0 && input.st_size != buffer.disk_size;
+    const bool time_changed = buffer.disk_mtime_ns >= 0 && mtime_ns(input) != buffer.disk_mtime_ns;
+    return size_changed || time_changed ? "changed since search" : std::string();
+}
+
+// Whether writing `target` would replace the input file or the file its link points to.
+bool replaces_input(const std::string& target, const std::string& input) {
+    const std::string entry = canonical_entry(target);
+    return entry == canonical_entry(input) || entry == resolved(input);
+}
+
+int32_t refuse(dispose& writer, const std::string& reason) {
+    writer.failure = reason;
+    return -1;
+}
+
+}  // namespace
+
+int32_t dispose::apply() {
+    failure.clear();
+    written_path.clear();
+    hit_map.clear();
+
+    const f_buffer* buffer = pack.buffer.get();
+    if (!buffer || buffer->released || buffer->length < 0 || (buffer->length > 0 && !buffer->data))
+        return refuse(*this, "buffer released");
+    if (file_name.empty()) return refuse(*this, "no file name");
+
+    const std::string folder_failure = prepare_output_folder(*this);
+    if (!folder_failure.empty()) return refuse(*this, folder_failure);
+    if (pack.opts.operates < 0 || pack.opts.operates > 2) return refuse(*this, "unknown operation");
+
+    const bool overwrite = save_folder == "Overwrite";
+    std::string target;
+    struct stat input {};
+    if (overwrite) {
+        const std::string changed = overwrite_target(*this, target, input);
+        if (!changed.empty()) return refuse(*this, changed);
+    } else {
+        target = join_path(out_folder, output_name(*this));
+        if (replaces_input(target, file_name)) return refuse(*this, "output would overwrite input");
+    }
+
+    const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
+    struct stat written {};
+    const std::string write_failure = replace_file(
+        target, overwrite ? &input : nullptr,
+        [&](int fd) {
+            buffered_output out(fd);
+            write_with_operation(pack, hits, out);
+            return out.finish();
+        },
+        &written);
+    if (!write_failure.empty()) return refuse(*this, write_failure);
+
+    if (overwrite) {
+        // The file now differs from what the search loaded; finishing the same results
+        // again must still be allowed to replace it.
+        pack.buffer->disk_size = written.st_size;
+        pack.buffer->disk_mtime_ns = mtime_ns(written);
+    }
+    written_path = target;
+    return 1;
+}

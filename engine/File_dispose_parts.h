@@ -1,0 +1,70 @@
+// Internal pieces of the output writer (File_dispose*.cpp): the found ranges in walking
+// order, the buffered output, the rules at a range, and replacing a file safely.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+
+struct hit_range {
+    int32_t begin;
+    int32_t end;
+};
+
+// The ranges of terms A, B and C sorted by begin, one per begin: when several begin at the
+// same offset, the one entered last (A before B before C, each in list order) wins. Ends are
+// cut at `length`; empty, inverted and out-of-file ranges are dropped so the walk always ends.
+std::vector<hit_range> sorted_hits(const _pack& pack, int32_t length);
+
+// Collects output bytes in a large block and hands them to the file in few write calls.
+// After the first failed write every further byte is dropped and failed() stays true.
+class buffered_output {
+public:
+    explicit buffered_output(int fd);
+    void put(const char* bytes, size_t count);
+    void put_zeros(size_t count);
+    // Writes what is still pending; false when any write failed.
+    bool finish();
+    bool failed() const { return failed_; }
+
+private:
+    void flush();
+    void write_all(const char* bytes, size_t count);
+
+    int fd_;
+    std::unique_ptr<char[]> pending_;  // left uninitialised: only the used part is touched
+    size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// Writes the buffer of `pack` with its operation applied at every range of `hits`.
+// The operation must be 0 (Replace), 1 (Insert) or 2 (Delete).
+void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits,
+                          buffered_output& out);
+
+// The folder part and the name of a path (split at its last "/"; "/a" has the folder "").
+struct path_parts {
+    std::string folder;
+    std::string name;
+};
+path_parts split_path(const std::string& path);
+// `folder` + "/" + `name`, without doubling a "/" that `folder` already ends with.
+std::string join_path(const std::string& folder, const std::string& name);
+
+// Makes a new file appear at `target` with the bytes `fill` writes to the descriptor it is
+// given, or leaves `target` exactly as it was. The bytes go to a temporary file in the
+// target's folder, are flushed to disk and only then renamed over `target`. When `keep` is
+// given, the new file gets its permission bits (and its owner where allowed). On success
+// `written` receives the new file's status. Returns "" on success, else the reason.
+std::string replace_file(const std::string& target, const struct stat* keep,
+                         const std::function<bool(int fd)>& fill, struct stat* written);
+
+// `path` made absolute against the current folder (symbolic links are not resolved).
+std::string absolute_path(const std::string& path);

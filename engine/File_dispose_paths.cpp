@@ -1,0 +1,96 @@
+// Where an output file goes: the folder and name rules for Default, Overwrite and
+// Customize, and the creation of the output tree.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Dir_get.h"
+#include "File_dispose.h"
+#include "File_dispose_parts.h"
+
+namespace {
+
+constexpr int16_t documents_folder_id = 5;
+
+// The file's name split at its last dot. A name without a dot, or ending in one, has no
+// extension, so that the output always carries the input's name unchanged.
+void split_name(dispose& writer, const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) {
+        writer.base_name = name;
+        writer.extension.clear();
+    } else {
+        writer.base_name = name.substr(0, dot);
+        writer.extension = name.substr(dot + 1);
+    }
+}
+
+// The parts of the path that names the input inside an output tree. "." and ".." are
+// folded away first, so that no input path can lead the output out of its tree.
+path_parts tree_parts(const std::string& path) {
+    const std::filesystem::path normal =
+        std::filesystem::path(absolute_path(path)).lexically_normal();
+    return split_path(normal.string());
+}
+
+// The input's folder below an output root: the absolute folder without its leading "/".
+std::string tree_folder(const std::string& folder) {
+    const size_t first = folder.find_first_not_of('/');
+    return first == std::string::npos ? std::string() : folder.substr(first);
+}
+
+}  // namespace
+
+path_parts split_path(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string absolute_path(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? path : join_path(current.string(), path);
+}
+
+void default_paths(dispose& writer, const std::string& path) {
+    const path_parts parts = tree_parts(path);
+    writer.base_folder = GetFolder(documents_folder_id);
+    if (writer.base_folder.empty()) writer.base_folder = parts.folder.empty() ? "/" : parts.folder;
+    writer.rel_folder = tree_folder(parts.folder);
+    split_name(writer, parts.name);
+}
+
+void overwrite_paths(dispose& writer, const std::string& path) {
+    const path_parts parts = split_path(absolute_path(path));
+    writer.base_folder.clear();
+    writer.rel_folder = parts.folder.empty() ? "/" : parts.folder;
+    split_name(writer, parts.name);
+}
+
+void customize_paths(dispose& writer, const std::string& path) {
+    const path_parts parts = tree_parts(path);
+    writer.base_folder = writer.customize_folder;
+    writer.rel_folder = tree_folder(parts.folder);
+    split_name(writer, parts.name);
+}
+
+void make_folders(dispose& writer) {
+    const std::string& rel = writer.rel_folder;
+    if (rel.empty()) return;
+    // Every level in turn, so that a whole missing branch is created.
+    for (size_t slash = rel.find('/'); ; slash = rel.find('/', slash + 1)) {
+        const std::string prefix = rel.substr(0, slash);
+        if (!prefix.empty() && prefix.back() != '/')
+            ::mkdir(join_path(writer.out_folder, prefix).c_str(), 0777);
+        if (slash == std::string::npos) break;
+    }
+    writer.out_folder = join_path(writer.out_folder, rel);
+}

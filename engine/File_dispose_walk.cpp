@@ -1,0 +1,57 @@
+// The rules at a range: copying the file's bytes with the operation applied at every range.
+#include "Asearch.h"
+#include "File_dispose_parts.h"
+
+namespace {
+
+// Applies the operation at one range whose begin is the current position; returns the
+// position the walk goes on from.
+int32_t apply_rule(const options& opts, const char* data, const hit_range& hit,
+                   buffered_output& out) {
+    const int32_t p = hit.begin;
+    switch (opts.operates) {
+    case 0:  // Replace
+        out.put(opts.replace_text.data(), opts.replace_text.size());
+        return hit.end;
+    case 1:  // Insert
+        if (opts.insert_option == 0) {
+            // Only the first byte is passed here, so a range that begins inside this one
+            // still gets its own insertion.
+            out.put(opts.insert_text.data(), opts.insert_text.size());
+            out.put(data + p, 1);
+            return p + 1;
+        }
+        if (opts.insert_option == 1) {
+            out.put(data + p, static_cast<size_t>(hit.end - p));
+            out.put(opts.insert_text.data(), opts.insert_text.size());
+            return hit.end;
+        }
+        out.put(data + p, 1);
+        return p + 1;
+    default:  // Delete: Fill keeps the length with zero bytes, anything else removes
+        if (opts.delete_option == 0) out.put_zeros(static_cast<size_t>(hit.end - p));
+        return hit.end;
+    }
+}
+
+}  // namespace
+
+void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits,
+                          buffered_output& out) {
+    const char* data = pack.buffer->data;
+    const int32_t length = pack.buffer->length;
+    int32_t p = 0;
+    size_t next = 0;
+    while (p < length && !out.failed()) {
+        // Ranges that begin inside a range already passed over are never visited.
+        while (next < hits.size() && hits[next].begin < p) ++next;
+        if (next == hits.size()) {
+            out.put(data + p, static_cast<size_t>(length - p));
+            break;
+        }
+        const hit_range& hit = hits[next++];
+        out.put(data + p, static_cast<size_t>(hit.begin - p));
+        p = apply_rule(pack.opts, data, hit, out);
+        if ((next & 0xFFF) == 0) asynchronous();
+    }
+}

@@ -1,0 +1,116 @@
+// Helpers for the writer's tests: private folders, environment overrides, hand-made file
+// buffers and result entries.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+
+namespace dispose_test {
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class temp_folder {
+public:
+    temp_folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gk-out-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~temp_folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
+
+private:
+    std::string path_;
+};
+
+// Sets an environment variable for the life of the object and restores it afterwards.
+class scoped_env {
+public:
+    scoped_env(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~scoped_env() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+inline void write_file(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// A buffer as the search leaves it: the content, the path and, when the file exists, the
+// size and modification time it had on disk.
+inline std::shared_ptr<f_buffer> make_buffer(const std::string& path, const std::string& content) {
+    auto buffer = std::make_shared<f_buffer>();
+    buffer->length = static_cast<int32_t>(content.size());
+    buffer->data = static_cast<char*>(std::malloc(content.size() + 1));
+    std::memcpy(buffer->data, content.data(), content.size());
+    buffer->name = ::strdup(path.c_str());
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        buffer->disk_size = status.st_size;
+        buffer->disk_mtime_ns =
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    }
+    return buffer;
+}
+
+struct found_range {
+    int term;
+    int32_t begin;
+    int32_t end;
+};
+
+inline _pack make_pack(const std::shared_ptr<f_buffer>& buffer, const options& opts,
+                       const std::vector<found_range>& ranges) {
+    _pack pack;
+    pack.buffer = buffer;
+    pack.opts = opts;
+    for (const found_range& range : ranges) {
+        pack.begins[range.term].push_back(range.begin);
+        pack.ends[range.term].push_back(range.end);
+    }
+    return pack;
+}
+
+inline options replace_with(const std::string& text) {
+    options opts;
+    opts.operates = 0;
+    opts.replace_text = text;
+    return opts;
+}
+
+}  // namespace dispose_test
