@@ -1,0 +1,403 @@
+#include "command_line.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "escapes.h"
+
+namespace {
+
+enum class opt_id {
+    find, and_term, or_term, kinds, escapes,
+    entire, block, lines, skip_more, skip_less,
+    replace, insert_before, insert_after, remove, fill,
+    file_format, line_format, out, in_place,
+    dry_run, json, quiet, help, version,
+};
+
+struct option_spec {
+    char short_name;  // 0 when there is none
+    std::string_view long_name;
+    bool takes_value;
+    opt_id id;
+};
+
+constexpr option_spec option_table[] = {
+    {'f', "find", true, opt_id::find},
+    {0, "and", true, opt_id::and_term},
+    {0, "or", true, opt_id::or_term},
+    {'k', "kinds", false, opt_id::kinds},
+    {'E', "escapes", false, opt_id::escapes},
+    {0, "entire", false, opt_id::entire},
+    {0, "block", true, opt_id::block},
+    {0, "lines", true, opt_id::lines},
+    {0, "skip-more", true, opt_id::skip_more},
+    {0, "skip-less", true, opt_id::skip_less},
+    {'r', "replace", true, opt_id::replace},
+    {0, "insert-before", true, opt_id::insert_before},
+    {0, "insert-after", true, opt_id::insert_after},
+    {0, "delete", false, opt_id::remove},
+    {0, "fill", false, opt_id::fill},
+    {0, "file-format", true, opt_id::file_format},
+    {0, "line-format", true, opt_id::line_format},
+    {'o', "out", true, opt_id::out},
+    {'i', "in-place", false, opt_id::in_place},
+    {'n', "dry-run", false, opt_id::dry_run},
+    {0, "json", false, opt_id::json},
+    {'q', "quiet", false, opt_id::quiet},
+    {'h', "help", false, opt_id::help},
+    {0, "version", false, opt_id::version},
+};
+
+const option_spec* find_long(std::string_view name) {
+    for (const auto& spec : option_table)
+        if (spec.long_name == name) return &spec;
+    return nullptr;
+}
+
+const option_spec* find_short(char name) {
+    for (const auto& spec : option_table)
+        if (spec.short_name == name) return &spec;
+    return nullptr;
+}
+
+// A term as typed, with the option that gave it (for messages).
+struct typed_text {
+    std::string text;
+    std::string option;
+};
+
+// Collects the options in the order given and checks how they combine.
+class request_builder {
+public:
+    // Applies one option; returns an error text, or "" when it was accepted.
+    std::string apply(const option_spec& spec, const std::string& spelled, const std::string& value);
+    // Checks the whole and fills `request`; returns an error text or "".
+    std::string finish(cli_request& request);
+
+private:
+    std::string claim(std::string& slot, const std::string& spelled, const char* what);
+    std::string add_term(const std::string& spelled, const std::string& value, int32_t link);
+
+    typed_text terms_[3];
+    int term_count_ = 0;
+    int32_t links_[2] = {-1, -1};
+    bool kinds_ = false;
+    bool escapes_ = false;
+    std::string mode_option_, operation_option_, destination_option_, skip_option_;
+    std::optional<typed_text> new_text_;  // the text of -r or --insert-*
+    options opts_;
+    bool dry_run_ = false, json_ = false, quiet_ = false;
+    std::string out_folder_;
+};
+
+// A decimal count that fits a 32-bit field; no sign, no blanks.
+std::optional<int32_t> parse_count(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    int64_t value = 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    if (value > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+// "A:B" with each side a count or empty (= 0). B, when not 0, must lie above A.
+std::optional<std::pair<int32_t, int32_t>> parse_span(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view first = text.substr(0, colon), second = text.substr(colon + 1);
+    const auto from = first.empty() ? std::optional<int32_t>(0) : parse_count(first);
+    const auto to = second.empty() ? std::optional<int32_t>(0) : parse_count(second);
+    if (!from || !to) return std::nullopt;
+    if (*to != 0 && *to <= *from) return std::nullopt;
+    return std::make_pair(*from, *to);
+}
+
+// The engine's name of a kind of text, from the short word or the full name.
+std::optional<std::string> kind_name(std::string_view word) {
+    if (word == "number" || word == "Numerical") return "Numerical";
+    if (word == "www" || word == "WWW Address") return "WWW Address";
+    if (word == "ip" || word == "Ip Address") return "Ip Address";
+    return std::nullopt;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string request_builder::claim(std::string& slot, const std::string& spelled, const char* what) {
+    if (!slot.empty() && slot != spelled)
+        return spelled + ": conflicts with " + slot + " (only one " + what + ")";
+    if (!slot.empty()) return spelled + ": given twice";
+    slot = spelled;
+    return "";
+}
+
+std::string request_builder::add_term(const std::string& spelled, const std::string& value, int32_t link) {
+    if (link < 0 && term_count_ > 0) return spelled + ": given twice (use --and or --or for more terms)";
+    if (link > 0 && term_count_ == 0) return spelled + ": needs a first term (-f) before it";
+    if (term_count_ == 3) return spelled + ": at most three terms in all";
+    if (value.empty()) return spelled + ": the term is empty";
+    if (link > 0) links_[term_count_ - 1] = link;
+    terms_[term_count_++] = {value, spelled};
+    return "";
+}
+
+std::string request_builder::apply(const option_spec& spec, const std::string& spelled,
+                                   const std::string& value) {
+    switch (spec.id) {
+    case opt_id::find: return add_term(spelled, value, -1);
+    case opt_id::and_term: return add_term(spelled, value, 1);
+    case opt_id::or_term: return add_term(spelled, value, 2);
+    case opt_id::kinds: kinds_ = true; return "";
+    case opt_id::escapes: escapes_ = true; return "";
+    case opt_id::entire: return claim(mode_option_, spelled, "search mode");
+    case opt_id::block:
+    case opt_id::lines: {
+        if (auto error = claim(mode_option_, spelled, "search mode"); !error.empty()) return error;
+        const auto span = parse_span(value);
+        const bool lines = spec.id == opt_id::lines;
+        if (!span)
+            return spelled + ": expected " + (lines ? "BEGIN:END" : "START:FINISH") +
+                   " (counts, the second 0, empty or above the first), got " + quoted(value);
+        if (lines) {
+            opts_.position = 1;
+            opts_.begin_position = span->first;
+            opts_.end_position = span->second;
+        } else {
+            opts_.position = 2;
+            opts_.block_start = span->first;
+            opts_.block_finish = span->second;
+        }
+        return "";
+    }
+    case opt_id::skip_more:
+    case opt_id::skip_less: {
+        if (auto error = claim(skip_option_, spelled, "byte limit"); !error.empty()) return error;
+        const auto count = parse_count(value);
+        if (!count) return spelled + ": expected a byte count, got " + quoted(value);
+        opts_.skip_if = spec.id == opt_id::skip_more ? 1 : 2;
+        opts_.skip_bytes = *count;
+        return "";
+    }
+    case opt_id::replace:
+    case opt_id::insert_before:
+    case opt_id::insert_after:
+    case opt_id::remove:
+    case opt_id::fill: {
+        if (auto error = claim(operation_option_, spelled, "operation"); !error.empty()) return error;
+        if (spec.id == opt_id::replace) {
+            opts_.operates = 0;
+        } else if (spec.id == opt_id::insert_before || spec.id == opt_id::insert_after) {
+            opts_.operates = 1;
+            opts_.insert_option = spec.id == opt_id::insert_after ? 1 : 0;
+        } else {
+            opts_.operates = 2;
+            opts_.delete_option = spec.id == opt_id::remove ? 1 : 0;
+        }
+        if (spec.takes_value) new_text_ = typed_text{value, spelled};
+        return "";
+    }
+    case opt_id::file_format: {
+        static constexpr std::string_view names[] = {"text", "binary", "auto"};
+        for (int32_t k = 0; k < 3; ++k)
+            if (value == names[k]) { opts_.file_format = k; return ""; }
+        return spelled + ": expected text, binary or auto, got " + quoted(value);
+    }
+    case opt_id::line_format: {
+        static constexpr std::string_view names[] = {"mac", "unix", "windows", "auto"};
+        for (int32_t k = 0; k < 4; ++k)
+            if (value == names[k]) { opts_.line_format = k; return ""; }
+        return spelled + ": expected mac, unix, windows or auto, got " + quoted(value);
+    }
+    case opt_id::out:
+        if (auto error = claim(destination_option_, spelled, "output place"); !error.empty()) return error;
+        if (value.empty()) return spelled + ": the folder is empty";
+        out_folder_ = value;
+        return "";
+    case opt_id::in_place: return claim(destination_option_, spelled, "output place");
+    case opt_id::dry_run: dry_run_ = true; return "";
+    case opt_id::json: json_ = true; return "";
+    case opt_id::quiet: quiet_ = true; return "";
+    case opt_id::help:
+    case opt_id::version: return "";  // handled by the caller
+    }
+    return "";
+}
+
+std::string request_builder::finish(cli_request& request) {
+    if (term_count_ == 0) return "no term to find: give one with -f TEXT";
+    if (operation_option_.empty() && !dry_run_)
+        return "no operation: give one of -r, --insert-before, --insert-after, --delete, --fill, "
+               "or --dry-run";
+    if (!skip_option_.empty() && opts_.position != 1) return skip_option_ + ": needs --lines";
+
+    const auto decode = [&](typed_text& typed) -> std::string {
+        if (!escapes_) return "";
+        std::string decoded, bad;
+        if (!decode_escapes(typed.text, decoded, bad))
+            return typed.option + ": unknown escape " + quoted(bad) + " (with -E)";
+        typed.text = decoded;
+        return "";
+    };
+
+    options& opts = request.opts;
+    opts = opts_;
+    opts.text_type = kinds_ ? 1 : 0;
+    for (int k = 0; k < term_count_; ++k) {
+        if (auto error = decode(terms_[k]); !error.empty()) return error;
+        if (kinds_) {
+            const auto name = kind_name(terms_[k].text);
+            if (!name) return terms_[k].option + ": " + quoted(terms_[k].text) + " is not a kind of text "
+                              "(number, www or ip)";
+            terms_[k].text = *name;
+        } else if (terms_[k].text.empty()) {
+            return terms_[k].option + ": the term is empty";
+        }
+        opts.terms[k].text = terms_[k].text;
+        opts.terms[k].next_logic = k < 2 ? links_[k] : -1;
+    }
+    if (new_text_) {
+        if (auto error = decode(*new_text_); !error.empty()) return error;
+        (opts.operates == 0 ? opts.replace_text : opts.insert_text) = new_text_->text;
+    }
+
+    if (destination_option_ == "-i" || destination_option_ == "--in-place") {
+        request.save_folder = "Overwrite";
+    } else if (!out_folder_.empty()) {
+        request.save_folder = "Customize";
+        request.customize_folder = out_folder_;
+    }
+    request.dry_run = dry_run_;
+    request.json = json_;
+    request.quiet = quiet_;
+    if (request.paths.empty()) return "no PATH given";
+    return "";
+}
+
+}  // namespace
+
+parsed_command parse_command_line(const std::vector<std::string>& args) {
+    parsed_command parsed;
+    request_builder builder;
+    const auto fail = [&](std::string error) {
+        parsed.what = parsed_command::action::usage_error;
+        parsed.error = std::move(error);
+        return parsed;
+    };
+
+    bool options_ended = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            parsed.request.paths.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+
+        // One argument may hold several options: a long one, or a cluster of short ones
+        // ("-kn"), where a short option that takes a value takes the rest ("-fTEXT").
+        std::vector<std::pair<const option_spec*, std::string>> given;  // option, spelling
+        std::string value;
+        bool has_value = false;
+        if (arg.starts_with("--")) {
+            const size_t equals = arg.find('=');
+            const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const option_spec* spec = find_long(name);
+            if (!spec) return fail("unknown option " + quoted("--" + name));
+            if (equals != std::string::npos) {
+                if (!spec->takes_value) return fail("--" + name + ": takes no value");
+                value = arg.substr(equals + 1);
+                has_value = true;
+            }
+            given.emplace_back(spec, "--" + name);
+        } else {
+            for (size_t k = 1; k < arg.size(); ++k) {
+                const option_spec* spec = find_short(arg[k]);
+                if (!spec) return fail("unknown option " + quoted(std::string("-") + arg[k]));
+                given.emplace_back(spec, std::string("-") + arg[k]);
+                if (spec->takes_value && k + 1 < arg.size()) {
+                    value = arg.substr(k + 1);
+                    has_value = true;
+                    break;
+                }
+            }
+        }
+
+        for (const auto& [spec, spelled] : given) {
+            if (spec->id == opt_id::help) {
+                parsed.what = parsed_command::action::help;
+                return parsed;
+            }
+            if (spec->id == opt_id::version) {
+                parsed.what = parsed_command::action::version;
+                return parsed;
+            }
+            if (spec->takes_value && !has_value) {
+                if (i + 1 == args.size()) return fail(spelled + ": needs a value");
+                value = args[++i];
+            }
+            if (auto error = builder.apply(*spec, spelled, value); !error.empty()) return fail(error);
+        }
+    }
+    if (auto error = builder.finish(parsed.request); !error.empty()) return fail(error);
+    return parsed;
+}
+
+const char* usage_text() {
+    return R"(Usage: gravelkin [OPTION]... PATH...
+Find text in files and replace, insert before or after, or delete it.
+A PATH is a file, or a folder whose files are all taken (hidden ones included,
+folder links not followed).
+
+What to find:
+  -f, --find TEXT           first term
+      --and TEXT            next term, joined by And      (at most three terms in all)
+      --or TEXT             next term, joined by Or
+  -k, --kinds               the terms name kinds of text: number, www, ip
+  -E, --escapes             TEXT arguments understand \n \r \t \0 \xHH and \\
+
+Where to look:
+      --entire              search the whole file (the default)
+      --block START:FINISH  a byte block; FINISH empty or 0 means the end of the file
+      --lines BEGIN:END     a window in each line; END empty or 0 means the end of the line
+      --skip-more N         with --lines: leave the first N bytes of the file out
+      --skip-less N         with --lines: search only the first N bytes of the file
+
+What to do (one operation, exactly, unless --dry-run):
+  -r, --replace TEXT
+      --insert-before TEXT
+      --insert-after TEXT
+      --delete              remove the found bytes
+      --fill                overwrite the found bytes with zero bytes
+
+How to read the files:
+      --file-format text|binary|auto      default auto
+      --line-format mac|unix|windows|auto default auto
+
+Where to write:
+  -o, --out DIR             write the mirror tree below DIR
+  -i, --in-place            write over the input files
+                            (neither: the mirror tree below the documents folder, in Gravelkin)
+
+Output:
+  -n, --dry-run             search only; print every found range; write nothing
+      --json                one JSON object per file instead of text lines
+  -q, --quiet               no progress display
+  -h, --help                show this text
+      --version             show the version
+
+Each file gets one line: its status (OK, FAIL or Done), a tab and its path; FAIL adds
+a tab and the reason, Done a tab and the path written. With --dry-run every found range
+follows on a line of its own: a tab, the term letter (A, B or C), a tab, the begin, a
+tab and the end (byte offsets; the end is exclusive). In --json output, bytes of a path
+that are not UTF-8 appear as \u00XX escapes.
+
+Exit status: 0 when at least one file matched and every output was written; 1 when no
+file matched; 2 for a usage error or when any output failed.
+)";
+}

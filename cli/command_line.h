@@ -1,0 +1,31 @@
+// The command line of gravelkin: what it asks for, checked and turned into the same
+// settings record the settings dialog builds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+struct cli_request {
+    options opts;                        // the settings every file is searched with
+    std::vector<std::string> paths;      // files, or folders whose files are all taken
+    std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
+    std::string customize_folder;        // the -o folder, as given
+    bool dry_run = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+struct parsed_command {
+    enum class action { run, help, version, usage_error };
+    action what = action::run;
+    cli_request request;
+    std::string error;  // with usage_error: what is wrong, naming the option
+};
+
+// `args` are the arguments after the program name.
+parsed_command parse_command_line(const std::vector<std::string>& args);
+
+// The text of --help.
+const char* usage_text();

@@ -1,0 +1,138 @@
+#include "job.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "scanlib.h"
+
+namespace {
+
+// The engine keeps every searched file whole in memory until the next job, and admits at
+// most 256 MiB of files to one search. The files are therefore handed over in batches well
+// below that, each searched and finished before the next one is read.
+constexpr uint64_t batch_bytes = 64ull << 20;
+constexpr size_t batch_files = 4096;
+
+struct batch_span {
+    size_t first, count;
+    uint64_t bytes_before;
+};
+
+std::vector<batch_span> cut_batches(const std::vector<input_file>& inputs) {
+    std::vector<batch_span> batches;
+    uint64_t bytes_before = 0, batch_size = 0;
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const bool full = !batches.empty() && (batches.back().count == batch_files ||
+                                               batch_size + inputs[k].size > batch_bytes);
+        if (batches.empty() || full) {
+            batches.push_back({k, 0, bytes_before});
+            batch_size = 0;
+        }
+        ++batches.back().count;
+        batch_size += inputs[k].size;
+        bytes_before += inputs[k].size;
+    }
+    return batches;
+}
+
+std::vector<found_range> ranges_of(const _pack& pack) {
+    std::vector<found_range> ranges;
+    for (int term = 0; term < 3; ++term)
+        for (size_t k = 0; k < pack.begins[term].size() && k < pack.ends[term].size(); ++k)
+            ranges.push_back({static_cast<char>('A' + term), pack.begins[term][k], pack.ends[term][k]});
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const found_range& a, const found_range& b) { return a.begin < b.begin; });
+    return ranges;
+}
+
+class job_runner {
+public:
+    job_runner(const cli_request& request, progress_display& progress,
+               const std::function<void(const file_report&)>& report)
+        : request_(request), progress_(progress), report_(report) {}
+
+    void run_batch(const std::vector<input_file>& inputs, const batch_span& batch);
+    job_summary summary;
+
+private:
+    file_report report_row(const _file_& row, const std::string& shown, const result_map_type& results,
+                           const std::unordered_map<std::string, finish_outcome>& outcomes);
+
+    const cli_request& request_;
+    progress_display& progress_;
+    const std::function<void(const file_report&)>& report_;
+    do_file table_;
+};
+
+void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_span& batch) {
+    std::vector<_file_> rows(batch.count);
+    std::vector<uint64_t> sizes(batch.count);
+    for (size_t k = 0; k < batch.count; ++k) {
+        rows[k].path = inputs[batch.first + k].full;
+        rows[k].index = static_cast<int32_t>(k);
+        rows[k].opts = request_.opts;
+        sizes[k] = inputs[batch.first + k].size;
+    }
+
+    table_.set_do_file(rows);
+    progress_.enter_phase("reading", sizes, batch.first, batch.bytes_before);
+    preparing(table_);
+    _clear_export();
+    progress_.enter_phase("searching", sizes, batch.first, batch.bytes_before);
+    searching(table_);
+    result_map_type results;
+    filt_file(results);
+
+    std::unordered_map<std::string, finish_outcome> outcomes;
+    if (!request_.dry_run && !results.empty()) {
+        std::vector<uint64_t> matched_sizes;
+        for (size_t k = 0; k < batch.count; ++k)
+            if (results.contains(rows[k].path)) matched_sizes.push_back(sizes[k]);
+        progress_.enter_phase("writing", matched_sizes, batch.first, batch.bytes_before);
+        finishing(results, request_.save_folder, request_.customize_folder);
+        outcomes = finish_outcomes();
+    }
+
+    progress_.clear_line();
+    for (size_t k = 0; k < batch.count; ++k)
+        report_(report_row(table_.files[k], inputs[batch.first + k].shown, results, outcomes));
+
+    // Releases the file contents of this batch before the next one is read.
+    _clear_export();
+}
+
+file_report job_runner::report_row(const _file_& row, const std::string& shown, const result_map_type& results,
+                                   const std::unordered_map<std::string, finish_outcome>& outcomes) {
+    file_report report{"FAIL", shown, "", {}};
+    const auto result = results.find(row.path);
+    if (row_peek(row.result) < 0 || result == results.end()) {
+        report.detail = skip_reason_text(row_peek(row.reason));
+        if (report.detail.empty()) report.detail = skip_reason_text(reason_no_match);
+        return report;
+    }
+    summary.any_matched = true;
+    if (request_.dry_run) {
+        report.status = "OK";
+        report.ranges = ranges_of(result->second);
+        return report;
+    }
+    const auto outcome = outcomes.find(row.path);
+    if (outcome != outcomes.end() && outcome->second.written) {
+        report.status = "Done";
+        report.detail = outcome->second.output_path;
+    } else {
+        summary.any_output_failed = true;
+        report.detail = outcome == outcomes.end() || outcome->second.reason.empty() ? "not written"
+                                                                                     : outcome->second.reason;
+    }
+    return report;
+}
+
+}  // namespace
+
+job_summary run_job(const cli_request& request, const std::vector<input_file>& inputs,
+                    progress_display& progress, const std::function<void(const file_report&)>& report) {
+    job_runner runner(request, progress, report);
+    for (const auto& batch : cut_batches(inputs)) runner.run_batch(inputs, batch);
+    return runner.summary;
+}
