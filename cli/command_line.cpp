@@ -71,6 +71,11 @@ struct typed_text {
 // Collects the options in the order given and checks how they combine.
 class request_builder {
 public:
+    request_builder() {
+        opts_.file_format = 2;  // Auto
+        opts_.line_format = 3;  // Auto
+    }
+
     // Applies one option; returns an error text, or "" when it was accepted.
     std::string apply(const option_spec& spec, const std::string& spelled, const std::string& value);
     // Checks the whole and fills `request`; returns an error text or "".

@@ -1,0 +1,133 @@
+// gravelkin's interface: report lines, JSON, exit statuses, usage errors, help.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_harness.h"
+
+TEST_F(CliTest, DryRunPrintsRangesAndWritesNothing) {
+    std::filesystem::create_directories(home + "/Documents");
+    write_file("a.txt", "one two one");
+    write_file("b.txt", "nothing");
+    const run_result result = run({"-n", "-f", "one", "-r", "1", "a.txt", "b.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "OK\ta.txt\n\tA\t0\t3\n\tA\t8\t11\nFAIL\tb.txt\tno match\n");
+    EXPECT_EQ(read_file("a.txt"), "one two one");
+    EXPECT_TRUE(files_below(home).empty());
+}
+
+TEST_F(CliTest, JsonGivesOneObjectPerFile) {
+    std::filesystem::create_directories(home + "/Documents");
+    write_file("a.txt", "one two");
+    write_file("b.txt", "nothing");
+    write_file("say \"hi\"\xff.txt", "one");
+
+    EXPECT_EQ(run({"--json", "-n", "-f", "two", "--or", "one", "a.txt", "b.txt"}).out,
+              "{\"status\":\"OK\",\"path\":\"a.txt\",\"ranges\":[{\"term\":\"B\",\"begin\":0,\"end\":3},"
+              "{\"term\":\"A\",\"begin\":4,\"end\":7}]}\n"
+              "{\"status\":\"FAIL\",\"path\":\"b.txt\",\"reason\":\"no match\"}\n");
+    EXPECT_EQ(run({"--json", "-n", "-f", "one", "say \"hi\"\xff.txt"}).out,
+              "{\"status\":\"OK\",\"path\":\"say \\\"hi\\\"\\u00ff.txt\",\"ranges\":"
+              "[{\"term\":\"A\",\"begin\":0,\"end\":3}]}\n");
+
+    const std::string written = home + "/Documents/Gravelkin" + at("a.txt");
+    EXPECT_EQ(run({"--json", "-f", "one", "-r", "1", "a.txt"}).out,
+              "{\"status\":\"Done\",\"path\":\"a.txt\",\"output\":\"" + written + "\"}\n");
+    EXPECT_EQ(read_file(written), "1 two");
+}
+
+TEST_F(CliTest, ExitStatusTellsMatchNoMatchAndTrouble) {
+    write_file("a.txt", "one");
+    write_file("empty.txt", "");
+
+    const run_result matched = run({"-f", "one", "-r", "1", "-o", "out", "a.txt", "empty.txt"});
+    EXPECT_EQ(matched.status, 0) << matched.err;
+    EXPECT_EQ(matched.out, "Done\ta.txt\t" + at("out") + at("a.txt") + "\nFAIL\tempty.txt\tempty\n");
+
+    const run_result none = run({"-f", "zzz", "-r", "1", "-o", "out", "a.txt", "missing.txt"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "FAIL\ta.txt\tno match\nFAIL\tmissing.txt\tcould not be opened\n");
+
+    // A file standing where the mirror tree needs a folder: the output cannot be written.
+    write_file("blocked/" + root.substr(1, root.find('/', 1) - 1), "in the way");
+    const run_result failed = run({"-f", "one", "-r", "1", "-o", "blocked", "a.txt"});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_TRUE(failed.out.starts_with("FAIL\ta.txt\t")) << failed.out;
+    EXPECT_GT(failed.out.size(), std::string("FAIL\ta.txt\t\n").size());
+    EXPECT_EQ(read_file("a.txt"), "one");
+}
+
+TEST_F(CliTest, UsageErrorsNameTheBadOption) {
+    write_file("a.txt", "one");
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--bogus", "-f", "one", "-n", "a.txt"}, "'--bogus'"},
+        {{"-z", "-f", "one", "-n", "a.txt"}, "'-z'"},
+        {{"-n", "a.txt", "-f"}, "-f: needs a value"},
+        {{"--and", "two", "-f", "one", "-n", "a.txt"}, "--and: needs a first term"},
+        {{"-f", "1", "--or", "2", "--and", "3", "--or", "4", "-n", "a.txt"}, "--or: at most three terms"},
+        {{"-f", "one", "-f", "two", "-n", "a.txt"}, "-f: given twice"},
+        {{"-f", "", "-n", "a.txt"}, "-f: the term is empty"},
+        {{"-f", "one", "-r", "1", "--delete", "a.txt"}, "--delete: conflicts with -r"},
+        {{"-f", "one", "--fill", "--insert-after", "x", "a.txt"}, "--insert-after: conflicts with --fill"},
+        {{"-f", "one", "-n", "--block", "x", "a.txt"}, "--block"},
+        {{"-f", "one", "-n", "--lines", "3:1", "a.txt"}, "--lines"},
+        {{"-f", "one", "-n", "--lines", "1:2", "--block", "1:2", "a.txt"}, "--block: conflicts with --lines"},
+        {{"-f", "one", "-n", "--skip-more", "3", "a.txt"}, "--skip-more: needs --lines"},
+        {{"-f", "one", "-n", "--lines", "0:", "--skip-less", "-3", "a.txt"}, "--skip-less"},
+        {{"-k", "-f", "word", "-n", "a.txt"}, "-f: 'word' is not a kind"},
+        {{"-E", "-f", "a\\q", "-n", "a.txt"}, "-f: unknown escape '\\q'"},
+        {{"-E", "-f", "a", "-r", "\\x4", "a.txt"}, "-r: unknown escape"},
+        {{"-f", "one", "a.txt"}, "no operation"},
+        {{"-f", "one", "-r", "1"}, "no PATH"},
+        {{"-n", "a.txt"}, "no term"},
+        {{"-f", "one", "-r", "1", "-o", "out", "-i", "a.txt"}, "-i: conflicts with -o"},
+        {{"-f", "one", "-n", "--file-format", "text2", "a.txt"}, "--file-format"},
+        {{"-f", "one", "-n", "--line-format", "dos", "a.txt"}, "--line-format"},
+        {{"-f", "one", "-n", "--entire=yes", "a.txt"}, "--entire: takes no value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const run_result result = run(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+    EXPECT_EQ(read_file("a.txt"), "one");
+    EXPECT_TRUE(files_below(home).empty());
+    EXPECT_FALSE(exists("out"));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const run_result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--entire", "--block",
+                               "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
+                               "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
+                               "--out", "--in-place", "--dry-run", "--json", "--quiet"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const run_result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("gravelkin ")) << version.out;
+}
+
+TEST_F(CliTest, OptionsAfterPathsAndDoubleDash) {
+    write_file("-odd.txt", "one");
+    const run_result result = run({"-n", "--", "-odd.txt"});
+    EXPECT_EQ(result.status, 2);  // no term: everything after -- is a path
+    const run_result found = run({"-n", "-f", "one", "--", "-odd.txt"});
+    EXPECT_EQ(found.out, "OK\t-odd.txt\n\tA\t0\t3\n");
+    write_file("a.txt", "one");
+    EXPECT_EQ(run({"a.txt", "-fone", "-n"}).out, "OK\ta.txt\n\tA\t0\t3\n");
+}
+
+TEST_F(CliTest, NoProgressDisplayWhenStandardErrorIsNotATerminal) {
+    for (int k = 0; k < 200; ++k) write_file("many/f" + std::to_string(k) + ".txt", std::string(20000, 'a') + "one");
+    const run_result result = run({"-f", "one", "-r", "1", "-i", "many"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.err.empty()) << result.err;
+}
