@@ -1,9 +1,32 @@
+// The message dialog: one short message and a Close button. Used by the settings dialog
+// for its input checks and by the wizard plug-in for its messages.
 #pragma once
 
 #include <QDialog>
+#include <string>
 
-class TExceptDialog : public QDialog {
+#include "Err_box_port.h"
+
+class QLabel;
+class QPushButton;
+
+class TExceptDialog : public QDialog, public ExceptDialogPort {
     Q_OBJECT
 public:
     explicit TExceptDialog(QWidget* parent = nullptr);
+
+    QLabel* Image1 = nullptr;
+    QLabel* ExceptionStr = nullptr;  // the message shown
+    QPushButton* CloseExceptionBtn = nullptr;
+
+    // Writes the message into ExceptionStr and shows the dialog modally.
+    void ShowMessage(const std::string& message) override;
+    void ShowText(const QString& message);
+
+    void CloseExceptionBtnClick();
+
+protected:
+    // Whoever shows the dialog, it appears at the main window's top-left corner plus
+    // (200, 200).
+    void showEvent(QShowEvent* event) override;
 };

@@ -17,6 +17,7 @@ TPercentForm* PercentForm = nullptr;
 bool CreateForms() {
     ReplacerForm = new TReplacerForm;
     JobWindow = new TJobWindow;
+    if (JobWindow->ConfigurationBroken()) return false;
     ExceptDialog = new TExceptDialog;
     FileViewer = new TFileViewer;
     AboutForm = new TAboutForm;

@@ -1,3 +1,336 @@
 #include "Rp.h"
 
-TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {}
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "About.h"
+#include "File_list_model.h"
+#include "Forms.h"
+#include "Job_window.h"
+#include "Status_view.h"
+
+namespace {
+
+const char* const GlobalKey = "__<global>__";
+
+constexpr int BusyFrameCount = 10;
+constexpr int BusyFrameMs = 35;
+
+QIcon Artwork(const QString& name) { return QIcon(QStringLiteral(":/art/%1.svg").arg(name)); }
+
+QToolButton* PictureButton(QWidget* parent, const QString& art, const QString& hint, QRect place,
+                           int iconSize) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(Artwork(art));
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setGeometry(place);
+    return button;
+}
+
+}  // namespace
+
+TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {
+    Q_INIT_RESOURCE(replacer);
+    setWindowTitle(QStringLiteral("Gravelkin"));
+    // The application's icon, so every window shows it, the plug-in's dialog included.
+    QApplication::setWindowIcon(Artwork(QStringLiteral("app")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(655, 429);
+
+    BuildToolbar();
+    BuildFileList();
+    BuildStatusStrip();
+    BuildRowMenu();
+    UseSystemDialogs();
+
+    BrowserOwner = this;
+    if (const char* home = std::getenv("HOME")) HomePath = home;
+
+    ClearList();
+    Panel2->setFocus();
+    SearchReplaceBtn->setEnabled(false);
+    DoBtn->setEnabled(false);
+    PreviewImageBtn->setEnabled(false);
+    TodoImageBtn->setEnabled(false);
+    StopBtn->setEnabled(false);
+    InitWizard();
+    FileCount = 0;
+}
+
+TReplacerForm::~TReplacerForm() { DiscardPreviousJob(); }
+
+// ---- Building the window --------------------------------------------------------------
+
+void TReplacerForm::BuildToolbar() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, width(), 52);
+    Panel1->setAttribute(Qt::WA_StyledBackground);
+    Panel1->setStyleSheet(QStringLiteral("#Panel1 { border-bottom: 1px solid palette(mid); }"));
+    Panel1->setMouseTracking(true);
+    Panel1->installEventFilter(this);
+
+    auto place = [](int x) { return QRect(x - 3, 7, 38, 38); };
+    OpenFileBtn = PictureButton(Panel1, "open_files", "Open Files", place(18), 32);
+    OpenFolderBtn = PictureButton(Panel1, "open_folder", "Open Folder", place(70), 32);
+    SearchReplaceBtn = PictureButton(Panel1, "options", "Working Options", place(121), 32);
+    DoBtn = PictureButton(Panel1, "go", "Go", place(173), 32);
+    StopBtn = PictureButton(Panel1, "stop", "Working Stop", place(226), 32);
+    WizardBtn = PictureButton(Panel1, "wizard", "Wizard", place(276), 32);
+    AboutBtn = PictureButton(Panel1, "about", "About...", place(569), 32);
+
+    for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, SearchReplaceBtn, DoBtn, StopBtn,
+                                WizardBtn, AboutBtn})
+        button->installEventFilter(this);
+
+    connect(OpenFileBtn, &QToolButton::clicked, this, [this] { OpenFileBtnClick(); });
+    connect(OpenFolderBtn, &QToolButton::clicked, this, [this] { OpenFolderBtnClick(); });
+    connect(SearchReplaceBtn, &QToolButton::clicked, this, [this] { SearchReplaceBtnClick(); });
+    connect(DoBtn, &QToolButton::clicked, this, [this] { DoBtnClick(); });
+    connect(StopBtn, &QToolButton::clicked, this, [this] { StopBtnClick(); });
+    connect(WizardBtn, &QToolButton::clicked, this, [this] {
+        if (!IsBusy()) WizardBtnClick();
+    });
+    connect(AboutBtn, &QToolButton::clicked, this, [this] { AboutBtnClick(); });
+}
+
+void TReplacerForm::BuildFileList() {
+    FileList = new TFileListModel(this);
+    StatusView = new TStatusView(this);
+    StatusView->setModel(FileList);
+    StatusView->setGeometry(8, 56, 585, 289);
+    connect(StatusView, &TStatusView::MousePressed, this,
+            [this](Qt::MouseButton button, const QPoint& at) { StatusViewMouseDown(button, at); });
+
+    PreviewImageBtn = PictureButton(this, "check_results", "Check Searching Results",
+                                    QRect(605, 74, 40, 40), 36);
+    TodoImageBtn = PictureButton(this, "finish_job", "Going To Finish The Job",
+                                 QRect(605, 132, 40, 40), 36);
+    connect(PreviewImageBtn, &QToolButton::clicked, this, [this] { PreviewImageBtnClick(); });
+    connect(TodoImageBtn, &QToolButton::clicked, this, [this] { TodoImageBtnClick(); });
+}
+
+void TReplacerForm::BuildStatusStrip() {
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(0, height() - 65, width(), 65);
+    Panel2->setFocusPolicy(Qt::StrongFocus);
+    Panel2->setAttribute(Qt::WA_StyledBackground);
+    Panel2->setStyleSheet(QStringLiteral("#Panel2 { border-top: 1px solid palette(mid); }"));
+
+    BusyIndicator = new QLabel(Panel2);
+    BusyIndicator->setGeometry(45, 12, 32, 32);
+    for (int i = 0; i < BusyFrameCount; ++i)
+        ImageLoading.push_back(Artwork(QStringLiteral("busy_%1").arg(i)).pixmap(32, 32));
+    BusyTimer = new QTimer(this);
+    BusyTimer->setInterval(BusyFrameMs);
+    connect(BusyTimer, &QTimer::timeout, this, [this] { ShowNextBusyFrame(); });
+
+    PanelStatus = new QLabel(Panel2);
+    QFont bold = PanelStatus->font();
+    bold.setBold(true);
+    PanelStatus->setFont(bold);
+    PanelStatus->setGeometry(87, 12, width() - 87 - 12, 32);
+}
+
+void TReplacerForm::BuildRowMenu() {
+    PopupMenu_A = new QMenu(this);
+    Menu_ChangeFileSettings = PopupMenu_A->addAction(QStringLiteral("Change File Settings"));
+    Menu_DeleteFiles = PopupMenu_A->addAction(QStringLiteral("Delete Files"));
+    Menu_ViewPositions = PopupMenu_A->addAction(QStringLiteral("View Found Positions"));
+    connect(Menu_ChangeFileSettings, &QAction::triggered, this,
+            [this] { Menu_ChangeFileSettingsClick(); });
+    connect(Menu_DeleteFiles, &QAction::triggered, this, [this] { Menu_DeleteFilesClick(); });
+    connect(Menu_ViewPositions, &QAction::triggered, this, [this] { Menu_ViewPositionsClick(); });
+}
+
+void TReplacerForm::UseSystemDialogs() {
+    AskForFiles = [this] {
+        std::vector<std::string> paths;
+        const QStringList chosen = QFileDialog::getOpenFileNames(this, QStringLiteral("Open Files"));
+        for (const QString& path : chosen) paths.push_back(QFile::encodeName(path).toStdString());
+        return paths;
+    };
+    AskForFolder = [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            BrowserOwner, QStringLiteral("Select Folder"), QString(), QFileDialog::ShowDirsOnly);
+        return QFile::encodeName(chosen).toStdString();
+    };
+}
+
+// ---- Focus follows the mouse over the toolbar ------------------------------------------
+
+bool TReplacerForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::MouseMove) {
+        Panel1MouseMove();
+    } else if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && button->parent() == Panel1)
+            ToolbarBtnMouseMove(button);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TReplacerForm::ToolbarBtnMouseMove(QToolButton* button) { button->setFocus(); }
+
+void TReplacerForm::Panel1MouseMove() { Panel2->setFocus(); }
+
+// ---- Toolbar actions --------------------------------------------------------------------
+
+void TReplacerForm::SearchReplaceBtnClick() {
+    if (IsBusy()) return;
+    Panel2->setFocus();
+    // Working Options always edits the settings of all files; rows captured by a row menu
+    // that was dismissed without a choice must not turn it into a per-file edit.
+    SelectedFiles.clear();
+    SelectedIndex = 0;
+    PlaceAtOffset(JobWindow, 50, 50);
+    JobWindow->exec();
+}
+
+void TReplacerForm::StopBtnClick() {
+    StopRequested = true;
+    StopBtn->setEnabled(false);
+}
+
+void TReplacerForm::AboutBtnClick() {
+    PlaceAtOffset(AboutForm, 100, 80);
+    AboutForm->exec();
+}
+
+void TReplacerForm::closeEvent(QCloseEvent* event) {
+    // A folder walk or listing in progress ends at its next entry once the window is gone.
+    if (IsBusy()) StopRequested = true;
+    event->accept();
+}
+
+// ---- Row menu ---------------------------------------------------------------------------
+
+void TReplacerForm::StatusViewMouseDown(Qt::MouseButton button, const QPoint& globalPos) {
+    if (button != Qt::RightButton) return;
+    const QPoint at = MenuPosition.value_or(globalPos);
+
+    SelectedFiles.clear();
+    for (int row : SelectedRows()) SelectedFiles.push_back(RowPath(row));
+
+    const bool captured = !SelectedFiles.empty();
+    Menu_ChangeFileSettings->setEnabled(captured);
+    Menu_DeleteFiles->setEnabled(captured && DeleteFilesAllowed);
+    const bool anyResults =
+        std::any_of(SelectedFiles.begin(), SelectedFiles.end(),
+                    [this](const std::string& path) { return SearchResults.count(path) != 0; });
+    Menu_ViewPositions->setEnabled(captured && anyResults);
+
+    PopupMenu_A->popup(at);
+    MenuPosition.reset();
+}
+
+void TReplacerForm::Menu_ChangeFileSettingsClick() {
+    if (IsBusy()) return;
+    SelectedIndex = 0;
+    for (; SelectedIndex < static_cast<int>(SelectedFiles.size()); ++SelectedIndex) {
+        PlaceAtOffset(JobWindow, 50, 50);
+        JobWindow->exec();
+    }
+    SelectedIndex = 0;
+    SelectedFiles.clear();
+}
+
+void TReplacerForm::Menu_DeleteFilesClick() {
+    if (IsBusy()) return;
+    const std::vector<int> rows = SelectedRows();
+    for (int row : rows) JobWindow->FileSettings.erase(RowPath(row));
+    FileList->RemoveRows(rows);
+    FileCount = RowCount();
+    SelectedFiles.clear();
+    SelectedIndex = 0;
+}
+
+// ---- The rows -----------------------------------------------------------------------------
+
+int TReplacerForm::RowCount() const { return FileList->rowCount(); }
+
+int TReplacerForm::FindRow(const std::string& path) const { return FileList->FindRow(path); }
+
+const std::string& TReplacerForm::RowPath(int row) const { return FileList->Path(row); }
+
+QString TReplacerForm::RowStatus(int row) const { return FileList->Status(row); }
+
+bool TReplacerForm::SetRowStatus(const std::string& path, const QString& status,
+                                 const QString& tooltip) {
+    const int row = FindRow(path);
+    if (row < 0) return false;
+    FileList->SetStatus(row, status, tooltip);
+    return true;
+}
+
+void TReplacerForm::SetRowStatusAt(int row, const QString& status, const QString& tooltip) {
+    FileList->SetStatus(row, status, tooltip);
+}
+
+void TReplacerForm::SetAllRowStatuses(const QString& status) { FileList->SetAllStatuses(status); }
+
+std::vector<int> TReplacerForm::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : StatusView->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TReplacerForm::SelectRows(const std::vector<int>& rows) {
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(FileList->index(row, 0),
+                         FileList->index(row, TFileListModel::ColumnCount - 1));
+    StatusView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// ---- Busy indicator -------------------------------------------------------------------------
+
+void TReplacerForm::StartBusy() {
+    DoBtn->setEnabled(false);
+    if (BusyTimer->isActive()) return;
+    BusyFrame = 0;
+    ShowNextBusyFrame();
+    BusyTimer->start();
+}
+
+void TReplacerForm::StopBusy() {
+    BusyTimer->stop();
+    BusyIndicator->clear();
+}
+
+bool TReplacerForm::BusyRunning() const { return BusyTimer->isActive(); }
+
+void TReplacerForm::ShowNextBusyFrame() {
+    BusyIndicator->setPixmap(ImageLoading[BusyFrame]);
+    BusyFrame = (BusyFrame + 1) % BusyFrameCount;
+}
+
+// ---- Placing dialogs ------------------------------------------------------------------------
+
+void TReplacerForm::PlaceAtOffset(QWidget* dialog, int dx, int dy) const {
+    dialog->move(pos() + QPoint(dx, dy));
+}
+
+// ---- FileSettings ---------------------------------------------------------------------------
+
+void TReplacerForm::ResetFileSettings() {
+    JobWindow->FileSettings.clear();
+    JobWindow->FileSettings[GlobalKey] = options{};
+}

@@ -1,9 +1,175 @@
+// The main window: the toolbar, the file list, the status strip with its busy indicator,
+// the row menu, and the state a job is built from.
 #pragma once
 
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Asearch.h"
+#include "options.h"
+#include "pack.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TFileListModel;
+class TStatusView;
 
 class TReplacerForm : public QWidget {
     Q_OBJECT
 public:
     explicit TReplacerForm(QWidget* parent = nullptr);
+    ~TReplacerForm() override;
+
+    // ---- Controls ---------------------------------------------------------------------
+
+    QWidget* Panel1 = nullptr;  // the toolbar
+    QToolButton* OpenFileBtn = nullptr;
+    QToolButton* OpenFolderBtn = nullptr;
+    QToolButton* SearchReplaceBtn = nullptr;
+    QToolButton* DoBtn = nullptr;
+    QToolButton* StopBtn = nullptr;
+    QToolButton* WizardBtn = nullptr;
+    QToolButton* AboutBtn = nullptr;
+
+    TStatusView* StatusView = nullptr;  // columns "SN", "File Name", "Status"
+    TFileListModel* FileList = nullptr; // the rows StatusView shows
+    QToolButton* PreviewImageBtn = nullptr;
+    QToolButton* TodoImageBtn = nullptr;
+
+    QWidget* Panel2 = nullptr;  // the status strip
+    QLabel* PanelStatus = nullptr;
+    QLabel* BusyIndicator = nullptr;     // shows one frame of ImageLoading while running
+    std::vector<QPixmap> ImageLoading;   // the ten indicator frames
+
+    QMenu* PopupMenu_A = nullptr;  // the row menu
+    QAction* Menu_ChangeFileSettings = nullptr;
+    QAction* Menu_DeleteFiles = nullptr;
+    QAction* Menu_ViewPositions = nullptr;
+
+    // ---- State ------------------------------------------------------------------------
+
+    int FileCount = 0;                       // rows in the list
+    std::vector<std::string> ListedPaths;    // gathered by the last folder walk
+    std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
+    int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
+    // Set by Working Stop; read by the folder walk, the listing and the job's followers,
+    // some of which run on worker threads.
+    std::atomic<bool> StopRequested{false};
+    std::optional<QPoint> MenuPosition;      // where the next row menu opens, if set
+    QWidget* BrowserOwner = nullptr;         // owner of the folder browser
+    // Whether the row menu may offer Delete Files for captured rows: set when files or a
+    // folder are opened, cleared by Go (through AllowDeleteFiles, which also sets the item).
+    bool DeleteFilesAllowed = true;
+    void AllowDeleteFiles(bool allowed);
+    std::string HomePath;                    // the user's home folder, for the wizard
+
+    // What the window is doing. While it is not Idle, the actions that would replace the
+    // list or the job table (Open Files, Open Folder, Working Options, Wizard, Delete
+    // Files, Change File Settings) do nothing.
+    enum class Activity { Idle, Walking, Listing, Job };
+    Activity CurrentActivity = Activity::Idle;
+    bool IsBusy() const { return CurrentActivity != Activity::Idle; }
+
+    // ---- Job state --------------------------------------------------------------------
+
+    do_file EngineTable;             // the engine's file table, set anew by each Go
+    result_map_type SearchResults;   // the results of the last search
+    std::atomic<bool> FollowerDone{false};  // set by a status follower when its pass ends
+
+    // ---- Wizard state -----------------------------------------------------------------
+
+    std::unordered_map<std::string, int> WizardStatus;  // "CloseMe", "OpenFile", "OpenFolder"
+    options WizardOptions;
+
+    // ---- How the user is asked for files and folders ----------------------------------
+    // The program asks through the platform's dialogs; tests replace these.
+
+    std::function<std::vector<std::string>()> AskForFiles;  // chosen paths; empty when cancelled
+    std::function<std::string()> AskForFolder;              // chosen folder; empty when cancelled
+
+    // ---- Handlers ---------------------------------------------------------------------
+
+    void OpenFileBtnClick();
+    void OpenFolderBtnClick();
+    void SearchReplaceBtnClick();
+    void StopBtnClick();
+    void AboutBtnClick();
+    void StatusViewMouseDown(Qt::MouseButton button, const QPoint& globalPos);
+    void Menu_ChangeFileSettingsClick();
+    void Menu_DeleteFilesClick();
+    void ToolbarBtnMouseMove(QToolButton* button);  // any of the seven toolbar buttons
+    void Panel1MouseMove();
+
+    // The job (Rp_job.cpp).
+    void DoBtnClick();
+    void PreviewImageBtnClick();
+    void TodoImageBtnClick();
+    void DiscardPreviousJob();
+
+    // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).
+    void Menu_ViewPositionsClick();
+
+    // The wizard (Rp_wizard.cpp).
+    void WizardBtnClick();
+    void InitWizard();  // hands the plug-in the application and HomePath at construction
+
+    // ---- Services for the other windows -----------------------------------------------
+
+    // Replaces the list by one "Ready" row per path, in order, each with a fresh default
+    // entry in FileSettings. Keeps the window alive while it works; returns false when a
+    // stop request ended it early (the rows listed so far stay).
+    bool ListPaths(const std::vector<std::string>& paths);
+
+    int RowCount() const;
+    int FindRow(const std::string& path) const;  // -1 when no row has that path
+    const std::string& RowPath(int row) const;
+    QString RowStatus(int row) const;
+    // Sets the "Status" text of the row with `path` and the tooltip that explains it.
+    // Returns false when no row has that path. UI thread only.
+    bool SetRowStatus(const std::string& path, const QString& status, const QString& tooltip = {});
+    void SetRowStatusAt(int row, const QString& status, const QString& tooltip = {});
+    void SetAllRowStatuses(const QString& status);  // tooltips are cleared
+    std::vector<int> SelectedRows() const;           // selected rows, ascending
+    void SelectRows(const std::vector<int>& rows);   // replaces the selection
+
+    // The busy indicator. Starting disables DoBtn; starting a running indicator or
+    // stopping a stopped one does nothing.
+    void StartBusy();
+    void StopBusy();
+    bool BusyRunning() const;
+
+    // Moves `dialog` to this window's top-left corner plus (dx, dy).
+    void PlaceAtOffset(QWidget* dialog, int dx, int dy) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void BuildFileList();
+    void BuildStatusStrip();
+    void BuildRowMenu();
+    void UseSystemDialogs();
+    void ResetFileSettings();
+    void ClearList();  // no rows; the columns at their initial widths
+    void BeginOpening();
+    bool WalkChosenFolder(const std::string& folder);
+    void FitSnColumn();
+    void ShowNextBusyFrame();
+
+    QTimer* BusyTimer = nullptr;
+    int BusyFrame = 0;
+    int SnDigits = 0;  // digits of the widest "SN" the column was fitted to
 };

@@ -1,13 +1,36 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <exception>
 
 #include "Forms.h"
 #include "Rp.h"
 
+namespace {
+
+// A message box at the main window's top-left corner plus (dx, dy), waiting for the user.
+void Report(QMessageBox::Icon icon, const QString& text, int dx, int dy) {
+    QMessageBox box(icon, QStringLiteral("Gravelkin"), text, QMessageBox::Ok);
+    if (ReplacerForm) ReplacerForm->PlaceAtOffset(&box, dx, dy);
+    box.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (!CreateForms()) return 0;
-    ReplacerForm->show();
-    const int code = app.exec();
+    QApplication::setApplicationName(QStringLiteral("Gravelkin"));
+    int code = 0;
+    try {
+        if (!CreateForms()) {
+            Report(QMessageBox::Critical, QStringLiteral("configuration file error."), 100, 100);
+        } else {
+            ReplacerForm->show();
+            code = app.exec();
+        }
+    } catch (const std::exception& error) {
+        Report(QMessageBox::Critical, QString::fromLocal8Bit(error.what()), 100, 100);
+        code = 1;
+    }
     DestroyForms();
     return code;
 }

@@ -1,0 +1,164 @@
+// Opening files or a folder, and listing the gathered paths.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMetaObject>
+#include <QToolButton>
+#include <QAction>
+
+#include <thread>
+
+#include "File_list_model.h"
+#include "Folder_walk.h"
+#include "Forms.h"
+#include "Job_window.h"
+#include "Rp.h"
+#include "Status_view.h"
+
+namespace {
+
+// Rows are added in slices of about this length, and the window handles its pending
+// events (repaints, a click on Working Stop) between slices.
+constexpr qint64 ListingSliceMs = 15;
+constexpr size_t RowsPerCheck = 256;
+
+constexpr int SnWidth = 30;
+constexpr int FileNameWidth = 450;
+constexpr int StatusWidth = 60;
+
+}  // namespace
+
+void TReplacerForm::AllowDeleteFiles(bool allowed) {
+    DeleteFilesAllowed = allowed;
+    Menu_DeleteFiles->setEnabled(allowed);
+}
+
+// Steps Open Files and Open Folder share before they ask the user.
+void TReplacerForm::BeginOpening() {
+    Panel2->setFocus();
+    JobWindow->GlobalConfirmed = false;
+    StopRequested = false;
+    DoBtn->setEnabled(false);
+    DiscardPreviousJob();
+    SelectedFiles.clear();
+    SelectedIndex = 0;
+    SearchReplaceBtn->setEnabled(false);
+    PreviewImageBtn->setEnabled(false);
+    AllowDeleteFiles(true);
+    TodoImageBtn->setEnabled(PreviewImageBtn->isEnabled());
+    ResetFileSettings();
+}
+
+void TReplacerForm::OpenFileBtnClick() {
+    if (IsBusy()) return;
+    BeginOpening();
+    const std::vector<std::string> paths = AskForFiles();
+    StopBtn->setEnabled(!paths.empty());
+    if (ListPaths(paths) && FileCount > 0) SearchReplaceBtn->setEnabled(true);
+    StopBtn->setEnabled(false);
+}
+
+void TReplacerForm::OpenFolderBtnClick() {
+    if (IsBusy()) return;
+    BeginOpening();
+    ListedPaths.clear();
+    const std::string folder = AskForFolder();
+
+    bool walked = true;
+    if (!folder.empty()) {
+        StartBusy();
+        PanelStatus->setText(QStringLiteral("Searching..."));
+        StopBtn->setEnabled(true);
+        walked = WalkChosenFolder(folder);
+    }
+    if (walked) {
+        PanelStatus->setText(QStringLiteral("Listing..."));
+        if (ListPaths(ListedPaths) && FileCount > 0) SearchReplaceBtn->setEnabled(true);
+    } else {
+        ListedPaths.clear();
+        ListPaths({});
+    }
+    StopBusy();
+    PanelStatus->clear();
+    StopBtn->setEnabled(false);
+}
+
+// Walks the folder on a worker thread while this thread keeps the window alive. Returns
+// false, with ListedPaths partial, when Working Stop ended the walk.
+bool TReplacerForm::WalkChosenFolder(const std::string& folder) {
+    CurrentActivity = Activity::Walking;
+    QEventLoop waiting;
+    std::atomic<bool> finished{false};
+    bool complete = false;
+    std::thread walker([&] {
+        complete = WalkFolder(folder, ListedPaths, StopRequested);
+        finished = true;
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The loop can also end early when the application quits; the walker then stops at
+    // its next entry.
+    if (!finished) waiting.exec();
+    if (!finished) StopRequested = true;
+    walker.join();
+    CurrentActivity = Activity::Idle;
+    if (!complete) StopRequested = false;
+    return complete;
+}
+
+bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {
+    ClearList();
+    if (paths.empty()) return true;
+    const Activity before = CurrentActivity;
+    CurrentActivity = Activity::Listing;
+
+    auto& settings = JobWindow->FileSettings;
+    settings.reserve(settings.size() + paths.size());
+    bool complete = true;
+    size_t next = 0;
+    QElapsedTimer slice;
+    while (next < paths.size()) {
+        slice.start();
+        const size_t first = next;
+        while (next < paths.size() && (next == first || slice.elapsed() < ListingSliceMs)) {
+            const size_t end = std::min(paths.size(), next + RowsPerCheck);
+            for (size_t i = next; i < end; ++i) settings[paths[i]] = options{};
+            FileList->Append(paths, next, end);
+            next = end;
+        }
+        FileCount = RowCount();
+        FitSnColumn();
+        QApplication::processEvents();
+        if (StopRequested) {
+            StopRequested = false;
+            complete = next == paths.size();
+            break;
+        }
+    }
+    CurrentActivity = before;
+    return complete;
+}
+
+void TReplacerForm::ClearList() {
+    FileList->Clear();
+    QHeaderView* header = StatusView->horizontalHeader();
+    header->resizeSection(TFileListModel::ColumnSn, SnWidth);
+    header->resizeSection(TFileListModel::ColumnFileName, FileNameWidth);
+    header->resizeSection(TFileListModel::ColumnStatus, StatusWidth);
+    SnDigits = 0;
+    FileCount = 0;
+}
+
+// Fits the "SN" column to its widest number. Numbers grow with the rows, so the widest is
+// the largest; the column is measured again only when that gains a digit.
+void TReplacerForm::FitSnColumn() {
+    const QString widest = QString::number(FileList->LargestSn());
+    if (widest.size() == SnDigits) return;
+    SnDigits = widest.size();
+    const QFontMetrics metrics = StatusView->fontMetrics();
+    const int padding = 2 * StatusView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 10;
+    const int width = std::max(metrics.horizontalAdvance(widest),
+                               metrics.horizontalAdvance(QStringLiteral("SN"))) + padding;
+    StatusView->horizontalHeader()->resizeSection(TFileListModel::ColumnSn, width);
+}

@@ -1,0 +1,6 @@
+// The wizard-driven set-up.
+#include "Rp.h"
+
+void TReplacerForm::InitWizard() {}
+
+void TReplacerForm::WizardBtnClick() {}
