@@ -71,14 +71,6 @@ private:
     int fd_ = -1;
 };
 
-// Makes a finished rename survive a crash of the machine.
-void sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 std::string replace_file(const std::string& target, const struct stat* keep,
@@ -98,7 +90,6 @@ std::string replace_file(const std::string& target, const struct stat* keep,
     struct stat status {};
     if (::fsync(file.fd()) != 0 || ::fstat(file.fd(), &status) != 0) return "cannot write";
     if (!file.commit(target)) return "cannot write";
-    sync_folder(folder);
     if (written) *written = status;
     return "";
 }
