@@ -1,0 +1,53 @@
+#include "Found_marks.h"
+
+#include <algorithm>
+
+Found_marks::Found_marks(bool keep_last_per_begin) : keep_last_per_begin_(keep_last_per_begin) {}
+
+void Found_marks::Add(byte_range range) { gathered_.push_back(range); }
+
+void Found_marks::Finish(int32_t content_length) {
+    // A stable sort keeps ranges of equal begin in gathering order, so the last of each
+    // group is the one gathered last.
+    std::stable_sort(gathered_.begin(), gathered_.end(),
+                     [](const byte_range& a, const byte_range& b) { return a.begin < b.begin; });
+    if (keep_last_per_begin_) {
+        std::vector<byte_range> kept;
+        kept.reserve(gathered_.size());
+        for (const byte_range& range : gathered_) {
+            if (!kept.empty() && kept.back().begin == range.begin) kept.back() = range;
+            else kept.push_back(range);
+        }
+        gathered_.swap(kept);
+    }
+    recorded_ = int32_t(gathered_.size());
+
+    joined_.clear();
+    for (byte_range range : gathered_) {
+        range.begin = std::max(range.begin, 0);
+        range.end = std::min(range.end, content_length);
+        if (range.begin >= range.end) continue;
+        // Ranges that merely touch stay apart, so the hex view leaves the gap between
+        // them unmarked.
+        if (!joined_.empty() && range.begin < joined_.back().end)
+            joined_.back().end = std::max(joined_.back().end, range.end);
+        else
+            joined_.push_back(range);
+    }
+    gathered_.clear();
+    gathered_.shrink_to_fit();
+}
+
+bool Found_marks::Contains(int32_t offset) const {
+    auto after = std::upper_bound(joined_.begin(), joined_.end(), offset,
+                                  [](int32_t value, const byte_range& r) { return value < r.end; });
+    return after != joined_.end() && after->begin <= offset;
+}
+
+void Found_marks::PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const {
+    // The first mark that ends after `begin`; marks are disjoint, so ends ascend too.
+    auto it = std::upper_bound(joined_.begin(), joined_.end(), begin,
+                               [](int32_t value, const byte_range& r) { return value < r.end; });
+    for (; it != joined_.end() && it->begin < end; ++it)
+        out.push_back({std::max(it->begin, begin), std::min(it->end, end)});
+}

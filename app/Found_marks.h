@@ -1,0 +1,41 @@
+// The found ranges of one file as the viewer marks them: sorted, with overlapping ranges
+// joined, so that the marks of any row are found by a binary search.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct byte_range {
+    int32_t begin = 0;  // inclusive
+    int32_t end = 0;    // exclusive
+
+    bool operator==(const byte_range&) const = default;
+};
+
+class Found_marks {
+public:
+    // In a binary file a range replaces an earlier one with the same begin, so only the
+    // later of two such ranges is marked; in a text file every range is marked.
+    explicit Found_marks(bool keep_last_per_begin = false);
+
+    // Gathers one range (terms A, B, C in order, each list in order).
+    void Add(byte_range range);
+    // Applies the same-begin rule, drops what lies outside the content and joins
+    // overlapping ranges. Further Add calls start a new gathering.
+    void Finish(int32_t content_length);
+
+    // Ranges still marked after the same-begin rule (before joining).
+    int32_t RecordedCount() const { return recorded_; }
+    // The joined marks, sorted and disjoint.
+    const std::vector<byte_range>& Joined() const { return joined_; }
+
+    bool Contains(int32_t offset) const;
+    // The parts of the marks that lie in [begin, end), in order, appended to `out`.
+    void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const;
+
+private:
+    bool keep_last_per_begin_;
+    std::vector<byte_range> gathered_;
+    std::vector<byte_range> joined_;
+    int32_t recorded_ = 0;
+};

@@ -1,0 +1,22 @@
+// How the text view turns the bytes of one row into cells of the fixed-pitch grid: every
+// UTF-8 character one cell, and every byte that cannot be shown one placeholder cell, so
+// that each byte of the file keeps a place of its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct text_cell {
+    enum kind_type : uint8_t { plain, placeholder, line_break };
+
+    char32_t glyph = U' ';  // what is drawn (a blank for a line break)
+    int32_t begin = 0;      // the bytes the cell stands for, end exclusive
+    int32_t end = 0;
+    kind_type kind = plain;
+};
+
+// Placeholder for a byte that is not part of a valid, visible UTF-8 character.
+inline constexpr char32_t invalid_byte_glyph = U'\uFFFD';
+
+// Appends the cells of data[begin, end) to `out` (which is emptied first).
+void DecodeRow(const char* data, int32_t begin, int32_t end, std::vector<text_cell>& out);

@@ -1,0 +1,68 @@
+#include "Text_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}
+
+Text_rows::Text_rows(const char* data, int32_t length, int32_t wrap_bytes)
+    : data_(data), length_(length), wrap_bytes_(std::max(wrap_bytes, 4)) {}
+
+int32_t Text_rows::NextRowEnd(int32_t start) const {
+    const int32_t window = std::min(wrap_bytes_, length_ - start);
+    const char* begin = data_ + start;
+    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', window));
+    const int32_t lf_span = lf ? int32_t(lf - begin) : window;
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', lf_span));
+    if (cr) {
+        const int32_t after = int32_t(cr - data_) + 1;
+        return after < length_ && data_[after] == '\n' ? after + 1 : after;
+    }
+    if (lf) return int32_t(lf - data_) + 1;
+    int32_t end = start + window;
+    // A wrapped row never splits a character: a cut inside a UTF-8 sequence moves back to
+    // the sequence's first byte (as long as the row keeps at least one byte).
+    if (end < length_) {
+        int32_t cut = end;
+        while (cut > start + 1 && end - cut < 3 && is_continuation_byte(data_[cut])) --cut;
+        if (!is_continuation_byte(data_[cut])) end = cut;
+    }
+    return end;
+}
+
+bool Text_rows::BuildSome(int32_t budget) {
+    const int32_t stop = int32_t(std::min<int64_t>(int64_t(indexed_) + budget, length_));
+    while (indexed_ < stop) {
+        if (rows_ % rows_per_checkpoint == 0) checkpoints_.push_back(indexed_);
+        indexed_ = NextRowEnd(indexed_);
+        ++rows_;
+    }
+    return indexed_ >= length_;
+}
+
+void Text_rows::StopHere() { length_ = indexed_; }
+
+int32_t Text_rows::RowStart(int32_t row) const {
+    row = std::clamp(row, 0, std::max(rows_ - 1, 0));
+    if (checkpoints_.empty()) return 0;
+    int32_t start = checkpoints_[row / rows_per_checkpoint];
+    for (int32_t step = row % rows_per_checkpoint; step > 0; --step) start = NextRowEnd(start);
+    return start;
+}
+
+int32_t Text_rows::RowOf(int32_t offset) const {
+    if (rows_ == 0) return 0;
+    auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset);
+    const int32_t checkpoint = int32_t(after - checkpoints_.begin()) - 1;
+    int32_t row = std::max(checkpoint, 0) * rows_per_checkpoint;
+    int32_t start = checkpoints_[std::max(checkpoint, 0)];
+    while (row < rows_ - 1) {
+        const int32_t end = NextRowEnd(start);
+        if (offset < end) break;
+        start = end;
+        ++row;
+    }
+    return row;
+}
