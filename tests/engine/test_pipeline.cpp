@@ -1,0 +1,270 @@
+// The pipeline: grouping, the workflow counter, the thread helpers, and the prepare and
+// search steps over whole tables, including files that must not be searched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "Pipeline.h"
+#include "search_test_support.h"
+
+namespace {
+
+using namespace search_test;
+using namespace std::chrono_literals;
+
+// What the workers of one run_pipeline call saw.
+struct pipeline_record {
+    std::mutex guard;
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    int32_t highest_workflow = 0;
+};
+
+void record_group(const job_range& range) {
+    auto& record = *static_cast<pipeline_record*>(range.table);
+    std::lock_guard<std::mutex> lock(record.guard);
+    record.ranges.emplace_back(range.first, range.last);
+    record.highest_workflow = std::max(record.highest_workflow, get_workflow());
+    for (int32_t i = range.first; i <= range.last; ++i) count_item_done();
+}
+
+TEST(Pipeline, CutsPositionsIntoGroupsOfTen) {
+    const std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>> cases[] = {
+        {0, {{0, -1}}},
+        {1, {{0, 0}}},
+        {10, {{0, 9}}},
+        {11, {{0, 9}, {10, 10}}},
+        {25, {{0, 9}, {10, 19}, {20, 24}}},
+    };
+    for (const auto& [count, groups] : cases) {
+        for (unsigned workers : {0u, 1u}) {
+            pipeline_record record;
+            run_pipeline(count, &record, record_group, workers);
+            if (workers != 1) std::sort(record.ranges.begin(), record.ranges.end());
+            EXPECT_EQ(record.ranges, groups) << count;
+            EXPECT_EQ(record.highest_workflow, static_cast<int32_t>(groups.size())) << count;
+            EXPECT_EQ(get_workflow(), 0);
+            EXPECT_EQ(get_items_done(), count);
+        }
+    }
+}
+
+TEST(Pipeline, WorkflowCanBeSetAndRead) {
+    EXPECT_EQ(set_workflow(7), 7);
+    EXPECT_EQ(get_workflow(), 7);
+    set_workflow(0);
+}
+
+std::atomic<int> routine_runs{0};
+std::vector<std::chrono::steady_clock::time_point> run_times;
+std::mutex run_times_guard;
+
+void timed_routine(void* arg) {
+    std::this_thread::sleep_for(20ms);
+    {
+        std::lock_guard<std::mutex> lock(run_times_guard);
+        run_times.push_back(std::chrono::steady_clock::now());
+    }
+    *static_cast<std::atomic<int>*>(arg) += 1;
+}
+
+TEST(Threads, ThreadBeginWaitsForTheRoutine) {
+    std::atomic<int> runs{0};
+    ThreadBegin(timed_routine, &runs);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Threads, MThreadBeginStartsThreadsApartAndWaitsForAll) {
+    std::atomic<int> runs{0};
+    run_times.clear();
+    M_ThreadBegin(3, timed_routine, &runs);
+    EXPECT_EQ(runs, 3);
+    ASSERT_EQ(run_times.size(), 3u);
+    std::sort(run_times.begin(), run_times.end());
+    EXPECT_GE(run_times[1] - run_times[0], 190ms);
+    EXPECT_GE(run_times[2] - run_times[1], 190ms);
+}
+
+class PipelineFiles : public ::testing::Test {
+protected:
+    void TearDown() override { _clear_export(); }
+
+    void prepare_and_search() {
+        preparing(table);
+        _clear_export();
+        searching(table);
+        for (const _file_& row : table.files) EXPECT_EQ(row.fp, nullptr) << row.path;
+        EXPECT_EQ(get_workflow(), 0);
+    }
+
+    temp_folder folder;
+    do_file table;
+};
+
+TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const options find = terms("needle");
+    table.set_do_file({
+        row_for(folder.write("plain", "hay needle hay"), find, 0),
+        row_for(folder / "missing", find, 1),
+        row_for(folder.write("empty", ""), find, 2),
+        row_for(fifo, find, 3),
+        row_for(folder.path(), find, 4),
+        row_for(folder.write("other", "hay"), find, 5),
+        row_for(folder.sparse("huge", int64_t{1} << 31, "needle"), find, 6),
+    });
+    ASSERT_TRUE(finishes_within(20s, [&] { prepare_and_search(); })) << "a special file blocked the search";
+
+    const std::pair<int32_t, int32_t> expected[] = {
+        {1, reason_none},         {-1, reason_cannot_open}, {-1, reason_empty},
+        {-1, reason_cannot_open}, {-1, reason_cannot_open}, {-1, reason_no_match},
+        {-1, reason_too_large},
+    };
+    for (size_t i = 0; i < table.files.size(); ++i) {
+        EXPECT_EQ(table.files[i].result, expected[i].first) << table.files[i].path;
+        EXPECT_EQ(table.files[i].reason, expected[i].second) << table.files[i].path;
+    }
+    EXPECT_EQ(table.files[0].length, 14);
+    EXPECT_EQ(table.files[1].length, -1);
+    EXPECT_EQ(table.files[2].length, 0);
+    EXPECT_EQ(table.files[6].length, -1);
+    ASSERT_EQ(result_map.size(), 1u);
+    EXPECT_EQ(result_map.begin()->first, table.files[0].path);
+}
+
+TEST_F(PipelineFiles, UnreadableFileIsNotSearched) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = folder.write("locked", "needle");
+    ::chmod(path.c_str(), 0);
+    table.set_do_file({row_for(path, terms("needle"))});
+    prepare_and_search();
+    EXPECT_EQ(table.files[0].result, -1);
+    EXPECT_EQ(table.files[0].reason, reason_cannot_open);
+}
+
+TEST_F(PipelineFiles, FileThatVanishesOrShrinksAfterMeasuringFails) {
+    const std::string vanishing = folder.write("vanishing", "needle");
+    const std::string shrinking = folder.write("shrinking", std::string(100, 'x') + "needle");
+    const std::string growing = folder.write("growing", "needle");
+    table.set_do_file({row_for(vanishing, terms("needle"), 0), row_for(shrinking, terms("x"), 1),
+                       row_for(growing, terms("needle"), 2)});
+    preparing(table);
+    ::unlink(vanishing.c_str());
+    ASSERT_EQ(::truncate(shrinking.c_str(), 50), 0);
+    std::ofstream(growing, std::ios::app) << "needle";
+    searching(table);
+
+    EXPECT_EQ(table.files[0].reason, reason_cannot_open);
+    EXPECT_EQ(table.files[1].result, -1);
+    EXPECT_EQ(table.files[1].reason, reason_cannot_open);
+    // A file that grew is searched as far as it was measured.
+    ASSERT_EQ(table.files[2].result, 1);
+    const _pack& pack = result_map.at(growing);
+    EXPECT_EQ(pack.buffer->length, 6);
+    EXPECT_EQ(pack.begins[0], std::vector<int32_t>{0});
+    EXPECT_EQ(pack.buffer->disk_size, 12);  // what the writer checks before replacing it
+}
+
+TEST_F(PipelineFiles, AutoFormatIsResolvedFromTheBytes) {
+    auto with_auto = [](const std::string& path) {
+        options opts;
+        opts.file_format = 2;
+        return row_for(path, opts);
+    };
+    const std::pair<std::string, int32_t> cases[] = {
+        {"", 0},
+        {std::string("a\0b\x80\xff\t\n\r\x0b\x0c", 10), 0},
+        {"text\x7f", 1},
+        {"text\x08 more", 1},
+        {std::string(200000, 'a') + "\x1b", 1},
+    };
+    std::vector<_file_> rows;
+    for (size_t k = 0; k < std::size(cases); ++k)
+        rows.push_back(with_auto(folder.write("f" + std::to_string(k), cases[k].first)));
+    options binary;
+    binary.file_format = 1;
+    rows.push_back(row_for(folder.write("chosen", "plain text"), binary));
+    rows.push_back(with_auto(folder / "missing"));
+    table.set_do_file(rows);
+    preparing(table);
+    for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(table.files[k].opts.file_format, cases[k].second) << k;
+    EXPECT_EQ(table.files[5].opts.file_format, 1);  // a chosen format is kept
+    EXPECT_EQ(table.files[6].opts.file_format, 2);  // unopened: still Auto
+}
+
+TEST_F(PipelineFiles, ManyGroupsMatchTheRightRows) {
+    std::vector<_file_> rows;
+    for (int i = 0; i < 57; ++i)
+        rows.push_back(row_for(folder.write("f" + std::to_string(i), i % 3 == 0 ? "a needle" : "hay"),
+                               terms("needle"), i));
+    table.set_do_file(rows);
+    prepare_and_search();
+    EXPECT_EQ(get_items_done(), 57);
+    EXPECT_EQ(result_map.size(), 19u);
+    for (int i = 0; i < 57; ++i) EXPECT_EQ(table.files[i].result, i % 3 == 0 ? 1 : -1) << i;
+}
+
+TEST_F(PipelineFiles, ResultsStayWithinTheMemoryBudget) {
+    const options find = terms("needle");
+    table.set_do_file({
+        row_for(folder.sparse("a", 200000000, "needle"), find, 0),
+        row_for(folder.sparse("b", 100000000, "needle"), find, 1),
+        row_for(folder.sparse("c", 60000000, "needle"), find, 2),
+        row_for(folder.sparse("d", 268435458, "needle"), find, 3),
+    });
+    prepare_and_search();
+    const int32_t results[] = {1, -1, 1, -1};
+    const int32_t reasons[] = {reason_none, reason_over_budget, reason_none, reason_over_budget};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table.files[i].result, results[i]) << i;
+        EXPECT_EQ(table.files[i].reason, reasons[i]) << i;
+    }
+}
+
+TEST_F(PipelineFiles, FilesThatDoNotMatchGiveTheirBytesBack) {
+    const options find = terms("needle");
+    table.set_do_file({
+        row_for(folder.sparse("a", 140000000), find, 0),
+        row_for(folder.sparse("b", 140000000, "needle"), find, 1),
+    });
+    prepare_and_search();
+    EXPECT_EQ(table.files[0].reason, reason_no_match);
+    EXPECT_EQ(table.files[1].result, 1);
+}
+
+TEST_F(PipelineFiles, SearchingAgainKeepsEarlierEntriesUntilCleared) {
+    const std::string path = folder.write("f", "needle");
+    table.set_do_file({row_for(path, terms("needle"))});
+    preparing(table);
+    searching(table);
+    table.files[0].opts = terms("absent");
+    searching(table);
+    EXPECT_EQ(table.files[0].result, -1);
+    EXPECT_EQ(result_map.count(path), 1u);
+    _clear_export();
+    _clear_export();
+    EXPECT_TRUE(result_map.empty());
+}
+
+TEST(DoFile, TableOperations) {
+    do_file table;
+    options first = terms("one"), second = terms("two");
+    table.set_do_file({row_for("/x", first), row_for("/x", second)});
+    table.set_do_file(table.files);
+    ASSERT_EQ(table.files.size(), 2u);
+    EXPECT_EQ(table.get_option("/x"), first);
+    EXPECT_EQ(table.get_option(1), second);
+    EXPECT_EQ(table.get_option("/none"), options{});
+    EXPECT_EQ(table.get_option(5), options{});
+    EXPECT_EQ(table.file_open(9), nullptr);
+
+    table.files[0].length = 0;  // already measured: returned without touching a file
+    EXPECT_EQ(table.get_filelength(0), 0);
+    table.set_do_file({});
+    EXPECT_TRUE(table.files.empty());
+}
+
+}  // namespace
