@@ -51,7 +51,9 @@ std::string documents_value(const std::string& line, const std::string& home) {
         value += line[at];
     }
     for (const std::string home_word : {"${HOME}", "$HOME"}) {
-        if (value.compare(0, home_word.size(), home_word) == 0) {
+        const bool names_home = value.compare(0, home_word.size(), home_word) == 0 &&
+                                (value.size() == home_word.size() || value[home_word.size()] == '/');
+        if (names_home) {
             if (home.empty()) return "";
             return without_trailing_slashes(home + value.substr(home_word.size()));
         }
