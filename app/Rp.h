@@ -91,6 +91,8 @@ public:
 
     std::unordered_map<std::string, int> WizardStatus;  // "CloseMe", "OpenFile", "OpenFolder"
     options WizardOptions;
+    // Polls the plug-in's status table on this thread while the wizard runs.
+    QTimer* WizardPoller = nullptr;
 
     // ---- How the user is asked for files and folders ----------------------------------
     // The program asks through the platform's dialogs; tests replace these.
@@ -123,6 +125,8 @@ public:
     // The wizard (Rp_wizard.cpp).
     void WizardBtnClick();
     void InitWizard();  // hands the plug-in the application and HomePath at construction
+    void PollWizard();          // one round of the wizard poller
+    void ApplyWizardOptions();  // WizardOptions into the settings dialog, then its OK
 
     // ---- Services for the other windows -----------------------------------------------
 
