@@ -20,6 +20,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTimer;
 class QToolButton;
 class TFileListModel;
@@ -86,6 +87,9 @@ public:
     do_file EngineTable;             // the engine's file table, set anew by each Go
     result_map_type SearchResults;   // the results of the last search
     std::atomic<bool> FollowerDone{false};  // set by a status follower when its pass ends
+    // Files done out of files in the job, in the status strip during Go and Finish
+    // (created with the first job, Rp_job.cpp).
+    QProgressBar* JobProgress = nullptr;
 
     // ---- Wizard state -----------------------------------------------------------------
 
