@@ -22,8 +22,6 @@
 
 namespace {
 
-const char* const GlobalKey = "__<global>__";
-
 constexpr int BusyFrameCount = 10;
 constexpr int BusyFrameMs = 35;
 
@@ -332,5 +330,5 @@ void TReplacerForm::PlaceAtOffset(QWidget* dialog, int dx, int dy) const {
 
 void TReplacerForm::ResetFileSettings() {
     JobWindow->FileSettings.clear();
-    JobWindow->FileSettings[GlobalKey] = options{};
+    JobWindow->FileSettings[global_settings_key] = options{};
 }
