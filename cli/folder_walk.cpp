@@ -1,7 +1,11 @@
 #include "folder_walk.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -21,7 +25,7 @@ public:
 
 private:
     void walk(const std::string& shown, const std::string& full);
-    void add(std::string shown, std::string full);
+    void add(std::string shown, std::string full, const struct stat* info, bool is_link);
 
     const std::function<void(const std::string&)>& warn_;
     std::set<std::string> seen_paths_;
@@ -32,7 +36,7 @@ private:
     std::map<std::pair<dev_t, ino_t>, listed_file> seen_files_;
 };
 
-std::string joined(const std::string& folder, const std::string& name) {
+std::string joined(const std::string& folder, const char* name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
@@ -56,45 +60,57 @@ void input_collector::take_argument(const std::string& argument) {
     if (fs::is_directory(argument, error)) {
         const fs::path folder = fs::weakly_canonical(fs::absolute(argument, error), error);
         walk(argument, error ? argument : folder.string());
-    } else {
-        add(argument, absolute_file_path(argument));
-    }
-}
-
-void input_collector::walk(const std::string& shown, const std::string& full) {
-    std::error_code error;
-    fs::directory_iterator entries(full, error);
-    if (error) {
-        warn_("cannot read folder " + shown + ": " + error.message());
         return;
     }
-    const fs::directory_iterator end;
-    while (entries != end) {
-        const std::string name = entries->path().filename().string();
-        const std::string child_shown = joined(shown, name), child_full = joined(full, name);
-        const fs::file_status own = entries->symlink_status(error);
-        if (fs::is_directory(own)) {
-            walk(child_shown, child_full);
-        } else if (fs::is_regular_file(own) ||
-                   (fs::is_symlink(own) && fs::is_regular_file(entries->status(error)))) {
-            add(child_shown, child_full);
-        }
-        entries.increment(error);
-        if (error) {
-            warn_("cannot read all of folder " + shown + ": " + error.message());
-            return;
-        }
-    }
+    const std::string full = absolute_file_path(argument);
+    struct stat info, own;
+    const bool known = ::stat(full.c_str(), &info) == 0;
+    const bool is_link = ::lstat(full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    add(argument, full, known ? &info : nullptr, is_link);
 }
 
-void input_collector::add(std::string shown, std::string full) {
+// One pass over the folder's entries with the types the folder listing gives, and one
+// stat per file for its size and identity.
+void input_collector::walk(const std::string& shown, const std::string& full) {
+    DIR* folder = ::opendir(full.c_str());
+    if (!folder) {
+        warn_("cannot read folder " + shown + ": " + std::strerror(errno));
+        return;
+    }
+    const int folder_fd = ::dirfd(folder);
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            if (errno) warn_("cannot read all of folder " + shown + ": " + std::strerror(errno));
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+
+        struct stat info;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN || type == DT_REG) {
+            if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : S_ISREG(info.st_mode) ? DT_REG : 0;
+        }
+        if (type == DT_DIR) {
+            walk(joined(shown, name), joined(full, name));
+        } else if (type == DT_REG) {
+            add(joined(shown, name), joined(full, name), &info, false);
+        } else if (type == DT_LNK && ::fstatat(folder_fd, name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+            add(joined(shown, name), joined(full, name), &info, true);
+        }
+    }
+    ::closedir(folder);
+}
+
+void input_collector::add(std::string shown, std::string full, const struct stat* info, bool is_link) {
     if (!seen_paths_.insert(full).second) return;
     input_file file{std::move(shown), std::move(full), 0};
-    struct stat info, own;
-    if (::stat(file.full.c_str(), &info) == 0) {
-        file.size = static_cast<uint64_t>(info.st_size);
-        const bool is_link = ::lstat(file.full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-        const auto [kept, fresh] = seen_files_.try_emplace({info.st_dev, info.st_ino}, files.size(), is_link);
+    if (info) {
+        file.size = static_cast<uint64_t>(info->st_size);
+        const auto [kept, fresh] = seen_files_.try_emplace({info->st_dev, info->st_ino}, files.size(), is_link);
         if (!fresh) {
             // Met again: keep the file's first place in the list, under its own name
             // rather than a link's.
