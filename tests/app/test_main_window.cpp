@@ -1,0 +1,507 @@
+// The main window: listing, the folder walk, stopping, the row menu and Delete Files.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "File_list_model.h"
+#include "Folder_walk.h"
+#include "Forms.h"
+#include "Job_window.h"
+#include "Rp.h"
+#include "Status_view.h"
+#include "modal_closer.h"
+
+namespace {
+
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void WriteFile(const QString& path, const QByteArray& content = "x") {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+std::vector<std::string> ListedRows() {
+    std::vector<std::string> rows;
+    for (int row = 0; row < ReplacerForm->RowCount(); ++row) rows.push_back(ReplacerForm->RowPath(row));
+    return rows;
+}
+
+std::vector<int> Numbers() {
+    std::vector<int> numbers;
+    for (int row = 0; row < ReplacerForm->RowCount(); ++row)
+        numbers.push_back(ReplacerForm->FileList->Sn(row));
+    return numbers;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void constructionState();
+    void openFilesListsInOrder();
+    void cancelledDialogsLeaveEmptyList();
+    void walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles();
+    void walkSurvivesSymlinkLoopsAndTrailingSlash();
+    void openFolderListsTheWalk();
+    void stopDuringWalkLeavesEmptyList();
+    void stopDuringListingKeepsCompletedRows();
+    void deleteFilesPrunesRowsAndSettings();
+    void rowMenuEnabling();
+    void rowMenuUsesStoredPositionOnce();
+    void openingDiscardsOldResults();
+    void changeFileSettingsVisitsEachCapturedFile();
+    void workingOptionsIsGlobalAndPlaced();
+    void actionsWaitWhileBusy();
+    void rowStatusByPath();
+    void busyIndicator();
+
+private:
+    void OpenFiles(const std::vector<std::string>& paths);
+    void RightClick();
+
+    QTemporaryDir WorkFolder;
+    QString StartFolder;
+};
+
+void TestMainWindow::initTestCase() {
+    QVERIFY(WorkFolder.isValid());
+    StartFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(WorkFolder.path()));
+    QVERIFY(CreateForms());
+    ReplacerForm->show();
+}
+
+void TestMainWindow::init() {
+    ReplacerForm->CurrentActivity = TReplacerForm::Activity::Idle;
+    OpenFiles({});
+}
+
+void TestMainWindow::cleanupTestCase() {
+    DestroyForms();
+    QDir::setCurrent(StartFolder);
+}
+
+void TestMainWindow::OpenFiles(const std::vector<std::string>& paths) {
+    ReplacerForm->AskForFiles = [paths] { return paths; };
+    ReplacerForm->OpenFileBtnClick();
+}
+
+void TestMainWindow::RightClick() {
+    ReplacerForm->StatusViewMouseDown(Qt::RightButton, QPoint(10, 10));
+}
+
+void TestMainWindow::constructionState() {
+    TReplacerForm form;
+    QCOMPARE(form.windowTitle(), QString("Gravelkin"));
+    QCOMPARE(form.FileCount, 0);
+    QCOMPARE(form.RowCount(), 0);
+    QVERIFY(form.OpenFileBtn->isEnabled());
+    QVERIFY(form.OpenFolderBtn->isEnabled());
+    QVERIFY(form.WizardBtn->isEnabled());
+    QVERIFY(form.AboutBtn->isEnabled());
+    for (QToolButton* off : {form.SearchReplaceBtn, form.DoBtn, form.StopBtn, form.PreviewImageBtn,
+                             form.TodoImageBtn})
+        QVERIFY2(!off->isEnabled(), qPrintable(off->toolTip()));
+    QCOMPARE(form.OpenFileBtn->toolTip(), QString("Open Files"));
+    QCOMPARE(form.TodoImageBtn->toolTip(), QString("Going To Finish The Job"));
+    QVERIFY(form.Menu_DeleteFiles->isEnabled());
+
+    // The three columns exist from the start, at their initial widths.
+    QHeaderView* header = form.StatusView->horizontalHeader();
+    QCOMPARE(form.FileList->columnCount(), 3);
+    QCOMPARE(form.FileList->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("File Name"));
+    QCOMPARE(header->sectionSize(0), 30);
+    QCOMPARE(header->sectionSize(1), 450);
+    QCOMPARE(header->sectionSize(2), 60);
+    QCOMPARE(form.ImageLoading.size(), size_t(10));
+    QVERIFY(!form.ImageLoading[0].isNull());
+    QCOMPARE(form.HomePath, qgetenv("HOME").toStdString());
+}
+
+void TestMainWindow::openFilesListsInOrder() {
+    JobWindow->GlobalConfirmed = true;
+    const std::vector<std::string> paths = {"/data/c.txt", "/data/a.txt", "/other/b b.bin"};
+    OpenFiles(paths);
+
+    QCOMPARE(ListedRows(), paths);
+    QCOMPARE(Numbers(), (std::vector<int>{1, 2, 3}));
+    for (int row = 0; row < 3; ++row) QCOMPARE(ReplacerForm->RowStatus(row), QString("Ready"));
+    QCOMPARE(ReplacerForm->FileCount, 3);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(4));
+    QVERIFY(JobWindow->FileSettings.count(global_settings_key));
+    for (const std::string& path : paths) QVERIFY(JobWindow->FileSettings.at(path) == options{});
+    QVERIFY(!JobWindow->GlobalConfirmed);
+    QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(!ReplacerForm->DoBtn->isEnabled());
+    QVERIFY(!ReplacerForm->StopBtn->isEnabled());
+
+    // The "SN" column grows to fit wider numbers.
+    std::vector<std::string> many;
+    for (int i = 0; i < 12000; ++i) many.push_back("/many/" + std::to_string(i));
+    OpenFiles(many);
+    QCOMPARE(ReplacerForm->FileCount, 12000);
+    QCOMPARE(ReplacerForm->FileList->Sn(11999), 12000);
+    const int snWidth = ReplacerForm->StatusView->horizontalHeader()->sectionSize(0);
+    QVERIFY(snWidth >= ReplacerForm->StatusView->fontMetrics().horizontalAdvance("12000"));
+}
+
+void TestMainWindow::cancelledDialogsLeaveEmptyList() {
+    OpenFiles({"/a", "/b"});
+    JobWindow->FileSettings["/stale"] = options{};
+    OpenFiles({});
+    QCOMPARE(ReplacerForm->RowCount(), 0);
+    QCOMPARE(ReplacerForm->FileCount, 0);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(1));
+    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+
+    OpenFiles({"/a"});
+    ReplacerForm->AskForFolder = [] { return std::string(); };
+    ReplacerForm->OpenFolderBtnClick();
+    QCOMPARE(ReplacerForm->RowCount(), 0);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(1));
+    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(!ReplacerForm->BusyRunning());
+}
+
+void TestMainWindow::walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles() {
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    WriteFile(root + "/b.txt");
+    WriteFile(root + "/a/z.txt");
+    WriteFile(root + "/a/deeper/one");
+    WriteFile(root + "/a/.hidden");
+    WriteFile(root + "/.dotfolder/inside");
+    WriteFile(root + "/c.txt");
+    QVERIFY(QDir().mkpath(root + "/empty"));
+    QCOMPARE(mkfifo(Native(root + "/a/pipe").c_str(), 0600), 0);
+    QVERIFY(QFile::link(root + "/b.txt", root + "/link_to_file"));
+    QVERIFY(QFile::link(root + "/missing", root + "/dangling"));
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Native(root + "/sock");
+    if (socketPath.size() < sizeof(address.sun_path)) {
+        std::strcpy(address.sun_path, socketPath.c_str());
+        QCOMPARE(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    }
+
+    std::vector<std::string> found;
+    std::atomic<bool> stop{false};
+    QVERIFY(WalkFolder(Native(root), found, stop));
+    close(sock);
+
+    const std::string r = Native(root);
+    const std::vector<std::string> expected = {
+        r + "/.dotfolder/inside", r + "/a/.hidden", r + "/a/deeper/one", r + "/a/z.txt",
+        r + "/b.txt",             r + "/c.txt",     r + "/link_to_file",
+    };
+    QCOMPARE(found, expected);
+}
+
+void TestMainWindow::walkSurvivesSymlinkLoopsAndTrailingSlash() {
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    WriteFile(root + "/sub/file");
+    QVERIFY(QFile::link(root, root + "/sub/up"));       // a link to an ancestor
+    QVERIFY(QFile::link(root + "/sub", root + "/side")); // a link to a sibling folder
+
+    std::vector<std::string> found;
+    std::atomic<bool> stop{false};
+    QVERIFY(WalkFolder(Native(root) + "/", found, stop));
+    QCOMPARE(found, std::vector<std::string>{Native(root) + "/sub/file"});
+
+    // A stop request ends the walk at once.
+    found.clear();
+    stop = true;
+    QVERIFY(!WalkFolder(Native(root), found, stop));
+    QVERIFY(found.empty());
+}
+
+void TestMainWindow::openFolderListsTheWalk() {
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    WriteFile(root + "/2");
+    WriteFile(root + "/1/x");
+    JobWindow->GlobalConfirmed = true;
+    ReplacerForm->AskForFolder = [&] { return Native(root); };
+    ReplacerForm->OpenFolderBtnClick();
+
+    const std::vector<std::string> expected = {Native(root) + "/1/x", Native(root) + "/2"};
+    QCOMPARE(ListedRows(), expected);
+    QCOMPARE(ReplacerForm->ListedPaths, expected);
+    QCOMPARE(Numbers(), (std::vector<int>{1, 2}));
+    QCOMPARE(ReplacerForm->FileCount, 2);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(3));
+    QVERIFY(!JobWindow->GlobalConfirmed);
+    QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(!ReplacerForm->StopBtn->isEnabled());
+    QVERIFY(!ReplacerForm->BusyRunning());
+    QVERIFY(ReplacerForm->PanelStatus->text().isEmpty());
+    QVERIFY(!ReplacerForm->IsBusy());
+}
+
+void TestMainWindow::stopDuringWalkLeavesEmptyList() {
+    QTemporaryDir tree;
+    for (int i = 0; i < 50; ++i) WriteFile(tree.path() + QString("/d%1/f").arg(i));
+    OpenFiles({"/previous"});
+    // Working Stop pressed once the folder is chosen: the walk sees the request at its
+    // first entry, exactly as it would at any later one.
+    ReplacerForm->AskForFolder = [&] {
+        ReplacerForm->StopBtnClick();
+        return Native(tree.path());
+    };
+    ReplacerForm->OpenFolderBtnClick();
+
+    QCOMPARE(ReplacerForm->RowCount(), 0);
+    QCOMPARE(ReplacerForm->FileCount, 0);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(1));
+    QVERIFY(!ReplacerForm->StopRequested);
+    QVERIFY(!ReplacerForm->StopBtn->isEnabled());
+    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(!ReplacerForm->BusyRunning());
+    QVERIFY(ReplacerForm->PanelStatus->text().isEmpty());
+}
+
+void TestMainWindow::stopDuringListingKeepsCompletedRows() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300000; ++i) paths.push_back("/listing/" + std::to_string(i));
+    QTimer::singleShot(0, ReplacerForm, [] {
+        QVERIFY(ReplacerForm->StopBtn->isEnabled());
+        ReplacerForm->StopBtnClick();
+    });
+    OpenFiles(paths);
+
+    const int listed = ReplacerForm->FileCount;
+    QVERIFY(listed > 0);
+    QVERIFY(listed < int(paths.size()));
+    QCOMPARE(ReplacerForm->RowCount(), listed);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(listed) + 1);
+    QCOMPARE(ReplacerForm->RowPath(listed - 1), paths[listed - 1]);
+    QVERIFY(JobWindow->FileSettings.count(paths[listed - 1]));
+    QVERIFY(!JobWindow->FileSettings.count(paths[listed]));
+    QVERIFY(!ReplacerForm->StopRequested);
+    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(!ReplacerForm->StopBtn->isEnabled());
+}
+
+void TestMainWindow::deleteFilesPrunesRowsAndSettings() {
+    OpenFiles({"/f1", "/f2", "/f3", "/f4", "/f5"});
+    ReplacerForm->SetRowStatusAt(3, "OK");
+    ReplacerForm->SelectRows({1, 2});
+    RightClick();
+    ReplacerForm->PopupMenu_A->hide();
+    QVERIFY(ReplacerForm->Menu_DeleteFiles->isEnabled());
+    ReplacerForm->Menu_DeleteFilesClick();
+
+    QCOMPARE(ListedRows(), (std::vector<std::string>{"/f1", "/f4", "/f5"}));
+    QCOMPARE(Numbers(), (std::vector<int>{1, 4, 5}));
+    QCOMPARE(ReplacerForm->RowStatus(1), QString("OK"));
+    QCOMPARE(ReplacerForm->FileCount, 3);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(4));
+    QVERIFY(!JobWindow->FileSettings.count("/f2"));
+    QVERIFY(!JobWindow->FileSettings.count("/f3"));
+    QVERIFY(ReplacerForm->SelectedFiles.empty());
+    QCOMPARE(ReplacerForm->FindRow("/f5"), 2);
+    QCOMPARE(ReplacerForm->FindRow("/f2"), -1);
+
+    // Non-adjacent rows, the first and the last.
+    ReplacerForm->SelectRows({0, 2});
+    ReplacerForm->Menu_DeleteFilesClick();
+    QCOMPARE(ListedRows(), (std::vector<std::string>{"/f4"}));
+    QCOMPARE(ReplacerForm->FileCount, 1);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(2));
+}
+
+void TestMainWindow::rowMenuEnabling() {
+    OpenFiles({"/r1", "/r2", "/r3"});
+    QMenu* menu = ReplacerForm->PopupMenu_A;
+
+    // Nothing selected: every item off.
+    ReplacerForm->StatusView->clearSelection();
+    RightClick();
+    QVERIFY(menu->isVisible());
+    menu->hide();
+    QVERIFY(ReplacerForm->SelectedFiles.empty());
+    QVERIFY(!ReplacerForm->Menu_ChangeFileSettings->isEnabled());
+    QVERIFY(!ReplacerForm->Menu_DeleteFiles->isEnabled());
+    QVERIFY(!ReplacerForm->Menu_ViewPositions->isEnabled());
+
+    // Rows selected, no results: Change and Delete on, View off.
+    ReplacerForm->SelectRows({2, 0});
+    RightClick();
+    menu->hide();
+    QCOMPARE(ReplacerForm->SelectedFiles, (std::vector<std::string>{"/r1", "/r3"}));
+    QVERIFY(ReplacerForm->Menu_ChangeFileSettings->isEnabled());
+    QVERIFY(ReplacerForm->Menu_DeleteFiles->isEnabled());
+    QVERIFY(!ReplacerForm->Menu_ViewPositions->isEnabled());
+
+    // Results for a file that is not captured do not count; for a captured one they do.
+    ReplacerForm->SearchResults["/r2"] = _pack{};
+    RightClick();
+    menu->hide();
+    QVERIFY(!ReplacerForm->Menu_ViewPositions->isEnabled());
+    ReplacerForm->SearchResults["/r3"] = _pack{};
+    RightClick();
+    menu->hide();
+    QVERIFY(ReplacerForm->Menu_ViewPositions->isEnabled());
+
+    // After Go has withdrawn Delete Files it stays off until files are opened again.
+    ReplacerForm->AllowDeleteFiles(false);
+    RightClick();
+    menu->hide();
+    QVERIFY(!ReplacerForm->Menu_DeleteFiles->isEnabled());
+    QVERIFY(ReplacerForm->Menu_ChangeFileSettings->isEnabled());
+
+    // Other buttons do nothing.
+    ReplacerForm->SelectedFiles.clear();
+    ReplacerForm->StatusViewMouseDown(Qt::LeftButton, QPoint(10, 10));
+    QVERIFY(!menu->isVisible());
+    QVERIFY(ReplacerForm->SelectedFiles.empty());
+}
+
+void TestMainWindow::rowMenuUsesStoredPositionOnce() {
+    OpenFiles({"/p1"});
+    const QPoint stored(321, 234);
+    ReplacerForm->MenuPosition = stored;
+    RightClick();
+    QVERIFY(ReplacerForm->PopupMenu_A->isVisible());
+    QCOMPARE(ReplacerForm->PopupMenu_A->pos(), stored);
+    ReplacerForm->PopupMenu_A->hide();
+    QVERIFY(!ReplacerForm->MenuPosition.has_value());
+}
+
+void TestMainWindow::openingDiscardsOldResults() {
+    OpenFiles({"/o1"});
+    _pack pack;
+    pack.buffer = std::make_shared<f_buffer>();
+    ReplacerForm->SearchResults["/o1"] = pack;
+    ReplacerForm->EngineTable.files.resize(1);
+    ReplacerForm->SelectedFiles = {"/o1"};
+
+    OpenFiles({"/o1"});
+    QVERIFY(ReplacerForm->SearchResults.empty());
+    QVERIFY(ReplacerForm->EngineTable.files.empty());
+    QVERIFY(pack.buffer->released);
+    ReplacerForm->SelectRows({0});
+    RightClick();
+    ReplacerForm->PopupMenu_A->hide();
+    QVERIFY(!ReplacerForm->Menu_ViewPositions->isEnabled());
+}
+
+void TestMainWindow::changeFileSettingsVisitsEachCapturedFile() {
+    OpenFiles({"/s1", "/s2", "/s3"});
+    ReplacerForm->SelectRows({0, 2});
+    RightClick();
+    ReplacerForm->PopupMenu_A->hide();
+
+    std::vector<std::string> edited;
+    std::function<void(QDialog*)> record = [&](QDialog* dialog) {
+        QCOMPARE(dialog, static_cast<QDialog*>(JobWindow));
+        edited.push_back(ReplacerForm->SelectedFiles.at(ReplacerForm->SelectedIndex));
+        if (edited.size() < 2) CloseNextModal(record);
+    };
+    CloseNextModal(record);
+    ReplacerForm->Menu_ChangeFileSettingsClick();
+
+    QCOMPARE(edited, (std::vector<std::string>{"/s1", "/s3"}));
+    QVERIFY(ReplacerForm->SelectedFiles.empty());
+    QCOMPARE(ReplacerForm->SelectedIndex, 0);
+
+    // With nothing captured no dialog is shown.
+    ReplacerForm->Menu_ChangeFileSettingsClick();
+    QCOMPARE(ReplacerForm->SelectedIndex, 0);
+}
+
+void TestMainWindow::workingOptionsIsGlobalAndPlaced() {
+    OpenFiles({"/w1", "/w2"});
+    ReplacerForm->move(40, 30);
+    // A row menu dismissed without a choice leaves captured rows behind; Working Options
+    // still edits the settings of all files.
+    ReplacerForm->SelectRows({1});
+    RightClick();
+    ReplacerForm->PopupMenu_A->hide();
+
+    bool global = false;
+    auto seen = CloseNextModal([&](QDialog*) { global = ReplacerForm->SelectedFiles.empty(); });
+    ReplacerForm->SearchReplaceBtnClick();
+    QVERIFY(seen->shown);
+    QVERIFY(global);
+    QCOMPARE(seen->pos, ReplacerForm->pos() + QPoint(50, 50));
+}
+
+void TestMainWindow::actionsWaitWhileBusy() {
+    OpenFiles({"/k1", "/k2"});
+    ReplacerForm->CurrentActivity = TReplacerForm::Activity::Job;
+    bool asked = false;
+    ReplacerForm->AskForFiles = [&] { asked = true; return std::vector<std::string>{}; };
+    ReplacerForm->AskForFolder = [&] { asked = true; return std::string(); };
+    ReplacerForm->OpenFileBtnClick();
+    ReplacerForm->OpenFolderBtnClick();
+    ReplacerForm->SelectRows({0});
+    ReplacerForm->Menu_DeleteFilesClick();
+    ReplacerForm->SearchReplaceBtnClick();  // would block on the dialog if it were shown
+    QVERIFY(!asked);
+    QCOMPARE(ReplacerForm->RowCount(), 2);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(3));
+
+    // Working Stop still answers.
+    ReplacerForm->StopBtn->setEnabled(true);
+    ReplacerForm->StopBtn->click();
+    QVERIFY(ReplacerForm->StopRequested);
+    QVERIFY(!ReplacerForm->StopBtn->isEnabled());
+    ReplacerForm->StopRequested = false;
+    ReplacerForm->CurrentActivity = TReplacerForm::Activity::Idle;
+}
+
+void TestMainWindow::rowStatusByPath() {
+    OpenFiles({"/t1", "/t2"});
+    QVERIFY(ReplacerForm->SetRowStatus("/t2", "FAIL", "empty"));
+    QVERIFY(!ReplacerForm->SetRowStatus("/nope", "OK"));
+    const QModelIndex cell = ReplacerForm->FileList->index(1, TFileListModel::ColumnStatus);
+    QCOMPARE(cell.data().toString(), QString("FAIL"));
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QString("empty"));
+    QCOMPARE(ReplacerForm->RowStatus(0), QString("Ready"));
+
+    ReplacerForm->SetAllRowStatuses("Ready");
+    QCOMPARE(ReplacerForm->RowStatus(1), QString("Ready"));
+    QVERIFY(cell.data(Qt::ToolTipRole).toString().isEmpty());
+}
+
+void TestMainWindow::busyIndicator() {
+    ReplacerForm->DoBtn->setEnabled(true);
+    ReplacerForm->StartBusy();
+    QVERIFY(!ReplacerForm->DoBtn->isEnabled());
+    QVERIFY(ReplacerForm->BusyRunning());
+    const qint64 first = ReplacerForm->BusyIndicator->pixmap().cacheKey();
+    QTRY_VERIFY(ReplacerForm->BusyIndicator->pixmap().cacheKey() != first);
+    ReplacerForm->StopBusy();
+    QVERIFY(!ReplacerForm->BusyRunning());
+    QVERIFY(ReplacerForm->BusyIndicator->pixmap().isNull());
+    ReplacerForm->StopBusy();  // stopping a stopped indicator does not matter
+    ReplacerForm->StartBusy();
+    QVERIFY(ReplacerForm->BusyRunning());
+    ReplacerForm->StopBusy();
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
