@@ -1,0 +1,651 @@
+// The settings dialog's checks, fill-ins, storing and enabling.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+#include "test_job_window_fixture.h"
+
+namespace {
+
+// A dialog shown in global mode holding the smallest valid input: ordinary text "a",
+// entire file, replace with "r".
+void show_with_valid_input(TJobWindow& w) {
+    w.show();
+    w.String_A->setText("a");
+    w.ReplacedText->setText("r");
+}
+
+void choose_skip(TJobWindow& w, int index) {
+    w.SkipAt->setCurrentIndex(index);
+    w.SkipAtChange();
+}
+
+using Widgets = std::initializer_list<QWidget*>;
+
+struct CheckCase {
+    const char* name;
+    std::function<void(TJobWindow&)> setup;
+    QWidget* TJobWindow::*page;
+    QString message;
+};
+
+}  // namespace
+
+class TestJobWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ok_refuses_bad_input_on_its_page() {
+        const std::vector<CheckCase> cases = {
+            {"String_A empty", [](TJobWindow& w) { w.String_A->clear(); },
+             &TJobWindow::FindSheet, "Input is empty"},
+            {"String_B empty",
+             [](TJobWindow& w) { w.CheckBox1->setChecked(true); w.String_B->clear(); },
+             &TJobWindow::FindSheet, "Input is empty"},
+            {"String_C empty",
+             [](TJobWindow& w) {
+                 w.CheckBox1->setChecked(true);
+                 w.String_B->setText("b");
+                 w.CheckBox2->setChecked(true);
+                 w.String_C->clear();
+             },
+             &TJobWindow::FindSheet, "Input is empty"},
+            {"TextType_A unchosen",
+             [](TJobWindow& w) { w.RadioTextType->setChecked(true); w.TextType_A->setCurrentIndex(-1); },
+             &TJobWindow::FindSheet, "Nothing selected"},
+            {"TextType_B unchosen",
+             [](TJobWindow& w) {
+                 w.RadioTextType->setChecked(true);
+                 w.CheckBox3->setChecked(true);
+                 w.TextType_B->setCurrentIndex(-1);
+             },
+             &TJobWindow::FindSheet, "Nothing selected"},
+            {"TextType_C unchosen",
+             [](TJobWindow& w) {
+                 w.RadioTextType->setChecked(true);
+                 w.CheckBox3->setChecked(true);
+                 w.CheckBox4->setChecked(true);
+                 w.TextType_C->setCurrentIndex(-1);
+             },
+             &TJobWindow::FindSheet, "Nothing selected"},
+            {"SkipAt unchosen",
+             [](TJobWindow& w) { w.RadioLine->setChecked(true); w.SkipAt->setCurrentIndex(-1); },
+             &TJobWindow::PositionSheet, "Nothing selected"},
+            {"SkipBytes empty",
+             [](TJobWindow& w) { w.RadioLine->setChecked(true); choose_skip(w, 1); w.SkipBytes->clear(); },
+             &TJobWindow::PositionSheet, "Input is empty"},
+            {"BeginPosition with minus",
+             [](TJobWindow& w) { w.RadioLine->setChecked(true); w.BeginPosition->setText("-1"); },
+             &TJobWindow::PositionSheet, "Input number error"},
+            {"BeginPosition with leading blank",
+             [](TJobWindow& w) { w.RadioLine->setChecked(true); w.BeginPosition->setText(" 5"); },
+             &TJobWindow::PositionSheet, "Input number error"},
+            {"EndPosition digits then letter",
+             [](TJobWindow& w) { w.RadioLine->setChecked(true); w.EndPosition->setText("12a"); },
+             &TJobWindow::PositionSheet, "Input is error"},
+            {"EndPosition near End of Line",
+             [](TJobWindow& w) { w.RadioLine->setChecked(true); w.EndPosition->setText("end of line"); },
+             &TJobWindow::PositionSheet, "Input is error"},
+            {"SkipBytes not digits",
+             [](TJobWindow& w) {
+                 w.RadioLine->setChecked(true);
+                 choose_skip(w, 2);
+                 w.SkipBytes->setText("1x");
+             },
+             &TJobWindow::PositionSheet, "Input number error"},
+            {"ReplacedText empty", [](TJobWindow& w) { w.ReplacedText->clear(); },
+             &TJobWindow::OperateSheet, "Input is empty"},
+            {"InsertText empty", [](TJobWindow& w) { w.RadioInsert->setChecked(true); },
+             &TJobWindow::OperateSheet, "Input is empty"},
+            {"InsertLogic unchosen",
+             [](TJobWindow& w) {
+                 w.RadioInsert->setChecked(true);
+                 w.InsertText->setText("i");
+                 w.InsertLogic->setCurrentIndex(-1);
+             },
+             &TJobWindow::OperateSheet, "Nothing selected"},
+            {"DeleteLogic unchosen",
+             [](TJobWindow& w) { w.RadioDelete->setChecked(true); w.DeleteLogic->setCurrentIndex(-1); },
+             &TJobWindow::OperateSheet, "Nothing selected"},
+            {"first failure wins",
+             [](TJobWindow& w) {
+                 w.String_A->clear();
+                 w.ReplacedText->clear();
+                 w.SetActivePage(w.MiscSheet);
+             },
+             &TJobWindow::FindSheet, "Input is empty"},
+        };
+        for (const CheckCase& check : cases) {
+            DialogWorld world;
+            ModalAnswerer answerer;
+            JobWindow->FileSettings = {{global_settings_key, options{}}, {"/data/a.txt", options{}}};
+            ReplacerForm->DoBtn->setEnabled(false);
+            show_with_valid_input(*JobWindow);
+            check.setup(*JobWindow);
+            const auto before = JobWindow->FileSettings;
+
+            JobWindow->RunClick();
+
+            QVERIFY2(answerer.messages == QStringList{check.message}, check.name);
+            QVERIFY2(answerer.pages_at_message.value(0) == JobWindow->*check.page, check.name);
+            QVERIFY2(JobWindow->PageControl->currentWidget() == JobWindow->*check.page, check.name);
+            QVERIFY2(JobWindow->FileSettings == before, check.name);
+            QVERIFY2(JobWindow->isVisible(), check.name);
+            QVERIFY2(JobWindow->GlobalConfirmed, check.name);
+            QVERIFY2(!ReplacerForm->DoBtn->isEnabled(), check.name);
+        }
+    }
+
+    void disabled_controls_are_not_checked() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        show_with_valid_input(*JobWindow);
+        // Particular text: the empty ordinary strings do not count; Entire: nor do the positions.
+        JobWindow->String_A->clear();
+        JobWindow->RadioTextType->setChecked(true);
+        JobWindow->BeginPosition->setText("x");
+        JobWindow->RunClick();
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(!JobWindow->isVisible());
+        QCOMPARE(JobWindow->FileSettings[global_settings_key].terms[0].text, std::string("Numerical"));
+    }
+
+    void ok_fills_in_empty_optional_fields() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        show_with_valid_input(*JobWindow);
+        JobWindow->RadioLine->setChecked(true);
+        JobWindow->RunClick();
+        QVERIFY(answerer.messages.isEmpty());
+        QCOMPARE(JobWindow->BeginPosition->text(), QString("0"));
+        QCOMPARE(JobWindow->EndPosition->text(), QString("End of Line"));
+        const options& line = JobWindow->FileSettings[global_settings_key];
+        QCOMPARE(line.position, int8_t(1));
+        QCOMPARE(line.begin_position, 0);
+        QCOMPARE(line.end_position, 0);
+
+        // Shown again, the stored entry reads "0" and "0".
+        JobWindow->show();
+        QCOMPARE(JobWindow->BeginPosition->text(), QString("0"));
+        QCOMPARE(JobWindow->EndPosition->text(), QString("0"));
+
+        JobWindow->RadioBlock->setChecked(true);
+        JobWindow->RunClick();
+        QCOMPARE(JobWindow->BlockStart->text(), QString("0"));
+        QCOMPARE(JobWindow->BlockFinish->text(), QString("End of File"));
+        const options& block = JobWindow->FileSettings[global_settings_key];
+        QCOMPARE(block.position, int8_t(2));
+        QCOMPARE(block.block_start, 0);
+        QCOMPARE(block.block_finish, 0);
+    }
+
+    void numbers_are_read_from_leading_digits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("letters only") << "abc" << 0;
+        QTest::newRow("digits then letters") << "12ab" << 12;
+        QTest::newRow("minus") << "-5" << 0;
+        QTest::newRow("largest") << "2147483647" << 2147483647;
+        QTest::newRow("too large") << "2147483648" << 2147483647;
+        QTest::newRow("far too large") << "99999999999999999999999" << 2147483647;
+    }
+
+    void numbers_are_read_from_leading_digits() {
+        QFETCH(QString, text);
+        QFETCH(int, stored);
+        DialogWorld world;
+        show_with_valid_input(*JobWindow);
+        JobWindow->RadioBlock->setChecked(true);
+        JobWindow->BlockStart->setText(text);
+        JobWindow->BlockFinish->setText(text);
+        JobWindow->RunClick();
+        QVERIFY(!JobWindow->isVisible());
+        QCOMPARE(JobWindow->FileSettings[global_settings_key].block_start, stored);
+        QCOMPARE(JobWindow->FileSettings[global_settings_key].block_finish, stored);
+    }
+
+    void digits_only_numbers_too_large_store_the_largest() {
+        DialogWorld world;
+        show_with_valid_input(*JobWindow);
+        JobWindow->RadioLine->setChecked(true);
+        choose_skip(*JobWindow, 1);
+        JobWindow->BeginPosition->setText("4294967296");
+        JobWindow->EndPosition->setText("99999999999");
+        JobWindow->SkipBytes->setText("2147483648");
+        JobWindow->RunClick();
+        const options& stored = JobWindow->FileSettings[global_settings_key];
+        QCOMPARE(stored.begin_position, 2147483647);
+        QCOMPARE(stored.end_position, 2147483647);
+        QCOMPARE(stored.skip_bytes, 2147483647);
+        QCOMPARE(stored.skip_if, 1);
+    }
+
+    void leaving_a_page_checks_it() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        TJobWindow& w = *JobWindow;
+        show_with_valid_input(w);
+        QTabBar* tabs = w.PageControl->tabBar();
+        auto click_tab = [&](QWidget* page) {
+            const int index = w.PageControl->indexOf(page);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        };
+
+        w.String_A->clear();
+        click_tab(w.PositionSheet);
+        QCOMPARE(answerer.messages, QStringList{"Input is empty"});
+        QCOMPARE(answerer.pages_at_message.value(0), w.FindSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.FindSheet);
+
+        w.String_A->setText("a");
+        w.RadioLine->setChecked(true);
+        click_tab(w.PositionSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.PositionSheet);
+
+        // Empty positions are filled in and keep the page once, without a message.
+        click_tab(w.OperateSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.PositionSheet);
+        QCOMPARE(w.BeginPosition->text(), QString("0"));
+        QCOMPARE(w.EndPosition->text(), QString("End of Line"));
+        QCOMPARE(answerer.messages.size(), 1);
+        click_tab(w.OperateSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
+
+        w.ReplacedText->clear();
+        click_tab(w.MiscSheet);
+        QCOMPARE(answerer.messages.last(), QString("Input is empty"));
+        QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
+        w.ReplacedText->setText("r");
+        click_tab(w.MiscSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.MiscSheet);
+
+        // "Miscellaneous" has no checks, even with other pages in error.
+        w.String_A->clear();
+        click_tab(w.FindSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.FindSheet);
+        QCOMPARE(answerer.messages.size(), 2);
+    }
+
+    void leaving_positions_fills_block_defaults_and_refreshes_skip_bytes() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        TJobWindow& w = *JobWindow;
+        show_with_valid_input(w);
+        w.RadioBlock->setChecked(true);
+        w.SetActivePage(w.PositionSheet);
+        w.PageControl->setCurrentWidget(w.OperateSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.PositionSheet);
+        QCOMPARE(w.BlockStart->text(), QString("0"));
+        QCOMPARE(w.BlockFinish->text(), QString("End of File"));
+        w.PageControl->setCurrentWidget(w.OperateSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
+
+        // "Do Nothing" chosen from code leaves "Bytes" enabled until the page is left.
+        w.RadioLine->setChecked(true);
+        choose_skip(w, 1);
+        w.SkipBytes->clear();
+        w.SkipAt->setCurrentIndex(0);
+        QVERIFY(w.SkipBytes->isEnabled());
+        w.SetActivePage(w.PositionSheet);
+        w.BeginPosition->setText("1");
+        w.EndPosition->setText("2");
+        w.PageControl->setCurrentWidget(w.MiscSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.MiscSheet);
+        QVERIFY(!w.SkipBytes->isEnabled());
+        QVERIFY(!w.Label2->isEnabled());
+        QVERIFY(answerer.messages.isEmpty());
+    }
+
+    void skip_at_choice_enables_the_byte_count() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        w.show();
+        w.RadioLine->setChecked(true);
+        choose_skip(w, 0);
+        QVERIFY(!w.SkipBytes->isEnabled());
+        QVERIFY(!w.Label2->isEnabled());
+        choose_skip(w, 1);
+        QVERIFY(w.SkipBytes->isEnabled());
+        QVERIFY(w.Label2->isEnabled());
+        // Not in Line mode the list is disabled and its choice changes nothing.
+        w.RadioEntire->setChecked(true);
+        choose_skip(w, 2);
+        QVERIFY(!w.SkipBytes->isEnabled());
+    }
+
+    void chains_are_stored_with_their_links() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        show_with_valid_input(w);
+        w.CheckBox1->setChecked(true);
+        w.Logic1->setCurrentIndex(1);
+        w.String_B->setText("b");
+        w.String_C->setText("left over");
+        w.RunClick();
+        const options& ordinary = w.FileSettings[global_settings_key];
+        QCOMPARE(ordinary.text_type, int8_t(0));
+        QCOMPARE(ordinary.terms[0], (_string{"a", 2}));
+        QCOMPARE(ordinary.terms[1], (_string{"b", -1}));
+        QCOMPARE(ordinary.terms[2], (_string{"", -1}));
+
+        w.show();
+        w.RadioTextType->setChecked(true);
+        w.TextType_A->setCurrentIndex(1);
+        w.CheckBox3->setChecked(true);
+        w.Logic3->setCurrentIndex(0);
+        w.TextType_B->setCurrentIndex(2);
+        w.CheckBox4->setChecked(true);
+        w.Logic4->setCurrentIndex(1);
+        w.TextType_C->setCurrentIndex(0);
+        w.RunClick();
+        const options& particular = w.FileSettings[global_settings_key];
+        QCOMPARE(particular.text_type, int8_t(1));
+        QCOMPARE(particular.terms[0], (_string{"WWW Address", 1}));
+        QCOMPARE(particular.terms[1], (_string{"Ip Address", 2}));
+        QCOMPARE(particular.terms[2], (_string{"Numerical", -1}));
+    }
+
+    void global_ok_writes_every_entry_per_file_ok_one() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        QVERIFY(ReplacerForm->ListPaths({"/data/a.txt", "/data/b.txt"}));
+        ReplacerForm->SetRowStatusAt(0, "OK");
+        ReplacerForm->SetRowStatusAt(1, "FAIL");
+        ReplacerForm->PreviewImageBtn->setEnabled(true);
+        ReplacerForm->TodoImageBtn->setEnabled(true);
+
+        // Per-file first: only b changes.
+        ReplacerForm->SelectedFiles = {"/data/a.txt", "/data/b.txt"};
+        ReplacerForm->SelectedIndex = 1;
+        show_with_valid_input(w);
+        QCOMPARE(w.windowTitle(), QString("Settings - /data/b.txt"));
+        QVERIFY(!ReplacerForm->DoBtn->isEnabled());
+        w.String_A->setText("only b");
+        w.RunClick();
+        QCOMPARE(w.windowTitle(), QString("Settings"));
+        QCOMPARE(w.FileSettings["/data/b.txt"].terms[0].text, std::string("only b"));
+        QCOMPARE(w.FileSettings["/data/a.txt"], options{});
+        QCOMPARE(w.FileSettings[global_settings_key], options{});
+        QCOMPARE(ReplacerForm->RowStatus(0), QString("Ready"));
+        QCOMPARE(ReplacerForm->RowStatus(1), QString("Ready"));
+        QVERIFY(ReplacerForm->DoBtn->isEnabled());
+        QVERIFY(!ReplacerForm->PreviewImageBtn->isEnabled());
+        QVERIFY(!ReplacerForm->TodoImageBtn->isEnabled());
+
+        // Global: every entry, the global one included, holds the same settings.
+        ReplacerForm->SelectedFiles.clear();
+        ReplacerForm->SelectedIndex = 0;
+        show_with_valid_input(w);
+        QCOMPARE(w.windowTitle(), QString("Settings - Global Settings"));
+        w.String_A->setText("everywhere");
+        w.RunClick();
+        QCOMPARE(w.FileSettings.size(), std::size_t(3));
+        const options expected = w.FileSettings[global_settings_key];
+        QCOMPARE(expected.terms[0].text, std::string("everywhere"));
+        for (const auto& [path, entry] : w.FileSettings) QVERIFY2(entry == expected, path.c_str());
+    }
+
+    void closing_without_ok_changes_nothing() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        QVERIFY(ReplacerForm->ListPaths({"/data/a.txt"}));
+        ReplacerForm->DoBtn->setEnabled(true);
+        const auto before = w.FileSettings;
+        show_with_valid_input(w);
+        w.String_A->setText("typed but not confirmed");
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.windowTitle(), QString("Settings"));
+        QVERIFY(w.FileSettings == before);
+        QVERIFY(!ReplacerForm->DoBtn->isEnabled());
+        QVERIFY(!w.GlobalConfirmed);
+    }
+
+    void switching_position_keeps_hidden_fields() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        show_with_valid_input(w);
+        w.RadioLine->setChecked(true);
+        choose_skip(w, 2);
+        w.BeginPosition->setText("3");
+        w.EndPosition->setText("9");
+        w.SkipBytes->setText("40");
+        w.RunClick();
+        w.show();
+        w.RadioEntire->setChecked(true);
+        w.RunClick();
+        const options& entry = w.FileSettings[global_settings_key];
+        QCOMPARE(entry.position, int8_t(0));
+        QCOMPARE(entry.begin_position, 3);
+        QCOMPARE(entry.end_position, 9);
+        QCOMPARE(entry.skip_if, 2);
+        QCOMPARE(entry.skip_bytes, 40);
+    }
+
+    void load_entry_round_trips_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("ordinary A only, entire, replace") << 0;
+        QTest::newRow("ordinary A and B or C, line, insert after") << 1;
+        QTest::newRow("particular A or B, block, delete decrease") << 2;
+        QTest::newRow("particular three terms, line less, delete fill") << 3;
+        QTest::newRow("ordinary A and B, block to end, insert before") << 4;
+    }
+
+    void load_entry_round_trips() {
+        QFETCH(int, which);
+        options entry;
+        switch (which) {
+        case 0:
+            entry.terms[0] = {"needle", -1};
+            entry.replace_text = "pin";
+            entry.file_format = 1;
+            entry.line_format = 1;
+            break;
+        case 1:
+            entry.terms[0] = {"x", 1};
+            entry.terms[1] = {"y", 2};
+            entry.terms[2] = {"z", -1};
+            entry.position = 1;
+            entry.begin_position = 3;
+            entry.end_position = 0;
+            entry.skip_if = 1;
+            entry.skip_bytes = 10;
+            entry.operates = 1;
+            entry.insert_text = "++";
+            entry.insert_option = 1;
+            entry.file_format = 2;
+            entry.line_format = 3;
+            break;
+        case 2:
+            entry.text_type = 1;
+            entry.terms[0] = {"WWW Address", 2};
+            entry.terms[1] = {"Ip Address", -1};
+            entry.position = 2;
+            entry.block_start = 5;
+            entry.block_finish = 100;
+            entry.operates = 2;
+            entry.delete_option = 1;
+            entry.line_format = 2;
+            break;
+        case 3:
+            entry.text_type = 1;
+            entry.terms[0] = {"Numerical", 1};
+            entry.terms[1] = {"Numerical", 1};
+            entry.terms[2] = {"Ip Address", -1};
+            entry.position = 1;
+            entry.begin_position = 0;
+            entry.end_position = 7;
+            entry.skip_if = 2;
+            entry.skip_bytes = 0;
+            entry.operates = 2;
+            entry.delete_option = 0;
+            break;
+        case 4:
+            entry.terms[0] = {"a", 1};
+            entry.terms[1] = {"b", -1};
+            entry.position = 2;
+            entry.block_start = 0;
+            entry.block_finish = 0;
+            entry.operates = 1;
+            entry.insert_text = "--";
+            entry.insert_option = 0;
+            break;
+        }
+
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        const std::string path = "/data/round.txt";
+        w.FileSettings[path] = entry;
+        ReplacerForm->SelectedFiles = {path};
+        w.show();
+        w.RunClick();
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.FileSettings[path] == entry);
+
+        // The same through the global entry.
+        ReplacerForm->SelectedFiles.clear();
+        w.FileSettings[global_settings_key] = entry;
+        w.GlobalConfirmed = true;
+        w.show();
+        w.RunClick();
+        QVERIFY(w.FileSettings[global_settings_key] == entry);
+    }
+
+    void load_entry_adds_a_missing_entry() {
+        DialogWorld world;
+        ReplacerForm->SelectedFiles = {"/data/new.txt"};
+        JobWindow->show();
+        QVERIFY(JobWindow->FileSettings.count("/data/new.txt"));
+        QVERIFY(JobWindow->RadioOrdinaryText->isChecked());
+        QVERIFY(JobWindow->RadioEntire->isChecked());
+        QVERIFY(JobWindow->RadioReplace->isChecked());
+        JobWindow->close();
+    }
+
+    void global_mode_shows_defaults_until_confirmed() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        options stored;
+        stored.terms[0].text = "kept";
+        stored.operates = 2;
+        w.FileSettings[global_settings_key] = stored;
+        w.show();
+        QVERIFY(w.RadioReplace->isChecked());  // the settings file's default
+        w.close();
+        w.GlobalConfirmed = true;
+        w.show();
+        QVERIFY(w.RadioDelete->isChecked());
+        QCOMPARE(w.String_A->text(), QString("kept"));
+        w.close();
+    }
+
+    void enabling_follows_the_radio_buttons() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        w.show();
+        QRadioButton* kinds[] = {w.RadioOrdinaryText, w.RadioTextType};
+        QRadioButton* positions[] = {w.RadioEntire, w.RadioLine, w.RadioBlock};
+        QRadioButton* operations[] = {w.RadioReplace, w.RadioInsert, w.RadioDelete};
+        choose_skip(w, 0);
+        for (int kind = 0; kind < 2; ++kind)
+            for (int position = 0; position < 3; ++position)
+                for (int operation = 0; operation < 3; ++operation) {
+                    kinds[kind]->setChecked(true);
+                    positions[position]->setChecked(true);
+                    operations[operation]->setChecked(true);
+                    const QString name = QString("kind %1 position %2 operation %3")
+                                             .arg(kind).arg(position).arg(operation);
+                    const auto expect = [&](QWidget* control, bool enabled) {
+                        QVERIFY2(control->isEnabled() == enabled,
+                                 qPrintable(name + " " + control->metaObject()->className() + " " +
+                                            control->objectName()));
+                    };
+                    expect(w.String_A, kind == 0);
+                    expect(w.CheckBox1, kind == 0);
+                    expect(w.TextType_A, kind == 1);
+                    expect(w.CheckBox3, kind == 1);
+                    for (QWidget* unticked_chain : Widgets{w.String_B, w.String_C, w.Logic1, w.Logic2,
+                                                    w.CheckBox2, w.TextType_B, w.TextType_C,
+                                                    w.Logic3, w.Logic4, w.CheckBox4})
+                        expect(unticked_chain, false);
+                    for (QWidget* line_control : Widgets{w.BeginPosition, w.EndPosition, w.SkipAt,
+                                                         w.Label1, w.EachLineBegin, w.EachLineEnd})
+                        expect(line_control, position == 1);
+                    expect(w.SkipBytes, false);  // "Do Nothing"
+                    expect(w.Label2, false);
+                    expect(w.BlockStart, position == 2);
+                    expect(w.BlockFinish, position == 2);
+                    expect(w.ReplacedText, operation == 0);
+                    expect(w.InsertText, operation == 1);
+                    expect(w.InsertLogic, operation == 1);
+                    expect(w.DeleteLogic, operation == 2);
+                    // Block mode leaves the captions as the mode before it set them.
+                    if (position != 2) {
+                        const bool line = position == 1;
+                        QCOMPARE(w.BeginPosition->EditLabel->text(),
+                                 QString(line ? "Begin Position (optional)" : "Begin Position"));
+                        QCOMPARE(w.EndPosition->EditLabel->text(),
+                                 QString(line ? "End Position (optional)" : "End Position"));
+                    }
+                }
+        w.RadioLine->setChecked(true);
+        w.RadioBlock->setChecked(true);
+        QCOMPARE(w.EndPosition->EditLabel->text(), QString("End Position (optional)"));
+        w.RadioEntire->setChecked(true);
+        w.RadioBlock->setChecked(true);
+        QCOMPARE(w.EndPosition->EditLabel->text(), QString("End Position"));
+        // The radio buttons, format lists and folder controls are never disabled.
+        for (QWidget* always : Widgets{w.RadioOrdinaryText, w.RadioTextType, w.FormatLogic,
+                                       w.LineFormatLogic, w.RadioCustomizeFolder})
+            QVERIFY(always->isEnabled());
+    }
+
+    void next_boxes_open_the_chain() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        w.show();
+        w.CheckBox1->setChecked(true);
+        QVERIFY(w.Logic1->isEnabled() && w.String_B->isEnabled() && w.CheckBox2->isEnabled());
+        QVERIFY(!w.String_C->isEnabled());
+        w.CheckBox2->setChecked(true);
+        QVERIFY(w.Logic2->isEnabled() && w.String_C->isEnabled());
+        // Closing the first link closes the second as well.
+        w.CheckBox1->setChecked(false);
+        QVERIFY(!w.String_B->isEnabled() && !w.CheckBox2->isEnabled());
+        QVERIFY(!w.Logic2->isEnabled() && !w.String_C->isEnabled());
+        // The particular chain is disabled with ordinary text: its boxes change nothing.
+        w.CheckBox3->setChecked(true);
+        QVERIFY(!w.TextType_B->isEnabled());
+        w.close();
+    }
+
+    void construction_controls_and_captions() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        QCOMPARE(w.windowTitle(), QString("Settings"));
+        QCOMPARE(w.PageControl->count(), 4);
+        const QStringList pages = {"Find Text", "Positions And Symbols", "Operates", "Miscellaneous"};
+        for (int index = 0; index < 4; ++index) QCOMPARE(w.PageControl->tabText(index), pages[index]);
+        QCOMPARE(w.Run->text(), QString("OK"));
+        const auto items = [](QComboBox* list) {
+            QStringList texts;
+            for (int index = 0; index < list->count(); ++index) texts << list->itemText(index);
+            return texts;
+        };
+        QCOMPARE(items(w.SkipAt), (QStringList{"Do Nothing", "More Than", "Less Than"}));
+        QCOMPARE(items(w.DeleteLogic), (QStringList{"Fill in nil(Keep Length)", "Decrease Length"}));
+        QCOMPARE(items(w.LineFormatLogic), (QStringList{"Mac", "Unix", "Windows", "AutoCheck"}));
+        QCOMPARE(items(w.TextType_C), (QStringList{"Numerical", "WWW Address", "Ip Address"}));
+        for (QComboBox* list : w.findChildren<QComboBox*>()) QVERIFY(!list->isEditable());
+        QVERIFY(w.CustomizeFolderShow->isReadOnly());
+        QCOMPARE(w.BlockStart->EditLabel->text(), QString("Block Start (optional)"));
+    }
+};
+
+QTEST_MAIN(TestJobWindow)
+#include "test_job_window.moc"
