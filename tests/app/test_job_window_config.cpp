@@ -1,0 +1,276 @@
+// The settings dialog and the settings file: Save and Reset Default Config, the
+// save-folder buttons, and the start-up cases the file drives.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "test_job_window_fixture.h"
+
+namespace {
+
+QByteArray with_values(std::initializer_list<std::pair<QByteArray, QByteArray>> values) {
+    QByteArray text = default_settings_text();
+    for (const auto& [key, value] : values) text = settings_with(text, key, value);
+    return text;
+}
+
+void click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+}
+
+}  // namespace
+
+class TestJobWindowConfig : public QObject {
+    Q_OBJECT
+
+private slots:
+    void save_default_config_writes_the_shown_choices() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        w.show();
+        w.RadioTextType->setChecked(true);
+        w.CheckBox3->setChecked(true);
+        w.Logic3->setCurrentIndex(0);
+        w.RadioLine->setChecked(true);
+        w.SkipAt->setCurrentIndex(1);
+        w.RadioInsert->setChecked(true);
+        w.InsertLogic->setCurrentIndex(0);
+        w.DeleteLogic->setCurrentIndex(1);
+        w.FormatLogic->setCurrentIndex(1);
+        w.LineFormatLogic->setCurrentIndex(1);
+        w.SetActivePage(w.MiscSheet);
+        click(w.Save);
+        QCOMPARE(world.settings_bytes(),
+                 with_values({{"TextType", "Type"}, {"DefaultLogic", "And"}, {"Position", "Line"},
+                              {"SkipIf", "More"}, {"Operates", "Insert"}, {"InsertOption", "Before"},
+                              {"DeleteOption", "Decrease"}, {"FileFormat", "Binary"},
+                              {"LineFormat", "Unix"}}));
+
+        // No "Next" ticked: "Or"; the ordinary chain's own choice when it is in use.
+        w.CheckBox3->setChecked(false);
+        w.SaveClick();
+        QVERIFY(world.settings_bytes().contains("\r\nDefaultLogic = Or\r\n"));
+        w.RadioOrdinaryText->setChecked(true);
+        w.CheckBox1->setChecked(true);
+        w.Logic1->setCurrentIndex(0);
+        w.SaveClick();
+        QVERIFY(world.settings_bytes().contains("\r\nDefaultLogic = And\r\n"));
+        w.Logic1->setCurrentIndex(1);
+        w.SaveClick();
+        QVERIFY(world.settings_bytes().contains("\r\nDefaultLogic = Or\r\n"));
+        w.close();
+    }
+
+    void unchosen_lists_leave_their_keys() {
+        QByteArray settings = default_settings_text();
+        settings.replace("LineFormat = Windows\r\n", "");
+        DialogWorld world(&settings);
+        QCOMPARE(JobWindow->LineFormatLogic->currentIndex(), -1);
+        JobWindow->SaveClick();
+        QCOMPARE(world.settings_bytes(), with_values({{"LineFormat", ""}}));
+    }
+
+    void reset_default_config_rewrites_the_file() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        const QByteArray defaults = world.settings_bytes();
+        w.show();
+        w.RadioTextType->setChecked(true);
+        w.SaveClick();
+        QVERIFY(world.settings_bytes() != defaults);
+
+        // The save folder already "Default": the file gets the default text; the dialog
+        // goes on showing the values in memory.
+        click(w.Load);
+        QCOMPARE(world.settings_bytes(), defaults);
+        QVERIFY(w.RadioTextType->isChecked());
+
+        // Moving the save folder back to "Default" saves the values in memory at once.
+        w.BrowseForFolder = [] { return QString("/srv/out"); };
+        w.RadioCustomizeFolder->setChecked(true);
+        QCOMPARE(w.CustomizeFolderShow->text(), QString("/srv/out"));
+        w.LoadClick();
+        QVERIFY(w.RadioDefaultFolder->isChecked());
+        QCOMPARE(w.CustomizeFolderShow->text(), QString("."));
+        QCOMPARE(world.settings_bytes(), with_values({{"TextType", "Type"}}));
+        w.close();
+    }
+
+    void save_folder_buttons_save_at_once() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        TJobWindow& w = *JobWindow;
+        w.show();
+        w.SetActivePage(w.MiscSheet);
+
+        click(w.RadioWorkFolder);
+        QVERIFY(w.RadioWorkFolder->isChecked());
+        QCOMPARE(world.settings_bytes(), with_values({{"SaveFolder", "Overwrite"}}));
+
+        int browsed = 0;
+        QString chosen = "/srv/my out";
+        w.BrowseForFolder = [&] {
+            ++browsed;
+            return chosen;
+        };
+        click(w.RadioCustomizeFolder);
+        QCOMPARE(browsed, 1);
+        QCOMPARE(w.CustomizeFolderShow->text(), QString("/srv/my out"));
+        const QByteArray customized =
+            with_values({{"SaveFolder", "Customize"}, {"CustomizeFolder", "\"/srv/my out\""}});
+        QCOMPARE(world.settings_bytes(), customized);
+        QCOMPARE(w.Configuration.value("CustomizeFolder"), std::string("\"/srv/my out\""));
+
+        // Choosing it again while chosen asks nothing.
+        click(w.RadioCustomizeFolder);
+        QCOMPARE(browsed, 1);
+
+        click(w.RadioDefaultFolder);
+        QCOMPARE(world.settings_bytes(),
+                 with_values({{"SaveFolder", "Default"}, {"CustomizeFolder", "\"/srv/my out\""}}));
+        QVERIFY(answerer.messages.isEmpty());
+        w.close();
+    }
+
+    void cancelled_or_unusable_folder_changes_nothing_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("cancelled") << QString() << QStringList{};
+        QTest::newRow("too long for one settings line")
+            << "/" + QString(235, 'd') << QStringList{"Input is error"};
+        QTest::newRow("holding a line break") << QString("/srv/a\nb") << QStringList{"Input is error"};
+    }
+
+    void cancelled_or_unusable_folder_changes_nothing() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, messages);
+        DialogWorld world;
+        ModalAnswerer answerer;
+        TJobWindow& w = *JobWindow;
+        w.show();
+        w.SetActivePage(w.MiscSheet);
+        click(w.RadioWorkFolder);
+        const QByteArray before = world.settings_bytes();
+
+        w.BrowseForFolder = [&] { return answer; };
+        click(w.RadioCustomizeFolder);
+        QCOMPARE(answerer.messages, messages);
+        QVERIFY(w.RadioWorkFolder->isChecked());
+        QVERIFY(!w.RadioCustomizeFolder->isChecked());
+        QCOMPARE(w.Configuration.value("SaveFolder"), std::string("Overwrite"));
+        QCOMPARE(w.Configuration.value("CustomizeFolder"), std::string("\".\""));
+        QCOMPARE(w.CustomizeFolderShow->text(), QString("."));
+        QCOMPARE(world.settings_bytes(), before);
+        w.close();
+    }
+
+    void longest_storable_folder_is_read_back() {
+        const QString folder = "/" + QString(234, 'd');
+        DialogWorld world;
+        JobWindow->BrowseForFolder = [&] { return folder; };
+        JobWindow->RadioCustomizeFolder->setChecked(true);
+        QVERIFY(JobWindow->RadioCustomizeFolder->isChecked());
+        Configuration reread;
+        QVERIFY(!reread.broken());
+        QCOMPARE(QString::fromStdString(reread.value("CustomizeFolder")), "\"" + folder + "\"");
+    }
+
+    void start_up_without_a_file_shows_the_defaults() {
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        QVERIFY(!w.ConfigurationBroken());
+        QCOMPARE(world.settings_bytes().size(), 715);
+        QVERIFY(w.RadioOrdinaryText->isChecked());
+        for (QComboBox* logic : {w.Logic1, w.Logic2, w.Logic3, w.Logic4})
+            QCOMPARE(logic->currentText(), QString("Or"));
+        QCOMPARE(w.SkipAt->currentIndex(), 0);
+        QVERIFY(w.RadioEntire->isChecked());
+        QVERIFY(w.RadioReplace->isChecked());
+        QCOMPARE(w.InsertLogic->currentIndex(), 1);
+        QCOMPARE(w.DeleteLogic->currentIndex(), 0);
+        QCOMPARE(w.FormatLogic->currentIndex(), 2);
+        QCOMPARE(w.LineFormatLogic->currentIndex(), 2);
+        QVERIFY(w.RadioDefaultFolder->isChecked());
+        QCOMPARE(w.CustomizeFolderShow->text(), QString("."));
+        // Enabling was computed at construction.
+        QVERIFY(w.String_A->isEnabled());
+        QVERIFY(!w.TextType_A->isEnabled());
+        QVERIFY(!w.BeginPosition->isEnabled());
+    }
+
+    void start_up_overwrite_saves_the_file_at_once() {
+        const QByteArray settings = "Unused = 1\nSaveFolder = Overwrite\nDefaultLogic = And\n";
+        DialogWorld world(&settings);
+        QVERIFY(JobWindow->RadioWorkFolder->isChecked());
+        QByteArray expected = with_values({{"DefaultLogic", "And"}, {"SaveFolder", "Overwrite"}});
+        for (const char* key : {"TextType", "Position", "SkipIf", "Operates", "InsertOption",
+                                "DeleteOption", "FileFormat", "LineFormat", "CustomizeFolder"})
+            expected = settings_with(expected, key, "");
+        QCOMPARE(world.settings_bytes(), expected);
+    }
+
+    void start_up_customize_without_folder_asks_and_falls_back() {
+        const QByteArray settings = with_values({{"SaveFolder", "Customize"}});
+        ModalAnswerer answerer;
+        DialogWorld world(&settings);
+        QCOMPARE(answerer.browser_titles, QStringList{"Select Folder To Save"});
+        QVERIFY(JobWindow->RadioDefaultFolder->isChecked());
+        QCOMPARE(JobWindow->Configuration.value("SaveFolder"), std::string("Default"));
+        QCOMPARE(world.settings_bytes(), settings);
+        // Showing the dialog again does not ask again.
+        JobWindow->show();
+        QCOMPARE(answerer.browser_titles.size(), 1);
+        JobWindow->close();
+    }
+
+    void start_up_customize_with_folder_keeps_it() {
+        const QByteArray settings =
+            with_values({{"SaveFolder", "Customize"}, {"CustomizeFolder", "\"/srv/it's here\""}});
+        ModalAnswerer answerer;
+        DialogWorld world(&settings);
+        TJobWindow& w = *JobWindow;
+        QVERIFY(answerer.browser_titles.isEmpty());
+        QVERIFY(w.RadioCustomizeFolder->isChecked());
+        QCOMPARE(w.CustomizeFolderShow->text(), QString("/srv/its here"));
+        QCOMPARE(world.settings_bytes(), settings);
+
+        // Chosen by the user after another folder, it asks.
+        int browsed = 0;
+        w.BrowseForFolder = [&] {
+            ++browsed;
+            return QString("/srv/new");
+        };
+        w.RadioDefaultFolder->setChecked(true);
+        w.RadioCustomizeFolder->setChecked(true);
+        QCOMPARE(browsed, 1);
+        QCOMPARE(w.Configuration.value("CustomizeFolder"), std::string("\"/srv/new\""));
+    }
+
+    void start_up_values_that_match_nothing_change_nothing() {
+        const QByteArray settings = with_values(
+            {{"TextType", "type"}, {"Position", "Lines"}, {"DefaultLogic", "and"}, {"SaveFolder", "x"}});
+        DialogWorld world(&settings);
+        TJobWindow& w = *JobWindow;
+        QVERIFY(!w.RadioOrdinaryText->isChecked() && !w.RadioTextType->isChecked());
+        QVERIFY(!w.RadioEntire->isChecked() && !w.RadioLine->isChecked() && !w.RadioBlock->isChecked());
+        QCOMPARE(w.Logic1->currentIndex(), -1);
+        QVERIFY(w.RadioDefaultFolder->isChecked());
+        // With no text kind chosen the particular terms are offered; with no position the block.
+        QVERIFY(w.TextType_A->isEnabled());
+        QVERIFY(w.BlockStart->isEnabled());
+        QCOMPARE(world.settings_bytes(), settings);
+    }
+
+    void start_up_with_a_broken_file() {
+        const QByteArray settings = "SaveFolder = Customize\r\nno equals here\r\n";
+        ModalAnswerer answerer;
+        DialogWorld world(&settings);
+        QVERIFY(JobWindow->ConfigurationBroken());
+        QVERIFY(answerer.browser_titles.isEmpty());
+        QCOMPARE(world.settings_bytes(), settings);
+    }
+};
+
+QTEST_MAIN(TestJobWindowConfig)
+#include "test_job_window_config.moc"
