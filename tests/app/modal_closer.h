@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -17,10 +16,11 @@ struct SeenModal {
     QString title;
     QString text;  // a message box's text
     QPoint pos;
+    bool cancelled = false;  // set by the test when no dialog is expected any more
 };
 
 // Watches for the next modal dialog; calls `inspect` on it (if given), records what it
-// showed and rejects it. Gives up after five seconds.
+// showed and rejects it. Gives up after five seconds, or once the test sets `cancelled`.
 inline std::shared_ptr<SeenModal> CloseNextModal(std::function<void(QDialog*)> inspect = {}) {
     auto seen = std::make_shared<SeenModal>();
     auto* poll = new QTimer;
@@ -28,7 +28,8 @@ inline std::shared_ptr<SeenModal> CloseNextModal(std::function<void(QDialog*)> i
     clock->start();
     QObject::connect(poll, &QTimer::timeout, [=] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog && clock->elapsed() < 5000) return;
+        if (seen->cancelled) dialog = nullptr;
+        else if (!dialog && clock->elapsed() < 5000) return;
         poll->stop();
         poll->deleteLater();
         if (!dialog) return;

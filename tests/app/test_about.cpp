@@ -1,0 +1,99 @@
+// The About box: its texts, the home-page link, and the help file.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "About.h"
+#include "modal_closer.h"
+
+// Records the addresses the program asks the desktop to open, instead of opening them.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class TestAbout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void texts();
+    void linkOpensHomePage();
+    void helpOpensGuideFromStartFolder();
+    void missingHelpIsReported();
+
+private:
+    UrlRecorder Recorder;
+    QTemporaryDir StartFolder;
+    QString PreviousFolder;
+};
+
+void TestAbout::initTestCase() {
+    for (const char* scheme : {"file", "http", "https"})
+        QDesktopServices::setUrlHandler(scheme, &Recorder, "open");
+    PreviousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(StartFolder.path()));
+}
+
+void TestAbout::cleanupTestCase() {
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+    QDir::setCurrent(PreviousFolder);
+}
+
+void TestAbout::texts() {
+    TAboutForm about;
+    QCOMPARE(about.windowTitle(), QString("About Gravelkin"));
+    QCOMPARE(about.Label1->text(), QString("The File Modifier"));
+    QCOMPARE(about.Label2->text(), QString("Version 1.1.a"));
+    QCOMPARE(about.Help->text(), QString("Help"));
+    QCOMPARE(about.OK->text(), QString("OK"));
+    QCOMPARE(about.HelpFolder, StartFolder.path());
+}
+
+void TestAbout::linkOpensHomePage() {
+    Recorder.opened.clear();
+    TAboutForm about;
+    emit about.Label4->linkActivated(TAboutForm::HomePage);
+    QCOMPARE(Recorder.opened, QList<QUrl>{QUrl(TAboutForm::HomePage)});
+}
+
+void TestAbout::helpOpensGuideFromStartFolder() {
+    Recorder.opened.clear();
+    QFile guide(StartFolder.filePath("gk.html"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.write("<html></html>");
+    guide.close();
+    TAboutForm about;
+    // A later change of the working folder does not move the help file.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    auto seen = CloseNextModal();
+    about.HelpClick();
+    QVERIFY(QDir::setCurrent(StartFolder.path()));
+    QCOMPARE(Recorder.opened, QList<QUrl>{QUrl::fromLocalFile(guide.fileName())});
+    QVERIFY(!seen->shown);
+    seen->cancelled = true;
+    QVERIFY(guide.remove());
+}
+
+void TestAbout::missingHelpIsReported() {
+    Recorder.opened.clear();
+    TAboutForm about;
+    about.move(100, 100);
+    auto seen = CloseNextModal();
+    about.HelpClick();
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->text, QString("Help file not found."));
+    QCOMPARE(seen->pos, about.pos() + QPoint(150, 50));
+    QVERIFY(Recorder.opened.isEmpty());
+}
+
+QTEST_MAIN(TestAbout)
+#include "test_about.moc"
