@@ -1,7 +1,6 @@
 // The settings dialog's construction: its pages, controls and the wiring of their events.
 #include "Job_window.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -217,9 +216,6 @@ void TJobWindow::BuildMiscSheet() {
     grid->addWidget(CustomizeFolderShow, 6, 1);
     grid->setRowStretch(7, 1);
 
-    FolderButtons = new QButtonGroup(this);
-    for (QRadioButton* button : {RadioDefaultFolder, RadioWorkFolder, RadioCustomizeFolder})
-        FolderButtons->addButton(button);
     RadioDefaultFolder->setChecked(true);
     ChosenFolderButton = RadioDefaultFolder;
 }

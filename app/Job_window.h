@@ -13,7 +13,6 @@
 #include "Config_template.h"
 #include "options.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -174,8 +173,10 @@ private:
     void BuildMiscSheet();
     void ConnectHandlers();
     void PageChangeRequested(int index);
+    // The settings-file word of a save-folder button, and choosing that folder.
+    const char* SaveFolderWord(const QRadioButton* button) const;
+    void ChooseSaveFolder(QRadioButton* button);
 
-    QButtonGroup* FolderButtons = nullptr;
     // The save-folder button whose choice is in force (restored when a browse is cancelled).
     QRadioButton* ChosenFolderButton = nullptr;
     QString SavedCaption;

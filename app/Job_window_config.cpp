@@ -1,10 +1,11 @@
 // The settings dialog's side of the settings file: saving the shown choices as defaults,
 // resetting the file, and the save-folder buttons, whose choice is written at once.
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+
+#include <string_view>
 
 #include "Job_window.h"
 #include "Job_window_host.h"
@@ -26,7 +27,8 @@ void save_selection(Configuration& settings, const char* key,
 }
 
 // The longest folder whose "CustomizeFolder" line the settings file can read back.
-constexpr std::size_t longest_folder = Configuration::max_line_length - std::string_view("CustomizeFolder = \"\"").size();
+constexpr std::size_t longest_folder =
+    Configuration::max_line_length - std::string_view("CustomizeFolder = \"\"").size();
 
 // A folder the settings file can hold: one line, short enough to be read again.
 bool storable_folder(const std::string& folder) {
@@ -64,19 +66,9 @@ void TJobWindow::LoadClick() {
     RefreshEnabling();
 }
 
-void TJobWindow::RadioDefaultFolderClick() {
-    Configuration.value("SaveFolder") = "Default";
-    Configuration.save();
-    FolderChosen = false;
-    ChosenFolderButton = RadioDefaultFolder;
-}
+void TJobWindow::RadioDefaultFolderClick() { ChooseSaveFolder(RadioDefaultFolder); }
 
-void TJobWindow::RadioWorkFolderClick() {
-    Configuration.value("SaveFolder") = "Overwrite";
-    Configuration.save();
-    FolderChosen = false;
-    ChosenFolderButton = RadioWorkFolder;
-}
+void TJobWindow::RadioWorkFolderClick() { ChooseSaveFolder(RadioWorkFolder); }
 
 void TJobWindow::RadioCustomizeFolderClick() {
     // The settings file itself chose a folder already stored there: keep it silently.
@@ -86,19 +78,28 @@ void TJobWindow::RadioCustomizeFolderClick() {
     }
     const std::string folder = BrowseForFolder().toStdString();
     if (folder.empty() || !storable_folder(folder)) {
-        // Nothing chosen: the earlier choice stays in force, on screen and in the table.
+        // Nothing usable chosen: the earlier choice stays in force, on screen and in the table.
         if (!folder.empty()) job_window_host::ShowMessage("Input is error");
         const QSignalBlocker quiet(ChosenFolderButton);
         ChosenFolderButton->setChecked(true);
-        Configuration.value("SaveFolder") = ChosenFolderButton == RadioWorkFolder ? "Overwrite"
-                                            : ChosenFolderButton == RadioCustomizeFolder ? "Customize"
-                                                                                         : "Default";
+        Configuration.value("SaveFolder") = SaveFolderWord(ChosenFolderButton);
         return;
     }
     CustomizeFolderShow->setText(QString::fromStdString(folder));
     Configuration.value("CustomizeFolder") = "\"" + folder + "\"";
-    Configuration.value("SaveFolder") = "Customize";
-    Configuration.save();
+    ChooseSaveFolder(RadioCustomizeFolder);
     FolderChosen = true;
-    ChosenFolderButton = RadioCustomizeFolder;
+}
+
+const char* TJobWindow::SaveFolderWord(const QRadioButton* button) const {
+    if (button == RadioWorkFolder) return "Overwrite";
+    if (button == RadioCustomizeFolder) return "Customize";
+    return "Default";
+}
+
+void TJobWindow::ChooseSaveFolder(QRadioButton* button) {
+    Configuration.value("SaveFolder") = SaveFolderWord(button);
+    Configuration.save();
+    FolderChosen = false;
+    ChosenFolderButton = button;
 }
