@@ -84,9 +84,6 @@ void TJobWindow::BuildFindSheet() {
 
     RadioOrdinaryText = new QRadioButton("Ordinary Text", FindSheet);
     RadioTextType = new QRadioButton("Particular Text", FindSheet);
-    grid->addWidget(RadioOrdinaryText, 0, 0);
-    grid->addWidget(RadioTextType, 0, 2);
-
     String_A = new TLabeledEdit("String A to find", FindSheet);
     String_B = new TLabeledEdit("String B to find", FindSheet);
     String_C = new TLabeledEdit("String C to find", FindSheet);
@@ -94,14 +91,6 @@ void TJobWindow::BuildFindSheet() {
     CheckBox2 = new QCheckBox("Next", FindSheet);
     Logic1 = make_list(FindSheet, and_or_items);
     Logic2 = make_list(FindSheet, and_or_items);
-    add_labeled(grid, String_A, 1, 0);
-    add_labeled(grid, String_B, 3, 0);
-    add_labeled(grid, String_C, 5, 0);
-    grid->addWidget(CheckBox1, 2, 1);
-    grid->addWidget(Logic1, 3, 1);
-    grid->addWidget(CheckBox2, 4, 1);
-    grid->addWidget(Logic2, 5, 1);
-
     TextType_A = make_list(FindSheet, text_kind_items);
     TextType_B = make_list(FindSheet, text_kind_items);
     TextType_C = make_list(FindSheet, text_kind_items);
@@ -110,13 +99,27 @@ void TJobWindow::BuildFindSheet() {
     CheckBox4 = new QCheckBox("Next", FindSheet);
     Logic3 = make_list(FindSheet, and_or_items);
     Logic4 = make_list(FindSheet, and_or_items);
-    grid->addWidget(TextType_A, 2, 2);
-    grid->addWidget(TextType_B, 4, 2);
-    grid->addWidget(TextType_C, 6, 2);
-    grid->addWidget(CheckBox3, 2, 3);
-    grid->addWidget(Logic3, 3, 3);
-    grid->addWidget(CheckBox4, 4, 3);
-    grid->addWidget(Logic4, 5, 3);
+
+    // Ordinary terms on the left, particular ones on the right; each term's "Next" box
+    // and And/Or list on its own row.
+    grid->addWidget(RadioOrdinaryText, 0, 0);
+    grid->addWidget(RadioTextType, 0, 4);
+    add_labeled(grid, String_A, 1, 0);
+    add_labeled(grid, String_B, 3, 0);
+    add_labeled(grid, String_C, 5, 0);
+    grid->addWidget(CheckBox1, 2, 1);
+    grid->addWidget(Logic1, 2, 2);
+    grid->addWidget(CheckBox2, 4, 1);
+    grid->addWidget(Logic2, 4, 2);
+    grid->addWidget(TextType_A, 2, 4);
+    grid->addWidget(TextType_B, 4, 4);
+    grid->addWidget(TextType_C, 6, 4);
+    grid->addWidget(CheckBox3, 2, 5);
+    grid->addWidget(Logic3, 2, 6);
+    grid->addWidget(CheckBox4, 4, 5);
+    grid->addWidget(Logic4, 4, 6);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnMinimumWidth(3, 16);
     grid->setRowStretch(7, 1);
 }
 
@@ -146,12 +149,14 @@ void TJobWindow::BuildPositionSheet() {
     Label1 = new QLabel("Skip If", PositionSheet);
     SkipAt = make_list(PositionSheet, {"Do Nothing", "More Than", "Less Than"});
     SkipBytes = new QLineEdit(PositionSheet);
+    SkipBytes->setMaximumWidth(120);
     Label2 = new QLabel("Bytes", PositionSheet);
     auto* skip_row = new QHBoxLayout;
     skip_row->addWidget(Label1);
     skip_row->addWidget(SkipAt);
     skip_row->addWidget(SkipBytes);
     skip_row->addWidget(Label2);
+    skip_row->addStretch();
     grid->addLayout(skip_row, 5, 0, 1, 3);
 
     BlockStart = new TLabeledEdit("Block Start (optional)", PositionSheet);
@@ -212,8 +217,10 @@ void TJobWindow::BuildMiscSheet() {
     grid->addWidget(Label5, 3, 0, 1, 2);
     grid->addWidget(RadioDefaultFolder, 4, 0, 1, 2);
     grid->addWidget(RadioWorkFolder, 5, 0, 1, 2);
-    grid->addWidget(RadioCustomizeFolder, 6, 0);
-    grid->addWidget(CustomizeFolderShow, 6, 1);
+    auto* customize_row = new QHBoxLayout;
+    customize_row->addWidget(RadioCustomizeFolder);
+    customize_row->addWidget(CustomizeFolderShow, 1);
+    grid->addLayout(customize_row, 6, 0, 1, 2);
     grid->setRowStretch(7, 1);
 
     RadioDefaultFolder->setChecked(true);
