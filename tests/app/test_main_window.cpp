@@ -74,6 +74,7 @@ private slots:
     void actionsWaitWhileBusy();
     void rowStatusByPath();
     void busyIndicator();
+    void focusFollowsTheMouseOverTheToolbar();
 
 private:
     void OpenFiles(const std::vector<std::string>& paths);
@@ -501,6 +502,16 @@ void TestMainWindow::busyIndicator() {
     ReplacerForm->StartBusy();
     QVERIFY(ReplacerForm->BusyRunning());
     ReplacerForm->StopBusy();
+}
+
+void TestMainWindow::focusFollowsTheMouseOverTheToolbar() {
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(ReplacerForm->WizardBtn, &enter);
+    QCOMPARE(ReplacerForm->focusWidget(), static_cast<QWidget*>(ReplacerForm->WizardBtn));
+    QMouseEvent move(QEvent::MouseMove, QPointF(400, 20), QPointF(400, 20), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(ReplacerForm->Panel1, &move);
+    QCOMPARE(ReplacerForm->focusWidget(), ReplacerForm->Panel2);
 }
 
 QTEST_MAIN(TestMainWindow)
