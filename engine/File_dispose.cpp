@@ -3,9 +3,7 @@
 #include "File_dispose.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
 
 #include "File_dispose_parts.h"

@@ -1,7 +1,6 @@
 // Where an output file goes: the folder and name rules for Default, Overwrite and
 // Customize, and the creation of the output tree.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
