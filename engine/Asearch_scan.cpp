@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -26,10 +28,74 @@ private:
     int64_t next_ = pump_stride;
 };
 
-bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// The scalar check of one candidate start.
+bool matches_at(const char* bytes, int64_t q, const char* pattern, int32_t pattern_length) {
+    return bytes[q] == pattern[0] && bytes[q + pattern_length - 1] == pattern[pattern_length - 1] &&
+           std::memcmp(bytes + q + 1, pattern + 1, static_cast<size_t>(pattern_length - 2)) == 0;
+}
+
+// Candidates are positions whose first and last bytes both match the pattern's; only
+// those are compared in full. Each finder returns the first full match among the starts
+// [from, last], or -1; the caller guarantees last + pattern_length <= the buffer's length
+// and pattern_length >= 2.
+using match_finder = int64_t (*)(const char*, int64_t, int64_t, const char*, int32_t);
+
+int64_t first_match_plain(const char* bytes, int64_t from, int64_t last, const char* pattern,
+                          int32_t pattern_length) {
+    int64_t q = from;
+#if defined(__SSE2__)
+    const __m128i heads = _mm_set1_epi8(pattern[0]);
+    const __m128i tails = _mm_set1_epi8(pattern[pattern_length - 1]);
+    for (; q + 15 <= last; q += 16) {
+        const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q));
+        const __m128i back =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + pattern_length - 1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(front, heads), _mm_cmpeq_epi8(back, tails))));
+        for (; mask; mask &= mask - 1)
+            if (matches_at(bytes, q + __builtin_ctz(mask), pattern, pattern_length)) return q + __builtin_ctz(mask);
+    }
+#endif
+    for (; q <= last; ++q)
+        if (matches_at(bytes, q, pattern, pattern_length)) return q;
+    return -1;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GK_HAVE_AVX2_FINDER 1
+// The candidate mask of 32 starts from q, for processors with AVX2.
+__attribute__((target("avx2"))) inline uint32_t candidates_avx2(const char* bytes, int64_t q,
+                                                                const char* pattern, int32_t pattern_length) {
+    const __m256i heads = _mm256_set1_epi8(pattern[0]);
+    const __m256i tails = _mm256_set1_epi8(pattern[pattern_length - 1]);
+    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + q));
+    const __m256i back = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + q + pattern_length - 1));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(front, heads), _mm256_cmpeq_epi8(back, tails))));
+}
+
+// The same filter as first_match_plain, 64 candidates at a time.
+__attribute__((target("avx2"))) int64_t first_match_avx2(const char* bytes, int64_t from, int64_t last,
+                                                          const char* pattern, int32_t pattern_length) {
+    int64_t q = from;
+    for (; q + 63 <= last; q += 64) {
+        const uint64_t mask = candidates_avx2(bytes, q, pattern, pattern_length) |
+                              (static_cast<uint64_t>(candidates_avx2(bytes, q + 32, pattern, pattern_length)) << 32);
+        for (uint64_t m = mask; m; m &= m - 1)
+            if (matches_at(bytes, q + __builtin_ctzll(m), pattern, pattern_length)) return q + __builtin_ctzll(m);
+    }
+    return first_match_plain(bytes, q, last, pattern, pattern_length);
+}
+#endif
+
+match_finder pick_match_finder() {
+#ifdef GK_HAVE_AVX2_FINDER
+    if (__builtin_cpu_supports("avx2")) return first_match_avx2;
+#endif
+    return first_match_plain;
+}
 
 // The first start in [from, last] (inclusive) where the whole pattern matches, or -1.
-// The caller guarantees last + pattern_length <= the buffer's length.
 int64_t first_match(const char* bytes, int64_t from, int64_t last, const char* pattern,
                     int32_t pattern_length) {
     if (from > last) return -1;
@@ -37,90 +103,85 @@ int64_t first_match(const char* bytes, int64_t from, int64_t last, const char* p
         const void* hit = std::memchr(bytes + from, pattern[0], static_cast<size_t>(last - from + 1));
         return hit ? static_cast<const char*>(hit) - bytes : -1;
     }
-    // Candidates are positions whose first and last bytes both match; only those are
-    // compared in full.
-    const char head = pattern[0];
-    const char tail = pattern[pattern_length - 1];
-    const size_t middle = static_cast<size_t>(pattern_length - 2);
-    int64_t q = from;
-#if defined(__SSE2__)
-    const __m128i heads = _mm_set1_epi8(head);
-    const __m128i tails = _mm_set1_epi8(tail);
-    for (; q + 15 <= last; q += 16) {
-        const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q));
-        const __m128i back =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q + pattern_length - 1));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(front, heads), _mm_cmpeq_epi8(back, tails))));
-        while (mask) {
-            const int64_t candidate = q + __builtin_ctz(mask);
-            if (std::memcmp(bytes + candidate + 1, pattern + 1, middle) == 0) return candidate;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; q <= last; ++q) {
-        if (bytes[q] == head && bytes[q + pattern_length - 1] == tail &&
-            std::memcmp(bytes + q + 1, pattern + 1, middle) == 0)
-            return q;
-    }
-    return -1;
+    static const match_finder finder = pick_match_finder();
+    return finder(bytes, from, last, pattern, pattern_length);
 }
 
-// The first index in [from, limit) whose byte is (or, with want_digit false, is not) a
-// digit; limit when there is none.
-int64_t next_of_class(const unsigned char* bytes, int64_t from, int64_t limit, bool want_digit) {
-    int64_t i = from;
+// Bit k is set when bytes[k] is a digit, for the 64 bytes from `bytes` (the caller
+// guarantees 64 readable bytes).
+uint64_t digit_mask(const unsigned char* bytes) {
 #if defined(__SSE2__)
     const __m128i zero_char = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
-    for (; i + 16 <= limit; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
         const __m128i shifted = _mm_sub_epi8(v, zero_char);
         const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(shifted, nine), shifted);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(digits));
-        if (!want_digit) mask = ~mask & 0xFFFFu;
-        if (mask) return i + __builtin_ctz(mask);
+        mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(digits))) << (16 * part);
     }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) mask |= static_cast<uint64_t>(bytes[k] - '0' < 10u) << k;
+    return mask;
 #endif
-    for (; i < limit; ++i)
-        if (is_digit(bytes[i]) == want_digit) return i;
-    return limit;
 }
 
-// Like next_of_class over the whole rest of the buffer, pumping once per stride.
-int64_t skip_to_class(const unsigned char* bytes, int64_t from, int64_t length, bool want_digit,
-                      pump_clock& clock) {
-    while (from < length) {
-        const int64_t limit = std::min(length, from + pump_stride);
-        const int64_t found = next_of_class(bytes, from, limit, want_digit);
-        if (found < limit) return found;
-        from = limit;
-        clock.passed(from);
-    }
-    return length;
-}
-
-// Hands out the digit runs of a buffer one by one.
+// Hands out the digit runs of a buffer one by one. It looks at 64 bytes at a time and
+// finds where runs begin and end from the bit transitions of their digit mask.
 class digit_runs {
 public:
     digit_runs(const char* bytes, int32_t length)
         : bytes_(reinterpret_cast<const unsigned char*>(bytes)), length_(length) {}
 
     bool next(irange& run) {
-        const int64_t begin = skip_to_class(bytes_, position_, length_, true, clock_);
-        if (begin >= length_) return false;
-        const int64_t end = skip_to_class(bytes_, begin, length_, false, clock_);
-        position_ = end;
-        clock_.passed(end);
-        run = {static_cast<int32_t>(begin), static_cast<int32_t>(end)};
-        return true;
+        for (;;) {
+            if (open_begin_ < 0 && begins_) {
+                open_begin_ = block_ + __builtin_ctzll(begins_);
+                begins_ &= begins_ - 1;
+            }
+            if (open_begin_ >= 0 && ends_) {
+                run = {static_cast<int32_t>(open_begin_), static_cast<int32_t>(block_ + __builtin_ctzll(ends_))};
+                ends_ &= ends_ - 1;
+                open_begin_ = -1;
+                return true;
+            }
+            if (block_ + 64 >= length_) {
+                if (open_begin_ < 0) return false;
+                run = {static_cast<int32_t>(open_begin_), static_cast<int32_t>(length_)};
+                open_begin_ = -1;
+                return true;
+            }
+            load_next_block();
+        }
     }
 
 private:
+    void load_next_block() {
+        block_ += 64;
+        clock_.passed(block_);
+        uint64_t digits;
+        if (block_ + 64 <= length_) {
+            digits = digit_mask(bytes_ + block_);
+        } else {
+            unsigned char tail[64] = {};
+            std::memcpy(tail, bytes_ + block_, static_cast<size_t>(length_ - block_));
+            digits = digit_mask(tail);
+        }
+        const uint64_t before = (digits << 1) | previous_digit_;
+        begins_ = digits & ~before;
+        ends_ = ~digits & before;
+        previous_digit_ = digits >> 63;
+    }
+
     const unsigned char* bytes_;
     int64_t length_;
-    int64_t position_ = 0;
+    int64_t block_ = -64;       // where the current 64-byte block starts
+    uint64_t begins_ = 0;       // runs beginning in the block, not handed out yet
+    uint64_t ends_ = 0;         // runs ending in the block (at the first non-digit)
+    uint64_t previous_digit_ = 0;
+    int64_t open_begin_ = -1;   // a run that has begun but whose end is not found yet
     pump_clock clock_;
 };
 

@@ -1,11 +1,15 @@
 // The second pipeline call: search every measured row within the memory budget, and the
 // two exports that serve its results.
+#include <unistd.h>
+
 #include <mutex>
 
 #include "Asearch.h"
+#include "Asearch_open.h"
 #include "File_aux.h"
+#include "File_aux_load.h"
 #include "Pipeline.h"
-#include "Type_identification.h"
+#include "Type_identification_chain.h"
 
 namespace {
 
@@ -39,6 +43,24 @@ void skip_row(_file_& row, int32_t reason) {
     row_poke(row.reason, reason);
 }
 
+// Opens and loads the row's file in one go: one open, one fstat, one read, one close.
+// Returns null, with the row's reason set, when it cannot be read as measured.
+std::shared_ptr<f_buffer> load_file(_file_& row) {
+    struct stat info {};
+    const int fd = open_regular_file(row.path, info);
+    if (fd < 0) return nullptr;
+    std::shared_ptr<f_buffer> buffer = f_create(nullptr, row.length);
+    bool loaded = buffer && f_attach_name(buffer.get(), row.path) >= 0;
+    if (loaded) {
+        asynchronous();
+        loaded = f_load_descriptor(*buffer, fd, info, 0) == 0;
+    }
+    close(fd);
+    if (loaded) return buffer;
+    f_destroy(buffer.get());
+    return nullptr;
+}
+
 void search_row(do_file& table, int32_t i) {
     _file_& row = table.files[i];
     const int32_t length = row_peek(row.length);
@@ -46,14 +68,14 @@ void search_row(do_file& table, int32_t i) {
     if (length == 0) return skip_row(row, reason_empty);
     if (!admit(length)) return skip_row(row, reason_over_budget);
 
-    if (!table.file_open(i)) {
+    std::shared_ptr<f_buffer> buffer = load_file(row);
+    if (!buffer) {
         give_back(length);
         return skip_row(row, reason_cannot_open);
     }
     analyze record;
     record.row = row;
-    const int32_t result = search_file(record);
-    table.f_close(i);
+    const int32_t result = search_loaded(record, std::move(buffer));
     if (result != 1) give_back(length);
     row_poke(row.result, result);
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Asearch.h"
+#include "Asearch_open.h"
 #include "Asearch_scan.h"
 
 namespace {
@@ -17,20 +18,11 @@ bool valid_row(const std::vector<_file_>& files, int i) {
     return i >= 0 && static_cast<size_t>(i) < files.size();
 }
 
-// Opens `path` for reading only when it is a regular file. O_NONBLOCK keeps the open from
-// waiting on a FIFO's writer; fstat then refuses anything that is not a regular file.
-std::FILE* open_regular_file(const std::string& path) {
+// Wraps a regular file in a stdio handle for binary reading.
+std::FILE* open_regular_stream(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = open_regular_file(path, info);
     if (fd < 0) return nullptr;
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
     std::FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);
     return file;
@@ -48,6 +40,18 @@ constexpr std::array<bool, 256> binary_bytes = [] {
 
 }  // namespace
 
+// O_NONBLOCK keeps the open from waiting on a FIFO's writer or a device; fstat then refuses
+// anything that is not a regular file, and reads of the file block normally again.
+int open_regular_file(const std::string& path, struct stat& info) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void do_file::set_do_file(const std::vector<_file_>& rows) {
     if (&rows == &files) return;
     files = rows;
@@ -55,12 +59,20 @@ void do_file::set_do_file(const std::vector<_file_>& rows) {
 
 std::FILE* do_file::file_open(int i) {
     if (!valid_row(files, i)) return nullptr;
-    files[i].fp = open_regular_file(files[i].path);
+    files[i].fp = open_regular_stream(files[i].path);
     return files[i].fp;
 }
 
-// Measures the open file once. A file of 2 GiB or more does not fit the 32-bit length: it
-// stays unmeasured (-1) and is marked too large.
+bool store_length(_file_& row, int64_t size) {
+    if (size > INT32_MAX) {
+        row_poke(row.reason, reason_too_large);
+        return false;
+    }
+    row_poke(row.length, static_cast<int32_t>(size));
+    return true;
+}
+
+// Measures the open file once and leaves it positioned at its start.
 int32_t do_file::get_filelength(int i) {
     if (!valid_row(files, i)) return -1;
     _file_& row = files[i];
@@ -70,12 +82,7 @@ int32_t do_file::get_filelength(int i) {
     struct stat info {};
     if (fstat(fileno(row.fp), &info) != 0) return -1;
     std::rewind(row.fp);
-    if (info.st_size > INT32_MAX) {
-        row_poke(row.reason, reason_too_large);
-        return -1;
-    }
-    row_poke(row.length, static_cast<int32_t>(info.st_size));
-    return row.length;
+    return store_length(row, info.st_size) ? row.length : -1;
 }
 
 void do_file::check_binary(int i) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Asearch.h"
+#include "File_aux_load.h"
 
 f_buffer::~f_buffer() {
     if (released) return;
@@ -37,39 +38,37 @@ int32_t f_attach_name(f_buffer* buffer, const std::string& path) {
     return buffer->length;
 }
 
-// Reads `length` bytes from the handle's current position with as few read calls as the
-// system allows (one, unless it delivers less). A file that has shrunk since it was
-// measured fails the load: the bytes that were there are not the file that was measured,
-// so no result may be built on them. The rest of the block is zeroed either way, so the
-// buffer never holds uninitialised bytes.
-int32_t f_load(f_buffer* buffer) {
-    if (!buffer || buffer->released || !buffer->fp) return -1;
-    asynchronous();
+// One read call fetches the whole file; only a short read (a signal, a huge file) makes it
+// go on. A file that has shrunk since it was measured fails the load: the bytes that are
+// left are not the file that was measured, so no result may be built on them.
+int32_t f_load_descriptor(f_buffer& buffer, int fd, const struct stat& info, off_t position) {
+    buffer.disk_size = info.st_size;
+    buffer.disk_mtime_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 
-    const int fd = fileno(buffer->fp);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) == 0) {
-        buffer->disk_size = info.st_size;
-        buffer->disk_mtime_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
-                                info.st_mtim.tv_nsec;
-    }
-
-    off_t position = ftello(buffer->fp);
-    if (position < 0) position = 0;
     size_t have = 0;
-    const size_t want = static_cast<size_t>(buffer->length);
+    const size_t want = static_cast<size_t>(buffer.length);
     while (have < want) {
-        const ssize_t got = pread(fd, buffer->data + have, want - have, position + static_cast<off_t>(have));
+        const ssize_t got = pread(fd, buffer.data + have, want - have, position + static_cast<off_t>(have));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         have += static_cast<size_t>(got);
     }
     if (have < want) {
-        std::memset(buffer->data + have, 0, want - have);
+        std::memset(buffer.data + have, 0, want - have);
         return -1;
     }
     return 0;
+}
+
+// Reads from the handle's current position, without disturbing the handle.
+int32_t f_load(f_buffer* buffer) {
+    if (!buffer || buffer->released || !buffer->fp) return -1;
+    asynchronous();
+    const int fd = fileno(buffer->fp);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) return -1;
+    const off_t position = ftello(buffer->fp);
+    return f_load_descriptor(*buffer, fd, info, position < 0 ? 0 : position);
 }
 
 extern "C" void f_destroy(f_buffer* buffer) {

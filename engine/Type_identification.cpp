@@ -48,6 +48,7 @@ int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
 }  // namespace
 
 bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
+    if (buffer) return true;  // the caller has loaded it already
     buffer = f_create(record.row.fp, record.row.length);
     if (!buffer) {
         record.row.reason = reason_over_budget;  // the content does not fit in memory
@@ -84,12 +85,13 @@ int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     return 1;
 }
 
-int32_t search_file(analyze& record) {
+int32_t search_file(analyze& record) { return search_loaded(record, nullptr); }
+
+int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
     record.taken.clear();
     for (auto& list : record.found) list.clear();
     record.row.reason = reason_none;
 
-    std::shared_ptr<f_buffer> buffer;
     try {
         int32_t result;
         switch (record.row.opts.position) {

@@ -24,8 +24,12 @@ using window_source = std::function<void(const std::function<void(const search_w
 // On a match the kept hits of every term are in record.found; returns whether it matched.
 bool run_term_chain(analyze& record, const window_source& windows);
 
-// Creates, names and loads the row's file buffer. On failure the buffer is released, the
-// row's reason says why and false comes back.
+// The per-file search over a buffer the caller has already loaded with the row's file (or,
+// when `buffer` is null, loaded from the row's handle as search_file does).
+int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer);
+
+// Creates, names and loads the row's file buffer, unless `buffer` already holds it. On
+// failure the buffer is released, the row's reason says why and false comes back.
 bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer);
 
 // Releases the buffer, records that the file did not match, and returns -1.

@@ -1,0 +1,18 @@
+// Internal to the engine: opening and measuring input files without ever blocking on
+// special ones.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "file_row.h"
+
+// Opens `path` read-only when it is a regular file and fills `info` from it; returns the
+// descriptor, or -1 for anything that is missing, unreadable or not a regular file.
+int open_regular_file(const std::string& path, struct stat& info);
+
+// Stores a measured size as the row's length. A file of 2 GiB or more does not fit the
+// 32-bit length: it stays unmeasured (-1), is marked too large, and false comes back.
+bool store_length(_file_& row, int64_t size);
