@@ -5,6 +5,7 @@
 // the disk does not hide the cost of the writer itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -72,21 +73,36 @@ const _pack& big_entry() {
     return entry;
 }
 
-double plain_write_seconds[2] = {0, 0};
+// Real and processor time of one timed stretch. Processor time (this thread, kernel work
+// included) is the steadier measure on a busy machine.
+struct stopwatch {
+    std::chrono::steady_clock::time_point real_start = std::chrono::steady_clock::now();
+    double cpu_start = thread_cpu_seconds();
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+    static double thread_cpu_seconds() {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+    double real() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - real_start).count();
+    }
+    double cpu() const { return thread_cpu_seconds() - cpu_start; }
+};
+
+// Mean seconds per plain write, per place: real and processor time.
+double plain_real_seconds[2] = {0, 0};
+double plain_cpu_seconds[2] = {0, 0};
 
 void BM_plain_write(benchmark::State& state) {
     const f_buffer& buffer = *big_entry().buffer;
     const int where = static_cast<int>(state.range(0));
     state.SetLabel(place_names[where]);
     const std::string path = bench_folder(where) + "/plain.bin";
-    double total = 0;
+    double real = 0, cpu = 0;
     for (auto _ : state) {
         ::unlink(path.c_str());  // a new file each time, as the writer makes one
-        const auto start = std::chrono::steady_clock::now();
+        const stopwatch watch;
         const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
         for (size_t done = 0; done < static_cast<size_t>(buffer.length);) {
             const ssize_t wrote = ::write(fd, buffer.data + done, buffer.length - done);
@@ -98,9 +114,11 @@ void BM_plain_write(benchmark::State& state) {
         }
         ::fsync(fd);
         ::close(fd);
-        total += seconds_since(start);
+        real += watch.real();
+        cpu += watch.cpu();
     }
-    plain_write_seconds[where] = total / static_cast<double>(state.iterations());
+    plain_real_seconds[where] = real / static_cast<double>(state.iterations());
+    plain_cpu_seconds[where] = cpu / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * int64_t{buffer_bytes});
     ::unlink(path.c_str());
 }
@@ -131,16 +149,22 @@ void BM_write_operation(benchmark::State& state) {
     writer.file_name = writer.pack.buffer->name;
     writer.save_folder = "Customize";
     writer.customize_folder = bench_folder(where);
-    double total = 0;
+    const std::string output = bench_folder(where) + writer.file_name;
+    double real = 0, cpu = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        ::unlink(output.c_str());  // like the plain write, start without an earlier file
+        const stopwatch watch;
         if (writer.apply() != 1) state.SkipWithError(writer.failure.c_str());
-        total += seconds_since(start);
+        real += watch.real();
+        cpu += watch.cpu();
     }
     state.SetBytesProcessed(state.iterations() * int64_t{buffer_bytes});
-    if (plain_write_seconds[where] > 0)
-        state.counters["ratio_to_plain"] = plain_write_seconds[where] / (total / static_cast<double>(state.iterations()));
-    ::unlink(writer.written_path.c_str());
+    const double iterations = static_cast<double>(state.iterations());
+    if (plain_real_seconds[where] > 0) {
+        state.counters["ratio_to_plain"] = plain_real_seconds[where] / (real / iterations);
+        state.counters["cpu_ratio_to_plain"] = plain_cpu_seconds[where] / (cpu / iterations);
+    }
+    ::unlink(output.c_str());
 }
 
 // A copy of the header tree, searched once for "include" (replaced by "INCLUDE").
