@@ -47,12 +47,13 @@ bool buffered_output::finish() {
 void buffered_output::flush() {
     write_all(pending_.get(), used_);
     used_ = 0;
-    asynchronous();
 }
 
+// Writes in pieces of at most one block so that the host's pump runs between them.
 void buffered_output::write_all(const char* bytes, size_t count) {
     while (count > 0 && !failed_) {
-        const ssize_t done = ::write(fd_, bytes, count);
+        asynchronous();
+        const ssize_t done = ::write(fd_, bytes, std::min(count, block_size));
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             failed_ = true;
