@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 
+#include "Err_box.h"
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
@@ -59,13 +61,15 @@ private:
         if (clock.elapsed() > 10000) {
             stalled = true;
             timer.stop();
-            if (WizardForm->isVisible()) WizardForm->reject();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
             return;
         }
         if (!steps.front().first()) return;
-        const auto act = steps.front().second;
+        // Acting from a timer of its own lets this one keep ticking while the action waits
+        // in a nested event loop (a message box).
+        QTimer::singleShot(0, this, steps.front().second);
         steps.pop_front();
-        act();
     }
 
     std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps;
@@ -259,6 +263,29 @@ private slots:
         QCOMPARE(owner_while_asked, static_cast<QWidget*>(WizardForm));
         QCOMPARE(window().BrowserOwner, static_cast<QWidget*>(&window()));
         QCOMPARE(window().FileCount, int(files.size()));
+    }
+
+    void emptyInputIsReportedInHostMessageDialog() {
+        QString message;
+        QPoint message_place;
+        WizardScript script;
+        script.Then([] { return WizardForm->isVisible(); }, ClickNext)
+            .Then(OnPage(1), [] {
+                WizardForm->wzd_ordinarytext->setChecked(true);
+                WizardForm->wzd_textfind->clear();
+                ClickNext();  // returns once the message has been closed
+            })
+            .Then([] { return ExceptDialog->isVisible(); }, [&] {
+                message = ExceptDialog->ExceptionStr->text();
+                message_place = ExceptDialog->pos();
+                ExceptDialog->CloseExceptionBtn->click();
+            })
+            .Then(OnPage(1), [] { WizardForm->close(); });
+        RunWizard(script);
+        QCOMPARE(message, "Input is empty");
+        QWidget probe;  // where the main window places its message dialog
+        window().PlaceAtOffset(&probe, 200, 200);
+        QCOMPARE(message_place, probe.pos());
     }
 
     void closingOnFirstPageChangesNothing() {
