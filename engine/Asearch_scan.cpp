@@ -1,5 +1,6 @@
-// Fast scanners for literal text, digit runs, web addresses and IP addresses. They look at
-// 16 bytes at a time where the processor allows it and never call a function per byte.
+// Fast scanners for literal text, digit runs, web addresses and IP addresses. They test
+// 16 to 64 bytes at a time with SSE2 (AVX2 where the processor has it) and never call a
+// function per byte.
 #include "Asearch_scan.h"
 
 #include <algorithm>

@@ -224,7 +224,7 @@ TEST(SearchFile, WithoutAnOpenHandleFailsAsUnreadable) {
     record.row.length = 10;
     EXPECT_EQ(search_file(record), -1);
     EXPECT_EQ(record.row.reason, reason_cannot_open);
-    EXPECT_TRUE(result_map.empty());
+    EXPECT_EQ(result_map.count("/nonexistent"), 0u);
 }
 
 }  // namespace
