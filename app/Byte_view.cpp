@@ -1,6 +1,7 @@
 #include "Byte_view.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -13,6 +14,8 @@ constexpr int margin = 4;
 const QColor mark_text_colour(Qt::red);
 const QColor mark_background(255, 228, 228);
 const QColor placeholder_colour(Qt::darkGray);
+// Drawn for a placeholder whose own symbol the font lacks.
+constexpr char32_t fallback_placeholder = U'\u00B7';
 
 const char hex_digits[] = "0123456789ABCDEF";
 
@@ -66,7 +69,10 @@ void Byte_view::SetMarks(Found_marks marks) {
     viewport()->update();
 }
 
-int Byte_view::CharWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
+// Fractional, so that cells placed by column stay exactly under the glyphs of a run.
+qreal Byte_view::CharWidth() const {
+    return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')));
+}
 int Byte_view::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
 int Byte_view::WrapColumns() const {
@@ -74,7 +80,7 @@ int Byte_view::WrapColumns() const {
     // first showing.
     const int usable = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() -
                        2 * margin;
-    return std::max(16, usable / CharWidth());
+    return std::max(16, int(usable / CharWidth()));
 }
 
 int32_t Byte_view::RowCount() const {
@@ -202,38 +208,47 @@ void Byte_view::paintEvent(QPaintEvent*) {
 }
 
 void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
-    const int char_width = CharWidth();
+    const qreal char_width = CharWidth();
     const int line_height = LineHeight();
-    const int baseline = y + fontMetrics().ascent();
+    const qreal baseline = y + fontMetrics().ascent();
     const QString text = RowText(row);
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(margin, baseline, text);
-    painter.setPen(mark_text_colour);
+    const QColor text_colour = palette().color(QPalette::Text);
+    auto draw = [&](int first, int count, const QColor& colour) {
+        painter.setPen(colour);
+        painter.drawText(QPointF(margin + first * char_width, baseline), text.mid(first, count));
+    };
+    int plain_from = 0;
     for (const column_span& span : MarkedColumns(row)) {
-        const int x = margin + span.first * char_width;
         const int count = span.last - span.first + 1;
-        painter.fillRect(x, y, count * char_width, line_height, mark_background);
-        painter.drawText(x, baseline, text.mid(span.first, count));
+        draw(plain_from, span.first - plain_from, text_colour);
+        painter.fillRect(QRectF(margin + span.first * char_width, y, count * char_width, line_height),
+                         mark_background);
+        draw(span.first, count, mark_text_colour);
+        plain_from = span.last + 1;
     }
+    draw(plain_from, int(text.size()) - plain_from, text_colour);
 }
 
 void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
-    const int char_width = CharWidth();
+    const qreal char_width = CharWidth();
     const int line_height = LineHeight();
-    const int baseline = y + fontMetrics().ascent();
+    const qreal baseline = y + fontMetrics().ascent();
     std::vector<bool> marked;
     MarkedCells(row, cells_, marked);
     const QColor text_colour = palette().color(QPalette::Text);
+    const QFontMetrics metrics = fontMetrics();
 
     // Printable ASCII cells of one colour are drawn as one run; any other cell alone, at
     // its own place in the grid, since its glyph may come from a font of another width.
     size_t i = 0;
     while (i < cells_.size()) {
-        const int x = margin + int(i) * char_width;
+        const qreal x = margin + qreal(i) * char_width;
         const bool is_marked = marked[i];
         const text_cell& cell = cells_[i];
         size_t run_end = i + 1;
-        QString run = glyph_text(cell.glyph);
+        QString run = glyph_text(cell.kind == text_cell::placeholder && !metrics.inFontUcs4(cell.glyph)
+                                     ? fallback_placeholder
+                                     : cell.glyph);
         if (cell.kind == text_cell::plain && cell.glyph < 0x80) {
             while (run_end < cells_.size() && marked[run_end] == is_marked &&
                    cells_[run_end].kind == text_cell::plain && cells_[run_end].glyph < 0x80) {
@@ -241,13 +256,14 @@ void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
                 ++run_end;
             }
         }
-        const int run_width = int(run_end - i) * char_width;
-        if (is_marked) painter.fillRect(x, y, run_width, line_height, mark_background);
+        if (is_marked)
+            painter.fillRect(QRectF(x, y, qreal(run_end - i) * char_width, line_height),
+                             mark_background);
         if (cell.kind != text_cell::line_break) {
             painter.setPen(is_marked ? mark_text_colour
                                      : cell.kind == text_cell::placeholder ? placeholder_colour
                                                                            : text_colour);
-            painter.drawText(x, baseline, run);
+            painter.drawText(QPointF(x, baseline), run);
         }
         i = run_end;
     }

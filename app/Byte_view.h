@@ -67,7 +67,7 @@ private:
     void PaintHexRow(QPainter& painter, int32_t row, int y) const;
     void PaintTextRow(QPainter& painter, int32_t row, int y) const;
     void UpdateScrollRange();
-    int CharWidth() const;
+    qreal CharWidth() const;
     int LineHeight() const;
 
     const char* data_ = nullptr;

@@ -1,0 +1,104 @@
+// The found-positions viewer on a 256 MiB file with 100,000 found ranges: how long it
+// takes to open (build and mark the view) and to paint one screen at a scroll position,
+// in the text view and in the hexadecimal view.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "Byte_view.h"
+#include "Forms.h"
+#include "Percent.h"
+#include "Viewer.h"
+
+namespace {
+
+constexpr int32_t file_bytes = 256 << 20;
+constexpr int32_t mark_count = 100000;
+
+// Lines of 40 to 119 printable bytes, some non-ASCII text among them, and the found
+// ranges spread evenly over the file, shared among the three terms.
+const _pack& sample_entry() {
+    static const _pack entry = [] {
+        _pack made;
+        made.buffer = std::make_shared<f_buffer>();
+        made.buffer->length = file_bytes;
+        made.buffer->data = static_cast<char*>(std::malloc(file_bytes));
+        char* data = made.buffer->data;
+        std::mt19937 random(7);
+        int32_t at = 0;
+        while (at < file_bytes) {
+            const int32_t line = 40 + int32_t(random() % 80);
+            for (int32_t k = 0; k < line && at < file_bytes; ++k, ++at)
+                data[at] = char('a' + at % 26);
+            if (at + 2 <= file_bytes) std::memcpy(data + at - 4, "\xC3\xA9", 2);
+            if (at < file_bytes) data[at++] = '\n';
+        }
+        const int32_t spacing = file_bytes / mark_count;
+        for (int32_t k = 0; k < mark_count; ++k) {
+            made.begins[k % 3].push_back(k * spacing);
+            made.ends[k % 3].push_back(k * spacing + 5);
+        }
+        return made;
+    }();
+    return entry;
+}
+
+void open_view(benchmark::State& state, bool binary) {
+    _pack entry = sample_entry();
+    entry.opts.file_format = binary ? 1 : 0;
+    for (auto _ : state) {
+        FileViewer->Load("/bench/sample", entry);
+        FileViewer->FormShow();
+        benchmark::DoNotOptimize(FileViewer->RichTextWindow->RowCount());
+    }
+    state.counters["rows"] = FileViewer->RichTextWindow->RowCount();
+}
+
+void paint_screens(benchmark::State& state, bool binary) {
+    _pack entry = sample_entry();
+    entry.opts.file_format = binary ? 1 : 0;
+    FileViewer->Load("/bench/sample", entry);
+    FileViewer->FormShow();
+    FileViewer->show();
+    QWidget* viewport = FileViewer->RichTextWindow->viewport();
+    QScrollBar* bar = FileViewer->RichTextWindow->verticalScrollBar();
+    QImage screen(viewport->size(), QImage::Format_RGB32);
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        bar->setValue(int(random() % uint32_t(bar->maximum() + 1)));
+        viewport->render(&screen);
+    }
+    FileViewer->hide();
+}
+
+void BM_OpenTextView(benchmark::State& state) { open_view(state, false); }
+void BM_OpenHexView(benchmark::State& state) { open_view(state, true); }
+void BM_PaintTextScreen(benchmark::State& state) { paint_screens(state, false); }
+void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_OpenTextView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenHexView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PaintTextScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintHexScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PercentForm = new TPercentForm;
+    FileViewer = new TFileViewer;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete FileViewer;
+    delete PercentForm;
+    return 0;
+}
