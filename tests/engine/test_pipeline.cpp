@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -87,6 +88,11 @@ TEST(Threads, MThreadBeginStartsThreadsApartAndWaitsForAll) {
     EXPECT_GE(run_times[2] - run_times[1], 190ms);
 }
 
+options auto_format(options opts) {
+    opts.file_format = 2;
+    return opts;
+}
+
 class PipelineFiles : public ::testing::Test {
 protected:
     void TearDown() override { _clear_export(); }
@@ -115,13 +121,14 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
         row_for(folder.path(), find, 4),
         row_for(folder.write("other", "hay"), find, 5),
         row_for(folder.sparse("huge", int64_t{1} << 31, "needle"), find, 6),
+        row_for(folder / "huge", auto_format(find), 7),
     });
     ASSERT_TRUE(finishes_within(20s, [&] { prepare_and_search(); })) << "a special file blocked the search";
 
     const std::pair<int32_t, int32_t> expected[] = {
         {1, reason_none},         {-1, reason_cannot_open}, {-1, reason_empty},
         {-1, reason_cannot_open}, {-1, reason_cannot_open}, {-1, reason_no_match},
-        {-1, reason_too_large},
+        {-1, reason_too_large},   {-1, reason_too_large},
     };
     for (size_t i = 0; i < table.files.size(); ++i) {
         EXPECT_EQ(table.files[i].result, expected[i].first) << table.files[i].path;
@@ -131,6 +138,8 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
     EXPECT_EQ(table.files[1].length, -1);
     EXPECT_EQ(table.files[2].length, 0);
     EXPECT_EQ(table.files[6].length, -1);
+    EXPECT_EQ(table.files[7].length, -1);
+    EXPECT_EQ(table.files[7].opts.file_format, 2);  // never read, so still Auto
     ASSERT_EQ(result_map.size(), 1u);
     EXPECT_EQ(result_map.begin()->first, table.files[0].path);
 }
@@ -169,11 +178,7 @@ TEST_F(PipelineFiles, FileThatVanishesOrShrinksAfterMeasuringFails) {
 }
 
 TEST_F(PipelineFiles, AutoFormatIsResolvedFromTheBytes) {
-    auto with_auto = [](const std::string& path) {
-        options opts;
-        opts.file_format = 2;
-        return row_for(path, opts);
-    };
+    auto with_auto = [](const std::string& path) { return row_for(path, auto_format({})); };
     const std::pair<std::string, int32_t> cases[] = {
         {"", 0},
         {std::string("a\0b\x80\xff\t\n\r\x0b\x0c", 10), 0},
@@ -247,6 +252,29 @@ TEST_F(PipelineFiles, SearchingAgainKeepsEarlierEntriesUntilCleared) {
     _clear_export();
     _clear_export();
     EXPECT_TRUE(result_map.empty());
+}
+
+std::atomic<int> pump_calls{0};
+void count_pump() { ++pump_calls; }
+
+// The host pump runs once per row and about once per MiB, not once per line or byte.
+TEST_F(PipelineFiles, HostPumpRunsPerRowAndPerMebibyte) {
+    std::string many_lines;
+    for (int k = 0; k < 1 << 20; ++k) many_lines += "ab\n";  // 3 MiB, a million lines
+    options each_line = terms("ab");
+    each_line.position = 1;
+    each_line.begin_position = 0;
+    each_line.end_position = 0;
+    std::vector<_file_> rows{row_for(folder.write("lines", many_lines), each_line, 0)};
+    for (int i = 1; i <= 30; ++i) rows.push_back(row_for(folder.write("f" + std::to_string(i), "ab"), terms("ab"), i));
+    table.set_do_file(rows);
+    set_asynchronous_pump(count_pump);
+    prepare_and_search();
+    set_asynchronous_pump(nullptr);
+    EXPECT_EQ(table.files[0].result, 1);
+    EXPECT_EQ(result_map.at(table.files[0].path).begins[0].size(), size_t{1} << 20);
+    EXPECT_GE(pump_calls, 31 * 2);
+    EXPECT_LE(pump_calls, 31 * 6 + 20);
 }
 
 TEST(DoFile, TableOperations) {
