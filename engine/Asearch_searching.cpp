@@ -17,19 +17,20 @@ namespace {
 // bytes of the files it has matched (and those being searched) plus its own stay within it.
 constexpr int64_t memory_budget = 268435457;
 
-std::mutex budget_guard;
-int64_t bytes_held = 0;
+// Bytes held by the current searching call; workers may run at once, so it is guarded.
+std::mutex total_busy;
+int64_t searched_total = 0;
 
 bool admit(int32_t length) {
-    std::lock_guard<std::mutex> lock(budget_guard);
-    if (bytes_held + length > memory_budget) return false;
-    bytes_held += length;
+    std::lock_guard<std::mutex> lock(total_busy);
+    if (searched_total + length > memory_budget) return false;
+    searched_total += length;
     return true;
 }
 
 void give_back(int32_t length) {
-    std::lock_guard<std::mutex> lock(budget_guard);
-    bytes_held -= length;
+    std::lock_guard<std::mutex> lock(total_busy);
+    searched_total -= length;
 }
 
 // Why a row that was never measured cannot be searched.
@@ -94,8 +95,8 @@ void search_rows(const job_range& range) {
 
 void searching(do_file& table) {
     {
-        std::lock_guard<std::mutex> lock(budget_guard);
-        bytes_held = 0;
+        std::lock_guard<std::mutex> lock(total_busy);
+        searched_total = 0;
     }
     run_pipeline(static_cast<int32_t>(table.files.size()), &table, search_rows);
 }

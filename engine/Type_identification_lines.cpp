@@ -38,11 +38,11 @@ split_span span_to_split(const options& opts, int32_t length) {
     }
 }
 
-// The window of one line: from begin_position to end_position, where an end of 0 (or an
-// unset, negative one) means the end of the line; both are clamped to the line.
-search_window line_window(const options& opts, const make_lines::str& line, int64_t line_offset) {
-    const int32_t begin = std::clamp(opts.begin_position, 0, line.len);
-    const int32_t end = opts.end_position <= 0 ? line.len : std::min(opts.end_position, line.len);
+// The window of one line: from win_begin to win_end, where an end of 0 (or an unset,
+// negative one) means the end of the line; both are clamped to the line.
+search_window line_window(const make_lines& splitter, const make_lines::str& line, int64_t line_offset) {
+    const int32_t begin = std::clamp(splitter.win_begin, 0, line.len);
+    const int32_t end = splitter.win_end <= 0 ? line.len : std::min(splitter.win_end, line.len);
     const auto offset = static_cast<int32_t>(line_offset + begin);
     return {offset, line.chars + begin, std::max(end - begin, 0)};
 }
@@ -109,7 +109,7 @@ int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer) {
         int64_t line_offset = span.first;
         int64_t since_pump = 0;
         for (const make_lines::str& line : splitter.lines) {
-            visit(line_window(opts, line, line_offset));
+            visit(line_window(splitter, line, line_offset));
             line_offset += line.len + ending_length;
             since_pump += line.len + ending_length;
             if (since_pump >= scan::pump_stride) {
