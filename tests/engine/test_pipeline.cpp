@@ -122,13 +122,14 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
         row_for(folder.write("other", "hay"), find, 5),
         row_for(folder.sparse("huge", int64_t{1} << 31, "needle"), find, 6),
         row_for(folder / "huge", auto_format(find), 7),
+        row_for("/dev/null", auto_format(find), 8),
     });
     ASSERT_TRUE(finishes_within(20s, [&] { prepare_and_search(); })) << "a special file blocked the search";
 
     const std::pair<int32_t, int32_t> expected[] = {
         {1, reason_none},         {-1, reason_cannot_open}, {-1, reason_empty},
         {-1, reason_cannot_open}, {-1, reason_cannot_open}, {-1, reason_no_match},
-        {-1, reason_too_large},   {-1, reason_too_large},
+        {-1, reason_too_large},   {-1, reason_too_large}, {-1, reason_cannot_open},
     };
     for (size_t i = 0; i < table.files.size(); ++i) {
         EXPECT_EQ(table.files[i].result, expected[i].first) << table.files[i].path;
