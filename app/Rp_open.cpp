@@ -1,4 +1,5 @@
 // Opening files or a folder, and listing the gathered paths.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -6,7 +7,6 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QToolButton>
-#include <QAction>
 
 #include <thread>
 
@@ -48,6 +48,8 @@ void TReplacerForm::BeginOpening() {
     PreviewImageBtn->setEnabled(false);
     AllowDeleteFiles(true);
     TodoImageBtn->setEnabled(PreviewImageBtn->isEnabled());
+    // The old rows go with their settings, so no row is ever left without an entry.
+    ClearList();
     ResetFileSettings();
 }
 
@@ -78,7 +80,6 @@ void TReplacerForm::OpenFolderBtnClick() {
         if (ListPaths(ListedPaths) && FileCount > 0) SearchReplaceBtn->setEnabled(true);
     } else {
         ListedPaths.clear();
-        ListPaths({});
     }
     StopBusy();
     PanelStatus->clear();
