@@ -155,7 +155,7 @@ void show_in_edit(QWidget* term, const std::string& text) {
 
 void show_in_list(QWidget* term, const std::string& text) {
     auto* list = static_cast<QComboBox*>(term);
-    list->setCurrentIndex(list->findText(QString::fromStdString(text), Qt::MatchExactly));
+    list->setCurrentIndex(list->findText(QString::fromStdString(text)));
 }
 
 void load_terms(const TermControls& chain, const _string (&terms)[3]) {

@@ -527,6 +527,27 @@ private slots:
         JobWindow->close();
     }
 
+    void load_entry_with_values_outside_the_lists() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        options odd;
+        odd.text_type = 1;
+        odd.terms[0].text = "numerical";  // kinds match exactly, case included
+        odd.file_format = 9;
+        odd.replace_text = "r";
+        JobWindow->FileSettings["/data/odd.txt"] = odd;
+        ReplacerForm->SelectedFiles = {"/data/odd.txt"};
+        JobWindow->show();
+        QCOMPARE(JobWindow->TextType_A->currentIndex(), -1);
+        QCOMPARE(JobWindow->FormatLogic->currentIndex(), -1);
+        JobWindow->RunClick();
+        QCOMPARE(answerer.messages, QStringList{"Nothing selected"});
+        JobWindow->TextType_A->setCurrentIndex(0);
+        JobWindow->RunClick();
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(JobWindow->FileSettings["/data/odd.txt"].file_format, -1);
+    }
+
     void global_mode_shows_defaults_until_confirmed() {
         DialogWorld world;
         TJobWindow& w = *JobWindow;
