@@ -24,6 +24,10 @@ struct f_buffer {
     int64_t disk_size = -1;
     int64_t disk_mtime_ns = -1;
 
+    f_buffer() = default;
+    // One record per loaded file: a copy would free the same blocks twice.
+    f_buffer(const f_buffer&) = delete;
+    f_buffer& operator=(const f_buffer&) = delete;
     ~f_buffer();
 };
 
