@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -65,6 +66,7 @@ private slots:
     void openFolderListsTheWalk();
     void stopDuringWalkLeavesEmptyList();
     void stopDuringListingKeepsCompletedRows();
+    void stopClickReachesRunningWalk();
     void deleteFilesPrunesRowsAndSettings();
     void rowMenuEnabling();
     void rowMenuUsesStoredPositionOnce();
@@ -303,6 +305,37 @@ void TestMainWindow::stopDuringListingKeepsCompletedRows() {
     QVERIFY(!ReplacerForm->StopRequested);
     QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
     QVERIFY(!ReplacerForm->StopBtn->isEnabled());
+}
+
+void TestMainWindow::stopClickReachesRunningWalk() {
+    // A folder large enough that the click, delivered by the window's own event loop
+    // while the walker thread runs, arrives before the walk ends.
+    QTemporaryDir tree;
+    const std::string root = Native(tree.path());
+    for (int folder = 0; folder < 20; ++folder) {
+        const std::string path = root + "/d" + std::to_string(folder);
+        QVERIFY(mkdir(path.c_str(), 0700) == 0);
+        for (int file = 0; file < 1000; ++file)
+            close(open((path + "/f" + std::to_string(file)).c_str(), O_CREAT | O_WRONLY, 0600));
+    }
+    TReplacerForm::Activity activityAtClick = TReplacerForm::Activity::Idle;
+    ReplacerForm->AskForFolder = [&] {
+        QTimer::singleShot(0, ReplacerForm, [&] {
+            activityAtClick = ReplacerForm->CurrentActivity;
+            ReplacerForm->StopBtn->click();
+        });
+        return root;
+    };
+    ReplacerForm->OpenFolderBtnClick();
+
+    QVERIFY(activityAtClick != TReplacerForm::Activity::Idle);
+    // Seen by the walk, the stop leaves no rows; seen by the listing, the rows listed so
+    // far, each with its settings.
+    if (activityAtClick == TReplacerForm::Activity::Walking) QCOMPARE(ReplacerForm->RowCount(), 0);
+    QCOMPARE(JobWindow->FileSettings.size(), size_t(ReplacerForm->RowCount()) + 1);
+    QVERIFY(!ReplacerForm->StopRequested);
+    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(!ReplacerForm->IsBusy());
 }
 
 void TestMainWindow::deleteFilesPrunesRowsAndSettings() {
