@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares preparing + searching one literal over a copy of /usr/include with
 # `rg -l -F` over the same copy. Installs ripgrep when it is missing.
-# Usage: bench/search_vs_rg.sh [build-folder] [literal]
+# Usage: bench/search_vs_rg.sh [build-folder] [literal]   (an optimised build folder:
+# RelWithDebInfo or Release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
@@ -15,7 +16,7 @@ if ! command -v rg >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends ripgrep
 fi
 if [ ! -x "$bench" ]; then
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  [ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" >/dev/null
   cmake --build "$build_dir" --target bench_engine_search -j "$(nproc)"
 fi
 
