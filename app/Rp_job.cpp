@@ -84,8 +84,8 @@ public:
     bool Follow(bool ended) {
         if (form_.StopRequested.exchange(false)) return true;
         const std::vector<_file_>& rows = form_.EngineTable.files;
+        matched_.resize(rows.size(), false);
         if (!ended) {
-            matched_.resize(rows.size(), false);
             for (size_t i = 0; i < rows.size(); ++i) {
                 if (matched_[i] || row_peek(rows[i].result) < 0) continue;
                 form_.SetRowStatus(rows[i].path, status_ok);
@@ -96,6 +96,7 @@ public:
         const size_t stop = std::min(rows.size(), next_ + rows_per_slice);
         for (; next_ < stop; ++next_) {
             const _file_& row = rows[next_];
+            if (matched_[next_]) continue;
             if (row_peek(row.result) >= 0) form_.SetRowStatus(row.path, status_ok);
             else form_.SetRowStatus(row.path, status_fail, failure_reason(row));
         }
