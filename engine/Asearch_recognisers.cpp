@@ -1,7 +1,6 @@
 // The exported recognisers: heap results that callers release with free_result and
 // free_irange. A result that cannot be allocated comes back as a null pointer.
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "Asearch.h"
@@ -9,23 +8,16 @@
 
 namespace {
 
-using range_scanner = void (*)(const char*, int32_t, std::vector<irange>&);
+using range_scanner = void (*)(const char*, int32_t, scan::heap_array<irange>&);
 
-// Copies found ranges into a heap array ended by (-1, -1).
-irange* to_range_array(const std::vector<irange>& ranges) {
-    auto* out = static_cast<irange*>(std::malloc((ranges.size() + 1) * sizeof(irange)));
-    if (!out) return nullptr;
-    if (!ranges.empty()) std::memcpy(out, ranges.data(), ranges.size() * sizeof(irange));
-    out[ranges.size()] = {-1, -1};
-    return out;
-}
-
+// Runs a scanner into a heap array ended by (-1, -1).
 irange* run_range_scanner(range_scanner scanner, const char* buffer, int32_t length) {
     asynchronous();
     try {
-        std::vector<irange> ranges;
+        scan::heap_array<irange> ranges;
         scanner(buffer, length, ranges);
-        return to_range_array(ranges);
+        ranges.push_back({-1, -1});
+        return ranges.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -36,13 +28,11 @@ irange* run_range_scanner(range_scanner scanner, const char* buffer, int32_t len
 int32_t* b_search(const char* buffer, int32_t length, const char* pattern, int32_t pattern_length) {
     asynchronous();
     try {
-        std::vector<int32_t> starts;
-        scan::find_literal(buffer, length, pattern, pattern_length, starts);
-        auto* out = static_cast<int32_t*>(std::malloc((starts.size() + 1) * sizeof(int32_t)));
-        if (!out) return nullptr;
-        out[0] = static_cast<int32_t>(starts.size());
-        if (!starts.empty()) std::memcpy(out + 1, starts.data(), starts.size() * sizeof(int32_t));
-        return out;
+        scan::heap_array<int32_t> result;
+        result.push_back(0);  // the count, filled in below
+        scan::find_literal(buffer, length, pattern, pattern_length, result);
+        result[0] = static_cast<int32_t>(result.size() - 1);
+        return result.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -224,8 +224,9 @@ bool ends_address(unsigned char c) { return c < 33 || c >= 128 || c == '"' || c 
 
 }  // namespace
 
+template <class Starts>
 void find_literal(const char* bytes, int32_t length, const char* pattern, int32_t pattern_length,
-                  std::vector<int32_t>& starts) {
+                  Starts& starts) {
     if (!bytes || !pattern || pattern_length <= 0 || length < pattern_length) return;
     const int64_t last_start = static_cast<int64_t>(length) - pattern_length;
     pump_clock clock;
@@ -243,13 +244,15 @@ void find_literal(const char* bytes, int32_t length, const char* pattern, int32_
     }
 }
 
-void find_numbers(const char* bytes, int32_t length, std::vector<irange>& ranges) {
+template <class Ranges>
+void find_numbers(const char* bytes, int32_t length, Ranges& ranges) {
     if (!bytes || length <= 0) return;
     digit_runs runs(bytes, length);
     for (irange run; runs.next(run);) ranges.push_back(run);
 }
 
-void find_www(const char* bytes, int32_t length, std::vector<irange>& ranges) {
+template <class Ranges>
+void find_www(const char* bytes, int32_t length, Ranges& ranges) {
     if (!bytes || length < 7) return;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     pump_clock clock;
@@ -264,7 +267,8 @@ void find_www(const char* bytes, int32_t length, std::vector<irange>& ranges) {
     }
 }
 
-void find_ip(const char* bytes, int32_t length, std::vector<irange>& ranges) {
+template <class Ranges>
+void find_ip(const char* bytes, int32_t length, Ranges& ranges) {
     if (!bytes || length <= 0) return;
     digit_runs runs(bytes, length);
     // The four runs under consideration; refilled from `runs` as the walk moves on.
@@ -291,5 +295,15 @@ void find_ip(const char* bytes, int32_t length, std::vector<irange>& ranges) {
         }
     }
 }
+
+// The two kinds of output the engine uses.
+template void find_literal(const char*, int32_t, const char*, int32_t, std::vector<int32_t>&);
+template void find_literal(const char*, int32_t, const char*, int32_t, heap_array<int32_t>&);
+template void find_numbers(const char*, int32_t, std::vector<irange>&);
+template void find_numbers(const char*, int32_t, heap_array<irange>&);
+template void find_www(const char*, int32_t, std::vector<irange>&);
+template void find_www(const char*, int32_t, heap_array<irange>&);
+template void find_ip(const char*, int32_t, std::vector<irange>&);
+template void find_ip(const char*, int32_t, heap_array<irange>&);
 
 }  // namespace scan

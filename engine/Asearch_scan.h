@@ -1,9 +1,13 @@
 // Internal to the engine: the scanners behind the exported recognisers. They append what
-// they find (offsets relative to `bytes`) to a vector, call asynchronous() about once per
-// MiB scanned, and throw std::bad_alloc only when the vector cannot grow.
+// they find (offsets relative to `bytes`) to a std::vector (for the search) or a
+// heap_array (for the exported results), call asynchronous() about once per MiB scanned,
+// and throw std::bad_alloc only when the output cannot grow.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "Asearch.h"
@@ -13,14 +17,59 @@ namespace scan {
 // How many scanned bytes pass between two calls of asynchronous().
 constexpr int64_t pump_stride = int64_t{1} << 20;
 
+// A growing block from malloc, handed over whole to callers that release it with free.
+// Growing with realloc lets large results move without being copied.
+template <class T>
+class heap_array {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    heap_array() = default;
+    heap_array(const heap_array&) = delete;
+    heap_array& operator=(const heap_array&) = delete;
+    ~heap_array() { std::free(data_); }
+
+    void push_back(const T& value) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = value;
+    }
+    size_t size() const { return size_; }
+    T& operator[](size_t k) { return data_[k]; }
+
+    // Gives up the block; the caller releases it with free.
+    T* release() {
+        T* block = data_;
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+        return block;
+    }
+
+private:
+    void grow() {
+        const size_t capacity = capacity_ ? capacity_ * 2 : 64;
+        void* grown = std::realloc(data_, capacity * sizeof(T));
+        if (!grown) throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = capacity;
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // Every non-overlapping occurrence of the pattern, left to right, resuming after each one.
+template <class Starts>
 void find_literal(const char* bytes, int32_t length, const char* pattern, int32_t pattern_length,
-                  std::vector<int32_t>& starts);
+                  Starts& starts);
 // Maximal runs of the digits 0-9.
-void find_numbers(const char* bytes, int32_t length, std::vector<irange>& ranges);
+template <class Ranges>
+void find_numbers(const char* bytes, int32_t length, Ranges& ranges);
 // Web addresses beginning "http://" or "https://".
-void find_www(const char* bytes, int32_t length, std::vector<irange>& ranges);
+template <class Ranges>
+void find_www(const char* bytes, int32_t length, Ranges& ranges);
 // Four dot-joined decimal parts, each at most 255, the first at least 1.
-void find_ip(const char* bytes, int32_t length, std::vector<irange>& ranges);
+template <class Ranges>
+void find_ip(const char* bytes, int32_t length, Ranges& ranges);
 
 }  // namespace scan
