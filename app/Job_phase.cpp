@@ -13,15 +13,13 @@ constexpr int follow_interval_ms = 10;
 void RunEnginePhase(const std::function<void()>& call,
                     const std::function<bool(bool call_ended)>& follow) {
     std::atomic<bool> call_ended{false};
-    bool follower_done = false;
     QEventLoop loop;
     QTimer ticker;
     ticker.setInterval(follow_interval_ms);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         // Read before following, so a follower told "ended" sees the call's last writes.
         const bool ended = call_ended.load(std::memory_order_acquire);
-        if (!follower_done) follower_done = follow(ended);
-        if (ended && follower_done) loop.quit();
+        if (follow(ended) && ended) loop.quit();
     });
 
     std::thread worker([&] {

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-// `follow(call_ended)` returns true once it has done all it will do; it is called at least
-// once after the call has ended (with true) unless it finished earlier. Returns when the
-// call has ended and the follower has finished. If the application quits meanwhile, waits
-// for the call only.
+// `follow(call_ended)` is called on every tick and returns whether the follower has done
+// all it will do; it is called at least once with true after the call has ended. Returns
+// once the call has ended and `follow` has said so. If the application quits meanwhile,
+// waits for the call only.
 void RunEnginePhase(const std::function<void()>& call,
                     const std::function<bool(bool call_ended)>& follow);

@@ -154,7 +154,7 @@ void TReplacerForm::DoBtnClick() {
         },
         [&](bool ended) {
             update_job_progress(*this);
-            FollowerDone = open_follower.Follow(ended);
+            if (!FollowerDone) FollowerDone = open_follower.Follow(ended);
             return FollowerDone.load();
         });
 
@@ -170,7 +170,7 @@ void TReplacerForm::DoBtnClick() {
         },
         [&](bool ended) {
             update_job_progress(*this);
-            FollowerDone = search_follower.Follow(ended);
+            if (!FollowerDone) FollowerDone = search_follower.Follow(ended);
             return FollowerDone.load();
         });
     SearchResults.swap(found);
