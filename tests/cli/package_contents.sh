@@ -2,17 +2,23 @@
 # Builds the Debian package from the build tree and checks what it installs, what it
 # depends on, and that the programs start from the unpacked tree (their run path finds
 # the two libraries in ../lib).
-# Usage: package_contents.sh CPACK_COMMAND BUILD_DIR
+# The tree is installed first with `cmake --install` and packed from there: the same
+# install rules and package settings as a plain `cpack -G DEB`, without its rebuild check
+# of every target, which can take minutes.
+# Usage: package_contents.sh CMAKE_COMMAND CPACK_COMMAND BUILD_DIR
 set -eu
-cpack_command=$1
-build_dir=$2
+cmake_command=$1
+cpack_command=$2
+build_dir=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-"$cpack_command" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
+DESTDIR="$scratch/stage" "$cmake_command" --install "$build_dir" --prefix /usr --strip >"$scratch/cpack.log" 2>&1 &&
+  "$cpack_command" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$scratch" \
+    -D CPACK_INSTALL_CMAKE_PROJECTS= -D "CPACK_INSTALLED_DIRECTORIES=$scratch/stage;." >>"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; exit 1; }
 set -- "$scratch"/gravelkin_*.deb
 [ -f "$1" ] || { echo "no package built"; cat "$scratch/cpack.log"; exit 1; }
