@@ -21,6 +21,8 @@ std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length) {
     auto buffer = std::make_shared<f_buffer>();
     buffer->fp = fp;
     buffer->length = length > 0 ? length : 0;
+    buffer->name = static_cast<char*>(std::calloc(1, 1));  // empty until a path is attached
+    if (!buffer->name) return nullptr;
     if (buffer->length > 0) {
         buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(buffer->length)));
         if (!buffer->data) return nullptr;

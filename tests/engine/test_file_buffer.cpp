@@ -12,6 +12,7 @@ TEST(FileBuffer, DestroyIsSafeOnNullAndTwice) {
     f_destroy(nullptr);
     auto buffer = f_create(nullptr, 4);
     ASSERT_TRUE(buffer);
+    EXPECT_STREQ(buffer->name, "");
     f_attach_name(buffer.get(), "name");
     f_destroy(buffer.get());
     EXPECT_TRUE(buffer->released);
