@@ -164,8 +164,6 @@ int Byte_view::VisibleRows() const { return std::max(1, viewport()->height() / L
 
 int32_t Byte_view::FirstVisibleRow() const { return verticalScrollBar()->value(); }
 
-void Byte_view::ScrollToRow(int32_t row) { verticalScrollBar()->setValue(row); }
-
 void Byte_view::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     const int visible = VisibleRows();

@@ -53,7 +53,6 @@ public:
 
     int32_t FirstVisibleRow() const;
     int VisibleRows() const;
-    void ScrollToRow(int32_t row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -38,12 +38,6 @@ void Found_marks::Finish(int32_t content_length) {
     gathered_.shrink_to_fit();
 }
 
-bool Found_marks::Contains(int32_t offset) const {
-    auto after = std::upper_bound(joined_.begin(), joined_.end(), offset,
-                                  [](int32_t value, const byte_range& r) { return value < r.end; });
-    return after != joined_.end() && after->begin <= offset;
-}
-
 void Found_marks::PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const {
     // The first mark that ends after `begin`; marks are disjoint, so ends ascend too.
     auto it = std::upper_bound(joined_.begin(), joined_.end(), begin,

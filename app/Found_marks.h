@@ -26,10 +26,6 @@ public:
 
     // Ranges still marked after the same-begin rule (before joining).
     int32_t RecordedCount() const { return recorded_; }
-    // The joined marks, sorted and disjoint.
-    const std::vector<byte_range>& Joined() const { return joined_; }
-
-    bool Contains(int32_t offset) const;
     // The parts of the marks that lie in [begin, end), in order, appended to `out`.
     void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const;
 

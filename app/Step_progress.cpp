@@ -49,8 +49,6 @@ bool Step_progress::Advance(int steps) {
     return !form_->BreakRequested;
 }
 
-bool Step_progress::BreakRequested() const { return form_ && form_->BreakRequested; }
-
 void Step_progress::Close() {
     if (form_ && shown_) form_->hide();
     shown_ = false;

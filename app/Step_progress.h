@@ -25,7 +25,6 @@ public:
     void StartPhase(const QString& caption, int steps_total);
     // Counts `steps` more as done; false once the user has asked to break off.
     bool Advance(int steps);
-    bool BreakRequested() const;
     // Hides the dialog if it was shown.
     void Close();
 
