@@ -134,3 +134,11 @@ void TFileViewer::CloseItClick() {
 }
 
 void TFileViewer::NextClick() { done(QDialog::Accepted); }
+
+void TFileViewer::done(int result) {
+    QDialog::done(result);
+    RichTextWindow->Clear();
+    Content = nullptr;
+    ContentLength = 0;
+    for (auto& ranges : TermRanges) ranges = {};
+}

@@ -43,6 +43,10 @@ public:
     void CloseItClick();
     void NextClick();
 
+    // Closing lets go of the content: the buffer it points into may be released before
+    // the viewer is shown again.
+    void done(int result) override;
+
 private:
     void BuildTextView(Step_progress& progress);
     void BuildHexView(Step_progress& progress);

@@ -22,6 +22,7 @@
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
+#include "Byte_view.h"
 #include "Viewer.h"
 
 namespace {
@@ -311,6 +312,9 @@ void TestJob::viewerSequence() {
     QCOMPARE(ReplacerForm->SelectedIndex, 0);
     QCOMPARE(ReplacerForm->PanelStatus->text(), QString());
     QVERIFY(!ReplacerForm->BusyRunning());
+    // The closed viewer holds nothing of a buffer that the next job may release.
+    QVERIFY(!FileViewer->Content);
+    QCOMPARE(FileViewer->RichTextWindow->RowCount(), 0);
 }
 
 QTEST_MAIN(TestJob)
