@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "Byte_view.h"
 #include "Customize_folder.h"
 #include "File_list_model.h"
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
-#include "Byte_view.h"
 #include "Viewer.h"
 
 namespace {
