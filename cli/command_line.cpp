@@ -257,8 +257,6 @@ std::string request_builder::finish(cli_request& request) {
             if (!name) return terms_[k].option + ": " + quoted(terms_[k].text) + " is not a kind of text "
                               "(number, www or ip)";
             terms_[k].text = *name;
-        } else if (terms_[k].text.empty()) {
-            return terms_[k].option + ": the term is empty";
         }
         opts.terms[k].text = terms_[k].text;
         opts.terms[k].next_logic = k < 2 ? links_[k] : -1;
