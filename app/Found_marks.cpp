@@ -39,6 +39,7 @@ void Found_marks::Finish(int32_t content_length) {
 }
 
 void Found_marks::PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const {
+    if (begin >= end) return;
     // The first mark that ends after `begin`; marks are disjoint, so ends ascend too.
     auto it = std::upper_bound(joined_.begin(), joined_.end(), begin,
                                [](int32_t value, const byte_range& r) { return value < r.end; });
