@@ -109,6 +109,24 @@ private:
     size_t next_ = 0;
 };
 
+// After finishing: "Done" for each row whose output was written, "FAIL" and why for the
+// others that had results.
+void mark_finished_rows(TReplacerForm& form) {
+    const auto outcomes = finish_outcomes();
+    for (const auto& [path, entry] : form.SearchResults) {
+        const auto outcome = outcomes.find(path);
+        if (outcome == outcomes.end()) continue;
+        const finish_outcome& result = outcome->second;
+        if (result.written)
+            form.SetRowStatus(path, status_done,
+                              "written to " + QString::fromStdString(result.output_path));
+        else
+            form.SetRowStatus(path, status_fail,
+                              result.reason.empty() ? QStringLiteral("not written")
+                                                    : QString::fromStdString(result.reason));
+    }
+}
+
 // The progress bar beside the busy indicator, made with the first job.
 void show_job_progress(TReplacerForm& form, int total) {
     if (!form.JobProgress) {
@@ -215,22 +233,12 @@ void TReplacerForm::TodoImageBtnClick() {
     RunEnginePhase([&] { finishing(SearchResults, save_folder, customize_folder); },
                    [&](bool ended) {
                        update_job_progress(*this);
-                       return ended;
+                       if (ended && !FollowerDone) {
+                           mark_finished_rows(*this);
+                           FollowerDone = true;
+                       }
+                       return FollowerDone.load();
                    });
-
-    // "Done" only where the output was written; otherwise "FAIL" and why.
-    const auto outcomes = finish_outcomes();
-    for (const auto& [path, entry] : SearchResults) {
-        const auto outcome = outcomes.find(path);
-        if (outcome == outcomes.end()) continue;
-        if (outcome->second.written)
-            SetRowStatus(path, status_done,
-                         QStringLiteral("written to ") +
-                             QString::fromStdString(outcome->second.output_path));
-        else
-            SetRowStatus(path, status_fail, QString::fromStdString(outcome->second.reason));
-    }
-    FollowerDone = true;
 
     StopBusy();
     PanelStatus->clear();
