@@ -144,7 +144,9 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     const std::string own_file = write_file(*files_, "own.txt", "a foo\n");
     const std::string empty_file = write_file(*files_, "empty.txt", "");
     const std::string plain_file = write_file(*files_, "plain.txt", "nothing to find\n");
-    Open({global_file, own_file, empty_file, plain_file});
+    const std::string folder_path = files_->filePath("folder").toStdString();
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder_path)));
+    Open({global_file, own_file, empty_file, plain_file, folder_path});
     SetGlobal(replace_options("foo", "bar"));
     JobWindow->FileSettings[own_file] = replace_options("foo", "bazz");
 
@@ -155,6 +157,8 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     QCOMPARE(Reason(empty_file), QString("empty"));
     QCOMPARE(Status(plain_file), QString("FAIL"));
     QCOMPARE(Reason(plain_file), QString("no match"));
+    QCOMPARE(history_[folder_path], QStringList{"FAIL"});
+    QCOMPARE(Reason(folder_path), QString("could not be opened"));
     QCOMPARE(ReplacerForm->SearchResults.size(), size_t(2));
     QVERIFY(ReplacerForm->PreviewImageBtn->isEnabled());
     QVERIFY(ReplacerForm->TodoImageBtn->isEnabled());
