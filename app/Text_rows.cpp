@@ -13,14 +13,22 @@ Text_rows::Text_rows(const char* data, int32_t length, int32_t wrap_bytes)
 int32_t Text_rows::NextRowEnd(int32_t start) const {
     const int32_t window = std::min(wrap_bytes_, length_ - start);
     const char* begin = data_ + start;
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', window));
-    const int32_t lf_span = lf ? int32_t(lf - begin) : window;
-    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', lf_span));
-    if (cr) {
-        const int32_t after = int32_t(cr - data_) + 1;
-        return after < length_ && data_[after] == '\n' ? after + 1 : after;
+    const char* stop = begin + window;
+    // Short lines are common, so the first bytes are looked at one by one; the rest of a
+    // long line goes to memchr, which is fast over long stretches.
+    const char* quick_stop = begin + std::min(window, 16);
+    const char* brk = begin;
+    while (brk < quick_stop && *brk != '\n' && *brk != '\r') ++brk;
+    if (brk == quick_stop && brk < stop) {
+        const char* lf = static_cast<const char*>(std::memchr(brk, '\n', stop - brk));
+        const char* cr = static_cast<const char*>(std::memchr(brk, '\r', (lf ? lf : stop) - brk));
+        brk = cr ? cr : lf ? lf : stop;
     }
-    if (lf) return int32_t(lf - data_) + 1;
+    if (brk < stop) {
+        const int32_t after = int32_t(brk - data_) + 1;
+        // CR LF ends a row as one line break.
+        return *brk == '\r' && after < length_ && data_[after] == '\n' ? after + 1 : after;
+    }
     int32_t end = start + window;
     // A wrapped row never splits a character: a cut inside a UTF-8 sequence moves back to
     // the sequence's first byte (as long as the row keeps at least one byte).
