@@ -1,6 +1,6 @@
 // The found-positions viewer on a 256 MiB file with 100,000 found ranges: how long it
 // takes to open (build and mark the view) and to paint one screen at a scroll position,
-// in the text view and in the hexadecimal view.
+// in the text view and in the hexadecimal view; and opening a file of empty lines as text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,8 +50,21 @@ const _pack& sample_entry() {
     return entry;
 }
 
-void open_view(benchmark::State& state, bool binary) {
-    _pack entry = sample_entry();
+// The worst case for the text view's row index: every byte a line of its own.
+const _pack& empty_lines_entry() {
+    static const _pack entry = [] {
+        _pack made = sample_entry();
+        made.buffer = std::make_shared<f_buffer>();
+        made.buffer->length = file_bytes;
+        made.buffer->data = static_cast<char*>(std::malloc(file_bytes));
+        std::memset(made.buffer->data, '\n', file_bytes);
+        return made;
+    }();
+    return entry;
+}
+
+void open_view(benchmark::State& state, const _pack& sample, bool binary) {
+    _pack entry = sample;
     entry.opts.file_format = binary ? 1 : 0;
     for (auto _ : state) {
         FileViewer->Load("/bench/sample", entry);
@@ -78,8 +91,11 @@ void paint_screens(benchmark::State& state, bool binary) {
     FileViewer->hide();
 }
 
-void BM_OpenTextView(benchmark::State& state) { open_view(state, false); }
-void BM_OpenHexView(benchmark::State& state) { open_view(state, true); }
+void BM_OpenTextView(benchmark::State& state) { open_view(state, sample_entry(), false); }
+void BM_OpenHexView(benchmark::State& state) { open_view(state, sample_entry(), true); }
+void BM_OpenTextViewEmptyLines(benchmark::State& state) {
+    open_view(state, empty_lines_entry(), false);
+}
 void BM_PaintTextScreen(benchmark::State& state) { paint_screens(state, false); }
 void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
 
@@ -87,6 +103,7 @@ void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
 
 BENCHMARK(BM_OpenTextView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenHexView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenTextViewEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PaintTextScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaintHexScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
