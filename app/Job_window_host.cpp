@@ -21,7 +21,7 @@ void SetGoEnabled(bool enabled) {
 
 void SettingsConfirmed() {
     if (!ReplacerForm) return;
-    for (int row = 0; row < ReplacerForm->FileCount; ++row) ReplacerForm->SetRowStatusAt(row, "Ready");
+    ReplacerForm->SetAllRowStatuses("Ready");
     ReplacerForm->DoBtn->setEnabled(true);
     ReplacerForm->PreviewImageBtn->setEnabled(false);
     ReplacerForm->TodoImageBtn->setEnabled(false);
