@@ -57,6 +57,13 @@ TEST_F(CliTest, ExitStatusTellsMatchNoMatchAndTrouble) {
     EXPECT_TRUE(failed.out.starts_with("FAIL\ta.txt\t")) << failed.out;
     EXPECT_GT(failed.out.size(), std::string("FAIL\ta.txt\t\n").size());
     EXPECT_EQ(read_file("a.txt"), "one");
+
+    // An -o that is a file, not a folder.
+    write_file("plain", "x");
+    const run_result not_a_folder = run({"-f", "one", "-r", "1", "-o", "plain", "a.txt"});
+    EXPECT_EQ(not_a_folder.status, 2);
+    EXPECT_NE(not_a_folder.err.find("plain"), std::string::npos) << not_a_folder.err;
+    EXPECT_EQ(read_file("a.txt"), "one");
 }
 
 TEST_F(CliTest, UsageErrorsNameTheBadOption) {
