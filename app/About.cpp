@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), HelpFolder(QDir::currentPath()) {
+TAboutForm::TAboutForm(QWidget* parent)
+    : QDialog(parent),
+      HelpFolder(QDir::currentPath()),
+      InstalledHelpFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/gravelkin")) {
     setWindowTitle(QStringLiteral("About Gravelkin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -71,16 +75,17 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), HelpFolder(QDir::curr
 void TAboutForm::Label4Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); }
 
 void TAboutForm::HelpClick() {
-    const QString path = QDir(HelpFolder).filePath(QString::fromLatin1(HelpFileName));
-    const QFileInfo help(path);
-    if (!help.isFile() || !help.isReadable()) {
-        QMessageBox box(QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Help file not found."), QMessageBox::Ok, this);
-        box.move(pos() + QPoint(150, 50));
-        box.exec();
-        return;
+    for (const QString& folder : {HelpFolder, InstalledHelpFolder}) {
+        const QFileInfo help(QDir(folder).filePath(QString::fromLatin1(HelpFileName)));
+        if (help.isFile() && help.isReadable()) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
+            return;
+        }
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    QMessageBox box(QMessageBox::Information, windowTitle(), QStringLiteral("Help file not found."),
+                    QMessageBox::Ok, this);
+    box.move(pos() + QPoint(150, 50));
+    box.exec();
 }
 
 void TAboutForm::OKClick() { accept(); }

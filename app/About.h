@@ -23,8 +23,11 @@ public:
     QPushButton* Help = nullptr;
     QPushButton* OK = nullptr;
 
-    // The working folder at start-up, where the help file is looked for.
+    // The working folder at start-up, where the help file is looked for first.
     QString HelpFolder;
+    // Where an installed copy of the guide lives (share/gravelkin beside the program's bin),
+    // tried when the start-up folder holds none.
+    QString InstalledHelpFolder;
 
     void Label4Click();
     void HelpClick();

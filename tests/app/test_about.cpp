@@ -27,6 +27,7 @@ private slots:
     void texts();
     void linkOpensHomePage();
     void helpOpensGuideFromStartFolder();
+    void helpFallsBackToInstalledGuide();
     void missingHelpIsReported();
 
 private:
@@ -83,9 +84,25 @@ void TestAbout::helpOpensGuideFromStartFolder() {
     QVERIFY(guide.remove());
 }
 
+void TestAbout::helpFallsBackToInstalledGuide() {
+    Recorder.opened.clear();
+    QTemporaryDir installed;
+    QFile guide(installed.filePath("gk.html"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    TAboutForm about;
+    about.InstalledHelpFolder = installed.path();
+    auto seen = CloseNextModal();
+    about.HelpClick();
+    QCOMPARE(Recorder.opened, QList<QUrl>{QUrl::fromLocalFile(guide.fileName())});
+    QVERIFY(!seen->shown);
+    seen->cancelled = true;
+}
+
 void TestAbout::missingHelpIsReported() {
     Recorder.opened.clear();
     TAboutForm about;
+    about.InstalledHelpFolder = StartFolder.filePath("not-installed");
     about.move(100, 100);
     auto seen = CloseNextModal();
     about.HelpClick();

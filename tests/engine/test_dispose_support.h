@@ -16,28 +16,11 @@
 #include <vector>
 
 #include "pack.h"
+#include "temp_folder.h"
 
 namespace dispose_test {
 
-// A fresh folder below the system's temporary folder, removed with everything in it.
-class temp_folder {
-public:
-    temp_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gk-out-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~temp_folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
-
-private:
-    std::string path_;
-};
+using engine_test::temp_folder;
 
 // Sets an environment variable for the life of the object and restores it afterwards.
 class scoped_env {
