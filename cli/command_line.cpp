@@ -16,14 +16,14 @@ enum class opt_id {
     dry_run, json, quiet, help, version,
 };
 
-struct option_spec {
+struct option_info {
     char short_name;  // 0 when there is none
     std::string_view long_name;
     bool takes_value;
     opt_id id;
 };
 
-constexpr option_spec option_table[] = {
+constexpr option_info option_table[] = {
     {'f', "find", true, opt_id::find},
     {0, "and", true, opt_id::and_term},
     {0, "or", true, opt_id::or_term},
@@ -50,15 +50,15 @@ constexpr option_spec option_table[] = {
     {0, "version", false, opt_id::version},
 };
 
-const option_spec* find_long(std::string_view name) {
-    for (const auto& spec : option_table)
-        if (spec.long_name == name) return &spec;
+const option_info* find_long(std::string_view name) {
+    for (const auto& option : option_table)
+        if (option.long_name == name) return &option;
     return nullptr;
 }
 
-const option_spec* find_short(char name) {
-    for (const auto& spec : option_table)
-        if (spec.short_name == name) return &spec;
+const option_info* find_short(char name) {
+    for (const auto& option : option_table)
+        if (option.short_name == name) return &option;
     return nullptr;
 }
 
@@ -77,7 +77,7 @@ public:
     }
 
     // Applies one option; returns an error text, or "" when it was accepted.
-    std::string apply(const option_spec& spec, const std::string& spelled, const std::string& value);
+    std::string apply(const option_info& option, const std::string& spelled, const std::string& value);
     // Checks the whole and fills `request`; returns an error text or "".
     std::string finish(cli_request& request);
 
@@ -149,9 +149,9 @@ std::string request_builder::add_term(const std::string& spelled, const std::str
     return "";
 }
 
-std::string request_builder::apply(const option_spec& spec, const std::string& spelled,
+std::string request_builder::apply(const option_info& option, const std::string& spelled,
                                    const std::string& value) {
-    switch (spec.id) {
+    switch (option.id) {
     case opt_id::find: return add_term(spelled, value, -1);
     case opt_id::and_term: return add_term(spelled, value, 1);
     case opt_id::or_term: return add_term(spelled, value, 2);
@@ -162,7 +162,7 @@ std::string request_builder::apply(const option_spec& spec, const std::string& s
     case opt_id::lines: {
         if (auto error = claim(mode_option_, spelled, "search mode"); !error.empty()) return error;
         const auto span = parse_span(value);
-        const bool lines = spec.id == opt_id::lines;
+        const bool lines = option.id == opt_id::lines;
         if (!span)
             return spelled + ": expected " + (lines ? "BEGIN:END" : "START:FINISH") +
                    " (counts, the second 0, empty or above the first), got " + quoted(value);
@@ -182,7 +182,7 @@ std::string request_builder::apply(const option_spec& spec, const std::string& s
         if (auto error = claim(skip_option_, spelled, "byte limit"); !error.empty()) return error;
         const auto count = parse_count(value);
         if (!count) return spelled + ": expected a byte count, got " + quoted(value);
-        opts_.skip_if = spec.id == opt_id::skip_more ? 1 : 2;
+        opts_.skip_if = option.id == opt_id::skip_more ? 1 : 2;
         opts_.skip_bytes = *count;
         return "";
     }
@@ -192,16 +192,16 @@ std::string request_builder::apply(const option_spec& spec, const std::string& s
     case opt_id::remove:
     case opt_id::fill: {
         if (auto error = claim(operation_option_, spelled, "operation"); !error.empty()) return error;
-        if (spec.id == opt_id::replace) {
+        if (option.id == opt_id::replace) {
             opts_.operates = 0;
-        } else if (spec.id == opt_id::insert_before || spec.id == opt_id::insert_after) {
+        } else if (option.id == opt_id::insert_before || option.id == opt_id::insert_after) {
             opts_.operates = 1;
-            opts_.insert_option = spec.id == opt_id::insert_after ? 1 : 0;
+            opts_.insert_option = option.id == opt_id::insert_after ? 1 : 0;
         } else {
             opts_.operates = 2;
-            opts_.delete_option = spec.id == opt_id::remove ? 1 : 0;
+            opts_.delete_option = option.id == opt_id::remove ? 1 : 0;
         }
-        if (spec.takes_value) new_text_ = typed_text{value, spelled};
+        if (option.takes_value) new_text_ = typed_text{value, spelled};
         return "";
     }
     case opt_id::file_format: {
@@ -304,26 +304,26 @@ parsed_command parse_command_line(const std::vector<std::string>& args) {
 
         // One argument may hold several options: a long one, or a cluster of short ones
         // ("-kn"), where a short option that takes a value takes the rest ("-fTEXT").
-        std::vector<std::pair<const option_spec*, std::string>> given;  // option, spelling
+        std::vector<std::pair<const option_info*, std::string>> given;  // option, spelling
         std::string value;
         bool has_value = false;
         if (arg.starts_with("--")) {
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const option_spec* spec = find_long(name);
-            if (!spec) return fail("unknown option " + quoted("--" + name));
+            const option_info* option = find_long(name);
+            if (!option) return fail("unknown option " + quoted("--" + name));
             if (equals != std::string::npos) {
-                if (!spec->takes_value) return fail("--" + name + ": takes no value");
+                if (!option->takes_value) return fail("--" + name + ": takes no value");
                 value = arg.substr(equals + 1);
                 has_value = true;
             }
-            given.emplace_back(spec, "--" + name);
+            given.emplace_back(option, "--" + name);
         } else {
             for (size_t k = 1; k < arg.size(); ++k) {
-                const option_spec* spec = find_short(arg[k]);
-                if (!spec) return fail("unknown option " + quoted(std::string("-") + arg[k]));
-                given.emplace_back(spec, std::string("-") + arg[k]);
-                if (spec->takes_value && k + 1 < arg.size()) {
+                const option_info* option = find_short(arg[k]);
+                if (!option) return fail("unknown option " + quoted(std::string("-") + arg[k]));
+                given.emplace_back(option, std::string("-") + arg[k]);
+                if (option->takes_value && k + 1 < arg.size()) {
                     value = arg.substr(k + 1);
                     has_value = true;
                     break;
@@ -331,20 +331,20 @@ parsed_command parse_command_line(const std::vector<std::string>& args) {
             }
         }
 
-        for (const auto& [spec, spelled] : given) {
-            if (spec->id == opt_id::help) {
+        for (const auto& [option, spelled] : given) {
+            if (option->id == opt_id::help) {
                 parsed.what = parsed_command::action::help;
                 return parsed;
             }
-            if (spec->id == opt_id::version) {
+            if (option->id == opt_id::version) {
                 parsed.what = parsed_command::action::version;
                 return parsed;
             }
-            if (spec->takes_value && !has_value) {
+            if (option->takes_value && !has_value) {
                 if (i + 1 == args.size()) return fail(spelled + ": needs a value");
                 value = args[++i];
             }
-            if (auto error = builder.apply(*spec, spelled, value); !error.empty()) return fail(error);
+            if (auto error = builder.apply(*option, spelled, value); !error.empty()) return fail(error);
         }
     }
     if (auto error = builder.finish(parsed.request); !error.empty()) return fail(error);
