@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "header_tree.h"
 #include "scanlib.h"
 
 namespace {
@@ -120,19 +121,12 @@ struct header_tree {
         } else {
             root = (fs::temp_directory_path() / "gk-bench-include").string();
             fs::remove_all(root);
-            fs::copy("/usr/include", root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            copy_header_tree(root);
             owned = true;
         }
         options opts;
         opts.terms[0].text = literal();
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            if (!entry.is_regular_file() || entry.is_symlink()) continue;
-            _file_ row;
-            row.path = entry.path().string();
-            row.index = static_cast<int32_t>(rows.size());
-            row.opts = opts;
-            rows.push_back(row);
-        }
+        rows = rows_below(root, opts);
     }
     ~header_tree() {
         if (owned) fs::remove_all(root);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "header_tree.h"
 #include "scanlib.h"
 
 namespace fs = std::filesystem;
@@ -172,24 +173,15 @@ result_map_type& header_results(int64_t& searched_bytes) {
     static int64_t bytes = 0;
     static result_map_type results = [] {
         const std::string copy = bench_folder() + "/headers";
-        fs::copy("/usr/include", copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        copy_header_tree(copy);
         options opts;
         opts.terms[0].text = "include";
         opts.operates = 0;
         opts.replace_text = "INCLUDE";
         opts.file_format = 2;
         opts.line_format = 3;
-        std::vector<_file_> rows;
-        for (const auto& entry : fs::recursive_directory_iterator(copy)) {
-            if (!entry.is_regular_file() || entry.is_symlink()) continue;
-            _file_ row;
-            row.path = entry.path().string();
-            row.index = static_cast<int32_t>(rows.size());
-            row.opts = opts;
-            rows.push_back(row);
-        }
         do_file table;
-        table.set_do_file(rows);
+        table.set_do_file(rows_below(copy, opts));
         preparing(table);
         _clear_export();
         searching(table);
