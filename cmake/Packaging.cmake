@@ -63,8 +63,13 @@ set(CPACK_PACKAGE_NAME gravelkin)
 set(CPACK_PACKAGE_VENDOR Gravelkin)
 set(CPACK_PACKAGE_CONTACT "Gravelkin developers <devel@gravelkin.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch find and replace in many files")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Gravelkin lists files (one by one, or every file below a folder), finds up to three\n terms chained by And/Or, or kinds of text such as numbers, web addresses and IP\n addresses, in the whole file, a byte block or a window of each line, and replaces\n them, inserts text next to them or deletes them. It comes as a desktop program\n (gravelkin-gui) and a command-line program (gravelkin).")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Gravelkin lists files (one by one, or every file below a folder), finds
+ up to three terms chained by And/Or, or kinds of text such as numbers, web
+ addresses and IP addresses, in the whole file, a byte block or a window of
+ each line, and replaces them, inserts text next to them or deletes them.
+ It comes as a desktop program (gravelkin-gui) and a command-line program
+ (gravelkin) that also works as a filter, like sed.]=])
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://gravelkin.example.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -75,6 +80,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # programs themselves; the two private libraries are found inside the package, in
 # /usr/lib/gravelkin, which the dynamic linker's cache never lists (no ldconfig needed).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack still adds ldconfig calls to postinst and postrm for any library one folder below
+# /usr/lib. They are harmless (ldconfig does not look into /usr/lib/gravelkin); empty
+# maintainer scripts in their place would only trade lintian's warning for another.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 # The icon plug-in that draws the SVG artwork is loaded at run time, so no library
 # dependency names it.
