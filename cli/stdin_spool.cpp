@@ -28,10 +28,13 @@ bool write_all(int fd, const char* data, size_t count) {
 
 }  // namespace
 
-stdin_spool::~stdin_spool() {
+stdin_spool::~stdin_spool() { remove_folder(); }
+
+void stdin_spool::remove_folder() {
     if (folder_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
 }
 
 std::string stdin_spool::fill() {
@@ -64,9 +67,12 @@ std::string stdin_spool::fill() {
     return "";
 }
 
-std::string stdin_spool::copy_to(std::FILE* out) const {
+std::string stdin_spool::copy_to(std::FILE* out) {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return system_error("cannot read back " + path_);
+    // Gone before the copy starts, so that a reader that quits early (SIGPIPE) leaves
+    // nothing behind.
+    remove_folder();
     std::vector<char> chunk(chunk_bytes);
     std::string error;
     while (error.empty()) {

@@ -17,13 +17,16 @@ public:
     // Reads standard input to its end into a new file in a folder of its own (mode 0700,
     // below TMPDIR or /tmp). Returns an error text, or "".
     std::string fill();
-    // Copies the file as it is now to `out`. Returns an error text, or "".
-    std::string copy_to(std::FILE* out) const;
+    // Copies the file as it is now to `out`, removing the temporary folder first (the
+    // open file stays readable). Returns an error text, or "".
+    std::string copy_to(std::FILE* out);
 
     const std::string& path() const { return path_; }
     uint64_t size() const { return size_; }
 
 private:
+    void remove_folder();
+
     std::string folder_, path_;
     uint64_t size_ = 0;
 };

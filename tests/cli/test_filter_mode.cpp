@@ -1,5 +1,6 @@
 // Standard input as the file: "-" or no PATH with standard input not a terminal; the
 // result goes to standard output, like sed.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,4 +59,15 @@ TEST_F(CliTest, FilterModeRefusesWhatCannotApplyToStandardInput) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(read_file("a.txt"), "a1b");
+}
+
+TEST_F(CliTest, FilterModeLeavesNoTemporaryFileWhenTheReaderQuitsEarly) {
+    write_file("big.txt", std::string(4 << 20, 'a'));
+    const std::string spool_folder = root + "/tmp";
+    std::filesystem::create_directories(spool_folder);
+    const std::string command = "cd '" + work + "' && TMPDIR='" + spool_folder + "' '" GRAVELKIN_PROGRAM
+                                "' -q -f a -r b < big.txt | head -c 3 > first";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file("first"), "bbb");
+    EXPECT_TRUE(std::filesystem::is_empty(spool_folder));
 }
