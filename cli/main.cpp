@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (request.json && print_reports) std::fputs(summary_json(totals).c_str(), stdout);
     if (std::fflush(stdout) != 0) return exit_trouble;
-    if (!request.quiet) std::fputs(summary_line(totals).c_str(), stderr);
+    // A filter stays silent, like sed: its one file is the stream itself.
+    if (!request.quiet && print_reports) std::fputs(summary_line(totals).c_str(), stderr);
 
     if (trouble || summary.any_output_failed) return exit_trouble;
     return summary.any_matched ? exit_matched : exit_no_match;

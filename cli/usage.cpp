@@ -65,7 +65,8 @@ Report:
   C), a tab, the begin, a tab and the end (byte offsets; the end is exclusive).
   Control characters in paths are shown escaped (\n, \t, \xHH; a backslash as \\).
   In --json output a path is {"text":...} when it is UTF-8, else {"bytes":...}
-  with its bytes in base64. A summary line goes to standard error at the end.
+  with its bytes in base64. A summary line goes to standard error at the end
+  (not for a filter that writes its result).
 
 Examples:
   gravelkin -i -f uint32_t -r u32 src/          replace in place below src/

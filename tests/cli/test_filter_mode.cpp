@@ -34,6 +34,7 @@ TEST_F(CliTest, FilterModeWritesTheResultToStandardOutput) {
         const run_result result = run(c.args, setup);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.err.empty(), c.args[0] != "-n" && c.args[0] != "-nv") << result.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(work));           // nothing written in the working folder
     EXPECT_TRUE(std::filesystem::is_empty(spool_folder));   // the private copy is gone

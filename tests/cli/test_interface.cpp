@@ -112,6 +112,9 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "--file-format", "text2", "a.txt"}, "--file-format"},
         {{"-f", "one", "-n", "--line-format", "dos", "a.txt"}, "--line-format"},
         {{"-f", "one", "-n", "--entire=yes", "a.txt"}, "--entire: takes no value"},
+        {{"-f", "one", "-n", "--color", "sometimes", "a.txt"}, "--color: expected auto, always or never"},
+        {{"-f", "one", "-n", "-0", "a.txt"}, "-0: needs -l"},
+        {{"-f", "one", "-n", "-l", "--json", "a.txt"}, "-l: conflicts with --json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
