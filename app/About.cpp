@@ -15,7 +15,7 @@
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent),
       HelpFolder(QDir::currentPath()),
-      InstalledHelpFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/gravelkin")) {
+      InstalledHelpFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/gravelkin")) {
     setWindowTitle(QStringLiteral("About Gravelkin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

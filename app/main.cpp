@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "Forms.h"
 #include "Rp.h"
+#include "Settings_folder.h"
 
 namespace {
 
@@ -14,9 +17,44 @@ void Report(QMessageBox::Icon icon, const QString& text, int dx, int dy) {
     box.exec();
 }
 
+const char* const HelpText =
+    "Usage: replacer [OPTION]... [PATH]...\n"
+    "The File Modifier's window: list files (or every file below a folder), say what to\n"
+    "find in them and what to do where it is found, search, look at the found places,\n"
+    "then write the modified files.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Files:\n"
+    "  The default settings live in default.gks in the folder the program starts in.\n"
+    "  The desktop menu entry and the command gravelkin-gui start it in\n"
+    "  $XDG_CONFIG_HOME/gravelkin (~/.config/gravelkin), moving a default.gks left in\n"
+    "  ~/.local/share/gravelkin by an earlier version there once.\n"
+    "  The command-line program gravelkin runs the same jobs without a window.\n";
+
+// --help and --version answer on standard output without opening a window, so that they
+// work without a display (the manual page is made from them). Returns true when answered.
+bool AnswerInformationRequest(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
+            std::fputs(HelpText, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[k], "--version") == 0 || std::strcmp(argv[k], "-V") == 0) {
+            std::printf("replacer (Gravelkin) %s\n", GRAVELKIN_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerInformationRequest(argc, argv)) return 0;
+    MoveEarlierSettingsFile();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gravelkin"));
     int code = 0;

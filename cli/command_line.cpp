@@ -14,6 +14,7 @@ enum class opt_id {
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place,
     dry_run, json, quiet, help, version,
+    verbose, files_with_matches, null, color,
 };
 
 struct option_info {
@@ -47,7 +48,11 @@ constexpr option_info option_table[] = {
     {0, "json", false, opt_id::json},
     {'q', "quiet", false, opt_id::quiet},
     {'h', "help", false, opt_id::help},
-    {0, "version", false, opt_id::version},
+    {'V', "version", false, opt_id::version},
+    {'v', "verbose", false, opt_id::verbose},
+    {'l', "files-with-matches", false, opt_id::files_with_matches},
+    {'0', "null", false, opt_id::null},
+    {0, "color", true, opt_id::color},
 };
 
 const option_info* find_long(std::string_view name) {
@@ -94,6 +99,8 @@ private:
     std::optional<typed_text> new_text_;  // the text of -r or --insert-*
     options opts_;
     bool dry_run_ = false, json_ = false, quiet_ = false;
+    bool verbose_ = false, files_with_matches_ = false, null_ = false;
+    colour_choice colour_ = colour_choice::automatic;
     std::string out_folder_;
 };
 
@@ -225,6 +232,16 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::dry_run: dry_run_ = true; return "";
     case opt_id::json: json_ = true; return "";
     case opt_id::quiet: quiet_ = true; return "";
+    case opt_id::verbose: verbose_ = true; return "";
+    case opt_id::files_with_matches: files_with_matches_ = true; return "";
+    case opt_id::null: null_ = true; return "";
+    case opt_id::color: {
+        static constexpr std::pair<std::string_view, colour_choice> names[] = {
+            {"auto", colour_choice::automatic}, {"always", colour_choice::always}, {"never", colour_choice::never}};
+        for (const auto& [name, choice] : names)
+            if (value == name) { colour_ = choice; return ""; }
+        return spelled + ": expected auto, always or never, got " + quoted(value);
+    }
     case opt_id::help:
     case opt_id::version: return "";  // handled by the caller
     }
@@ -237,6 +254,8 @@ std::string request_builder::finish(cli_request& request) {
         return "no operation: give one of -r, --insert-before, --insert-after, --delete, --fill, "
                "or --dry-run";
     if (!skip_option_.empty() && opts_.position != 1) return skip_option_ + ": needs --lines";
+    if (null_ && !files_with_matches_) return "-0: needs -l (--files-with-matches)";
+    if (files_with_matches_ && json_) return "-l: conflicts with --json";
 
     const auto decode = [&](typed_text& typed) -> std::string {
         if (!escapes_) return "";
@@ -275,7 +294,10 @@ std::string request_builder::finish(cli_request& request) {
     request.dry_run = dry_run_;
     request.json = json_;
     request.quiet = quiet_;
-    if (request.paths.empty()) return "no PATH given";
+    request.verbose = verbose_;
+    request.files_with_matches = files_with_matches_;
+    request.null_after_path = null_;
+    request.colour = colour_;
     return "";
 }
 

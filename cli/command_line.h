@@ -7,14 +7,21 @@
 
 #include "options.h"
 
+enum class colour_choice { automatic, always, never };
+
 struct cli_request {
     options opts;                        // the settings every file is searched with
-    std::vector<std::string> paths;      // files, or folders whose files are all taken
+    std::vector<std::string> paths;      // files, or folders whose files are all taken; "-" or
+                                         // none: standard input
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
     bool dry_run = false;
     bool json = false;
-    bool quiet = false;
+    bool quiet = false;                  // no progress display, no summary line
+    bool verbose = false;                // also report the files that did not match
+    bool files_with_matches = false;     // -l: print only the paths of matching files
+    bool null_after_path = false;        // -0: end those paths with a zero byte
+    colour_choice colour = colour_choice::automatic;
 };
 
 struct parsed_command {

@@ -1,6 +1,5 @@
 #include "job.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "scanlib.h"
@@ -33,16 +32,6 @@ std::vector<batch_span> cut_batches(const std::vector<input_file>& inputs) {
         bytes_before += inputs[k].size;
     }
     return batches;
-}
-
-std::vector<found_range> ranges_of(const _pack& pack) {
-    std::vector<found_range> ranges;
-    for (int term = 0; term < 3; ++term)
-        for (size_t k = 0; k < pack.begins[term].size() && k < pack.ends[term].size(); ++k)
-            ranges.push_back({static_cast<char>('A' + term), pack.begins[term][k], pack.ends[term][k]});
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const found_range& a, const found_range& b) { return a.begin < b.begin; });
-    return ranges;
 }
 
 class job_runner {
@@ -111,9 +100,10 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
         return report;
     }
     summary.any_matched = true;
+    report.matched = true;
     if (request_.dry_run) {
         report.status = "OK";
-        report.ranges = ranges_of(result->second);
+        report.places = &result->second;
         return report;
     }
     const auto outcome = outcomes.find(row.path);

@@ -1,21 +1,41 @@
 // gravelkin: the File Modifier's jobs from the command line.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "colour.h"
 #include "command_line.h"
+#include "file_row.h"
 #include "folder_walk.h"
 #include "job.h"
+#include "path_text.h"
 #include "progress.h"
+#include "report_printer.h"
+#include "stdin_spool.h"
+#include "summary.h"
 
 namespace {
 
 constexpr int exit_matched = 0, exit_no_match = 1, exit_trouble = 2;
+constexpr const char* stdin_name = "-";
 
 void complain(const std::string& message) { std::fprintf(stderr, "gravelkin: %s\n", message.c_str()); }
+
+int usage_error(const std::string& message) {
+    complain(message);
+    std::fputs("Try 'gravelkin --help' for more information.\n", stderr);
+    return exit_trouble;
+}
 
 // -o DIR is made absolute (the mirror tree must not move with the working folder) and
 // created when missing.
@@ -34,6 +54,46 @@ bool prepare_out_folder(cli_request& request) {
     return true;
 }
 
+// Whether a PATH argument can be read; when not, the system's reason.
+std::optional<std::string> unreadable_reason(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return std::nullopt;  // the folder walk reports what it cannot read
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
+}
+
+// The PATH arguments that can be read; each other one is reported and sets `trouble`.
+std::vector<std::string> readable_paths(const std::vector<std::string>& paths, bool& trouble) {
+    std::vector<std::string> readable;
+    for (const auto& path : paths) {
+        if (const auto reason = unreadable_reason(path)) {
+            complain(escaped_text(path) + ": " + *reason);
+            trouble = true;
+        } else {
+            readable.push_back(path);
+        }
+    }
+    return readable;
+}
+
+// Standard input is the file when "-" is the PATH, or no PATH is given and standard input
+// is not a terminal. Returns a usage error, or "".
+std::string check_filter_mode(const cli_request& request, bool& filter) {
+    const auto& paths = request.paths;
+    const bool dash_given = std::find(paths.begin(), paths.end(), stdin_name) != paths.end();
+    if (dash_given && paths.size() > 1) return "'-' (standard input) must be the only PATH";
+    if (paths.empty() && ::isatty(STDIN_FILENO)) return "no PATH given";
+    filter = paths.empty() || dash_given;
+    if (!filter || request.dry_run) return "";
+    if (request.save_folder != "Default") return "-i and -o do not apply to standard input";
+    if (request.json || request.files_with_matches)
+        return "with standard input the result goes to standard output: --json and -l need --dry-run";
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,27 +106,70 @@ int main(int argc, char** argv) {
         std::printf("gravelkin %s\n", GRAVELKIN_VERSION);
         return exit_matched;
     case parsed_command::action::usage_error:
-        complain(parsed.error);
-        std::fputs("Try 'gravelkin --help' for more information.\n", stderr);
-        return exit_trouble;
+        return usage_error(parsed.error);
     case parsed_command::action::run:
         break;
     }
 
     cli_request& request = parsed.request;
+    bool filter = false;
+    if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
     if (request.save_folder == "Customize" && !prepare_out_folder(request)) return exit_trouble;
+    const auto started = std::chrono::steady_clock::now();
 
-    const auto inputs = collect_inputs(request.paths, complain);
-    uint64_t total_bytes = 0;
-    for (const auto& file : inputs) total_bytes += file.size;
+    // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
+    bool trouble = false;
+    std::vector<input_file> inputs;
+    std::optional<stdin_spool> spool;
+    if (filter) {
+        spool.emplace();
+        if (const auto error = spool->fill(); !error.empty()) {
+            complain(error);
+            return exit_trouble;
+        }
+        inputs.push_back({stdin_name, spool->path(), spool->size()});
+        if (!request.dry_run) request.save_folder = "Overwrite";  // the private copy
+    } else {
+        inputs = collect_inputs(readable_paths(request.paths, trouble), [&](const std::string& message) {
+            complain(message);
+            trouble = true;
+        });
+    }
+    // Filter mode prints the report only for a dry run; otherwise standard output is the result.
+    const bool print_reports = !filter || request.dry_run;
 
-    progress_display progress(!request.quiet && ::isatty(STDERR_FILENO), inputs.size(), total_bytes);
-    const job_summary summary = run_job(request, inputs, progress, [&](const file_report& report) {
-        const std::string line = request.json ? format_json(report) : format_text(report);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    });
+    job_totals totals;
+    for (const auto& file : inputs) totals.bytes += file.size;
+    output_style style{request.json, request.files_with_matches, request.null_after_path, request.verbose,
+                       colour_wanted(request.colour, STDOUT_FILENO)};
+    report_printer printer(stdout, style);
+
+    job_summary summary;
+    {
+        progress_display progress(!request.quiet && ::isatty(STDERR_FILENO), inputs.size(), totals.bytes);
+        summary = run_job(request, inputs, progress, [&](const file_report& report) {
+            totals.count(report);
+            if (print_reports) {
+                printer.print(report);
+            } else if (report.status == "FAIL" && !report.is_no_match() &&
+                       report.detail != skip_reason_text(reason_empty)) {
+                complain(std::string(stdin_name) + ": " + report.detail);
+                trouble = true;
+            }
+        });
+    }
+    if (filter && !request.dry_run) {
+        if (const auto error = spool->copy_to(stdout); !error.empty()) {
+            complain(error);
+            trouble = true;
+        }
+    }
+    totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (request.json && print_reports) std::fputs(summary_json(totals).c_str(), stdout);
     if (std::fflush(stdout) != 0) return exit_trouble;
+    // A filter stays silent, like sed: its one file is the stream itself.
+    if (!request.quiet && print_reports) std::fputs(summary_line(totals).c_str(), stderr);
 
-    if (summary.any_output_failed) return exit_trouble;
+    if (trouble || summary.any_output_failed) return exit_trouble;
     return summary.any_matched ? exit_matched : exit_no_match;
 }

@@ -1,56 +1,83 @@
-// The text of gravelkin --help.
+// The text of gravelkin --help (also the source of its manual page).
 #include "command_line.h"
 
 const char* usage_text() {
-    return R"(Usage: gravelkin [OPTION]... PATH...
-Find text in files and replace, insert before or after, or delete it.
-A PATH is a file, or a folder whose files are all taken (hidden ones included,
-folder links not followed).
+    return R"(Usage: gravelkin [OPTION]... -f TEXT OPERATION PATH...
+  or:  gravelkin [OPTION]... -f TEXT OPERATION [-] < INPUT > OUTPUT
+Find text in files and replace it, insert text before or after it, or delete it.
+With "-" as the only PATH, or no PATH while standard input is not a terminal,
+standard input is searched and the result written to standard output, as a filter.
 
-What to find:
+Search:
   -f, --find TEXT           first term
       --and TEXT            next term, joined by And      (at most three terms in all)
       --or TEXT             next term, joined by Or
   -k, --kinds               the terms name kinds of text: number, www, ip
   -E, --escapes             TEXT arguments understand \n \r \t \0 \xHH and \\
 
-Where to look:
+Scope (where in each file):
       --entire              search the whole file (the default)
       --block START:FINISH  a byte block; FINISH empty or 0 means the end of the file
       --lines BEGIN:END     a window in each line; END empty or 0 means the end of the line
       --skip-more N         with --lines: leave the first N bytes of the file out
       --skip-less N         with --lines: search only the first N bytes of the file
 
-What to do (one operation, exactly, unless --dry-run):
-  -r, --replace TEXT
-      --insert-before TEXT
-      --insert-after TEXT
+Operation (exactly one, unless --dry-run):
+  -r, --replace TEXT        replace the found text by TEXT
+      --insert-before TEXT  insert TEXT before the found text
+      --insert-after TEXT   insert TEXT after the found text
       --delete              remove the found bytes
       --fill                overwrite the found bytes with zero bytes
 
-How to read the files:
-      --file-format text|binary|auto      default auto
-      --line-format mac|unix|windows|auto default auto
+Formats:
+      --file-format text|binary|auto      how files are read; default auto
+      --line-format mac|unix|windows|auto line ends for --lines; default auto
 
-Where to write:
-  -o, --out DIR             write the mirror tree below DIR
+Output (where results are written):
+  -o, --out DIR             write the mirror tree below DIR (created when missing)
   -i, --in-place            write over the input files
-                            (neither: the mirror tree below the documents folder, in Gravelkin)
+                            (neither: the mirror tree below the documents folder, in
+                            Gravelkin)
+  -n, --dry-run             search only; print every found place; write nothing
 
-Output:
-  -n, --dry-run             search only; print every found range; write nothing
-      --json                one JSON object per file instead of text lines
-  -q, --quiet               no progress display
-  -h, --help                show this text
-      --version             show the version
+Reporting:
+  -v, --verbose             also report the files that did not match
+  -l, --files-with-matches  print only the paths of the files that matched
+  -0, --null                with -l: end each path with a zero byte instead of a line
+                            end (for xargs -0)
+      --json                one JSON object per file, then a summary object
+      --color WHEN          colour statuses and paths: auto (the default: on a
+                            terminal, unless NO_COLOR is set), always or never
+  -q, --quiet               no progress display and no summary line
+  -h, --help                show this text and exit
+  -V, --version             show the version and exit
 
-Each file gets one line: its status (OK, FAIL or Done), a tab and its path; FAIL adds
-a tab and the reason, Done a tab and the path written. With --dry-run every found range
-follows on a line of its own: a tab, the term letter (A, B or C), a tab, the begin, a
-tab and the end (byte offsets; the end is exclusive). In --json output, bytes of a path
-that are not UTF-8 appear as \u00XX escapes.
+Walking folders:
+  A PATH that is a folder stands for every file below it: walked depth first,
+  hidden files included, links to folders not followed, only regular files and
+  links to regular files taken. A file reached twice is taken once.
 
-Exit status: 0 when at least one file matched and every output was written; 1 when no
-file matched; 2 for a usage error or when any output failed.
+Report:
+  One line per file that matched, was written, or failed for a reason other than
+  "no match" (-v adds those): its status (OK, FAIL or Done), a tab and its path;
+  FAIL adds a tab and the reason, Done a tab and the path written. With --dry-run
+  every found place follows on a line of its own: a tab, the term letter (A, B or
+  C), a tab, the begin, a tab and the end (byte offsets; the end is exclusive).
+  Control characters in paths are shown escaped (\n, \t, \xHH; a backslash as \\).
+  In --json output a path is {"text":...} when it is UTF-8, else {"bytes":...}
+  with its bytes in base64. A summary line goes to standard error at the end
+  (not for a filter that writes its result).
+
+Examples:
+  gravelkin -i -f uint32_t -r u32 src/          replace in place below src/
+  gravelkin -n -k -f ip --or www logs/          list IP and web addresses
+  gravelkin -o out -E -f '\r\n' -r '\n' notes/  Windows line ends to Unix, into out/
+  printf 'a1b' | gravelkin -f 1 -r X            a filter: prints aXb
+  gravelkin -l -0 -n -f TODO src/ | xargs -0 ls -l
+
+Exit status:
+  0 when at least one file matched and every output was written; 1 when no file
+  matched; 2 for a usage error, a PATH that is missing or unreadable, a folder
+  that could not be read, or an output that failed (the rest is still done).
 )";
 }

@@ -1,6 +1,8 @@
 #include "cli_harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,41 @@
 namespace fs = std::filesystem;
 
 extern char** environ;
+
+namespace {
+
+// A pseudo-terminal whose other end the program gets as standard input or output.
+struct terminal_pair {
+    int controller = -1;
+    std::string device;
+
+    terminal_pair() {
+        controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) return;
+        device = ::ptsname(controller);
+    }
+    ~terminal_pair() {
+        if (controller >= 0) ::close(controller);
+    }
+    // What the program wrote to the terminal, line ends as it gave them.
+    std::string drain() const {
+        std::string text;
+        char chunk[4096];
+        pollfd ready{controller, POLLIN, 0};
+        while (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+            const ssize_t got = ::read(controller, chunk, sizeof chunk);
+            if (got <= 0) break;
+            text.append(chunk, static_cast<size_t>(got));
+        }
+        std::string plain;
+        for (size_t k = 0; k < text.size(); ++k)
+            if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) plain += text[k];
+        return plain;
+    }
+};
+
+}  // namespace
+
 
 void CliTest::SetUp() {
     std::string pattern = (fs::temp_directory_path() / "gravelkin-cli-XXXXXX").string();
@@ -31,8 +68,10 @@ void CliTest::TearDown() {
     fs::remove_all(root, ignored);
 }
 
-run_result CliTest::run(const std::vector<std::string>& args) {
-    const std::string out_path = root + "/.stdout", err_path = root + "/.stderr";
+run_result CliTest::run(const std::vector<std::string>& args, const run_setup& setup) {
+    const std::string out_path = root + "/.stdout", err_path = root + "/.stderr", in_path = root + "/.stdin";
+    if (setup.input) write_file(in_path, *setup.input);
+    const terminal_pair terminal;
 
     // The child's environment: ours without HOME and XDG_*, then the private ones.
     std::vector<std::string> variables;
@@ -57,21 +96,30 @@ run_result CliTest::run(const std::vector<std::string>& args) {
 
     const pid_t child = ::fork();
     if (child == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = setup.input ? ::open(in_path.c_str(), O_RDONLY) : ::open(terminal.device.c_str(), O_RDWR);
+        const int out = setup.output_terminal ? ::open(terminal.device.c_str(), O_RDWR)
+                                              : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(work.c_str()) != 0)
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            ::chdir(work.c_str()) != 0)
             ::_exit(126);
+        const rlimit address_limit{static_cast<rlim_t>(setup.address_limit_kib) * 1024,
+                                   static_cast<rlim_t>(setup.address_limit_kib) * 1024};
+        if (setup.address_limit_kib && ::setrlimit(RLIMIT_AS, &address_limit) != 0) ::_exit(126);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     run_result result;
     int wait_status = 0;
-    if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
+    rusage usage{};
+    if (child > 0 && ::wait4(child, &wait_status, 0, &usage) == child && WIFEXITED(wait_status))
         result.status = WEXITSTATUS(wait_status);
-    result.out = read_file(out_path);
+    result.peak_kib = usage.ru_maxrss;
+    result.out = setup.output_terminal ? terminal.drain() : read_file(out_path);
     result.err = read_file(err_path);
     fs::remove(out_path);
     fs::remove(err_path);
+    fs::remove(in_path);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,15 @@ struct run_result {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the program's peak resident memory
+};
+
+// How a run is wired. By default standard input is a terminal (as when a person types the
+// command) and standard output a file.
+struct run_setup {
+    std::optional<std::string> input;  // standard input is a file with these bytes instead
+    bool output_terminal = false;      // standard output is a terminal (read back as `out`)
+    long address_limit_kib = 0;        // ulimit -v for the program, when not 0
 };
 
 class CliTest : public ::testing::Test {
@@ -20,7 +30,7 @@ protected:
     void TearDown() override;
 
     // Runs gravelkin with `args` in the folder `work`.
-    run_result run(const std::vector<std::string>& args);
+    run_result run(const std::vector<std::string>& args, const run_setup& setup = {});
 
     // Paths below `work` (relative ones) or absolute paths.
     std::string at(const std::string& path) const;

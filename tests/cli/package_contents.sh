@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package from the build tree and checks what it installs, what it
-# depends on, and that the programs start from the unpacked tree (their run path finds
-# the two libraries in ../lib).
+# depends on, that the programs start from the unpacked tree (their run path finds the
+# two private libraries in /usr/lib/gravelkin), and that lintian finds no error.
 # The tree is installed first with `cmake --install` and packed from there: the same
 # install rules and package settings as a plain `cpack -G DEB`, without its rebuild check
 # of every target, which can take minutes.
@@ -25,12 +25,19 @@ set -- "$scratch"/gravelkin_*.deb
 package=$1
 
 dpkg-deb -c "$package" | awk '{print $NF}' >"$scratch/files"
-for path in ./usr/bin/replacer ./usr/bin/gravelkin ./usr/bin/gravelkin-gui \
-            ./usr/lib/libscanlib.so ./usr/lib/libwizard.so \
+for path in ./usr/lib/gravelkin/replacer ./usr/bin/gravelkin ./usr/bin/gravelkin-gui \
+            ./usr/lib/gravelkin/libscanlib.so ./usr/lib/gravelkin/libwizard.so \
             ./usr/share/applications/gravelkin.desktop \
             ./usr/share/icons/hicolor/scalable/apps/gravelkin.svg \
-            ./usr/share/gravelkin/gk.html; do
+            ./usr/share/gravelkin/gk.html \
+            ./usr/share/man/man1/gravelkin.1.gz ./usr/share/man/man1/replacer.1.gz \
+            ./usr/share/man/man1/gravelkin-gui.1.gz \
+            ./usr/share/bash-completion/completions/gravelkin ./usr/share/zsh/vendor-completions/_gravelkin \
+            ./usr/share/doc/gravelkin/copyright ./usr/share/doc/gravelkin/changelog.gz; do
   grep -qx "$path" "$scratch/files" || fail "package lacks $path"
+done
+for path in ./usr/bin/replacer ./usr/lib/libscanlib.so ./usr/lib/libwizard.so; do
+  ! grep -qx "$path" "$scratch/files" || fail "package still has $path"
 done
 
 depends=$(dpkg-deb -f "$package" Depends)
@@ -41,10 +48,25 @@ done
 dpkg-deb -x "$package" "$scratch/root"
 version=$("$scratch/root/usr/bin/gravelkin" --version) || fail "unpacked gravelkin does not start"
 [ "$version" = "gravelkin $(dpkg-deb -f "$package" Version)" ] || fail "version mismatch: $version"
-ldd "$scratch/root/usr/bin/replacer" | grep -q "libscanlib.so => $scratch/root/usr/bin/../lib/" ||
-  fail "replacer does not find libscanlib.so in ../lib: $(ldd "$scratch/root/usr/bin/replacer" | grep scanlib)"
-grep -qx "Exec=gravelkin-gui" "$scratch/root/usr/share/applications/gravelkin.desktop" ||
-  fail "desktop entry does not start gravelkin-gui"
+for program in usr/lib/gravelkin/replacer usr/bin/gravelkin; do
+  ldd "$scratch/root/$program" | grep -q "libscanlib.so => $scratch/root/usr/.*lib/gravelkin/libscanlib.so" ||
+    fail "$program does not find libscanlib.so in /usr/lib/gravelkin: $(ldd "$scratch/root/$program" | grep scanlib)"
+done
+"$scratch/root/usr/lib/gravelkin/replacer" --version >/dev/null || fail "unpacked replacer does not start"
+grep -qx "Exec=gravelkin-gui %F" "$scratch/root/usr/share/applications/gravelkin.desktop" ||
+  fail "desktop entry does not start gravelkin-gui with the files"
+grep -qx "MimeType=text/plain;inode/directory;" "$scratch/root/usr/share/applications/gravelkin.desktop" ||
+  fail "desktop entry names no file types"
+
+# Errors fail the test (lintian's status 1); the remaining warnings are shown.
+lintian_status=0
+lintian --fail-on error --tag-display-limit 0 "$package" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
+cat "$scratch/lintian.log"
+case $lintian_status in
+  0) ;;
+  1) fail "lintian reports errors" ;;
+  *) fail "lintian did not run (status $lintian_status)" ;;
+esac
 
 [ "$failures" -eq 0 ] && echo "package $(basename "$package") is complete"
 exit "$failures"

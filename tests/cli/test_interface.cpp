@@ -7,15 +7,19 @@
 
 #include "cli_harness.h"
 
-TEST_F(CliTest, DryRunPrintsRangesAndWritesNothing) {
+TEST_F(CliTest, DryRunPrintsRangesAndWritesNothingNoMatchRowsOnlyWithVerbose) {
     std::filesystem::create_directories(home + "/Documents");
     write_file("a.txt", "one two one");
     write_file("b.txt", "nothing");
-    const run_result result = run({"-n", "-f", "one", "-r", "1", "a.txt", "b.txt"});
+    write_file("empty.txt", "");
+    const run_result result = run({"-n", "-f", "one", "-r", "1", "a.txt", "b.txt", "empty.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "OK\ta.txt\n\tA\t0\t3\n\tA\t8\t11\nFAIL\tb.txt\tno match\n");
+    EXPECT_EQ(result.out, "OK\ta.txt\n\tA\t0\t3\n\tA\t8\t11\nFAIL\tempty.txt\tempty\n");
     EXPECT_EQ(read_file("a.txt"), "one two one");
     EXPECT_TRUE(files_below(home).empty());
+
+    EXPECT_EQ(run({"-nv", "-f", "one", "a.txt", "b.txt"}).out,
+              "OK\ta.txt\n\tA\t0\t3\n\tA\t8\t11\nFAIL\tb.txt\tno match\n");
 }
 
 TEST_F(CliTest, JsonGivesOneObjectPerFile) {
@@ -24,17 +28,21 @@ TEST_F(CliTest, JsonGivesOneObjectPerFile) {
     write_file("b.txt", "nothing");
     write_file("say \"hi\"\xff.txt", "one");
 
-    EXPECT_EQ(run({"--json", "-n", "-f", "two", "--or", "one", "a.txt", "b.txt"}).out,
-              "{\"status\":\"OK\",\"path\":\"a.txt\",\"ranges\":[{\"term\":\"B\",\"begin\":0,\"end\":3},"
-              "{\"term\":\"A\",\"begin\":4,\"end\":7}]}\n"
-              "{\"status\":\"FAIL\",\"path\":\"b.txt\",\"reason\":\"no match\"}\n");
-    EXPECT_EQ(run({"--json", "-n", "-f", "one", "say \"hi\"\xff.txt"}).out,
-              "{\"status\":\"OK\",\"path\":\"say \\\"hi\\\"\\u00ff.txt\",\"ranges\":"
-              "[{\"term\":\"A\",\"begin\":0,\"end\":3}]}\n");
+    const std::string listed = run({"--json", "-v", "-n", "-f", "two", "--or", "one", "a.txt", "b.txt"}).out;
+    EXPECT_TRUE(listed.starts_with(
+        "{\"status\":\"OK\",\"path\":{\"text\":\"a.txt\"},\"ranges\":[{\"term\":\"B\",\"begin\":0,\"end\":3},"
+        "{\"term\":\"A\",\"begin\":4,\"end\":7}]}\n"
+        "{\"status\":\"FAIL\",\"path\":{\"text\":\"b.txt\"},\"reason\":\"no match\"}\n"
+        "{\"summary\":{\"searched\":2,\"matched\":1,\"written\":0,\"failed\":0,\"bytes\":14,\"seconds\":"))
+        << listed;
+    EXPECT_TRUE(run({"--json", "-n", "-f", "one", "say \"hi\"\xff.txt"})
+                    .out.starts_with("{\"status\":\"OK\",\"path\":{\"bytes\":\"c2F5ICJoaSL/LnR4dA==\"},\"ranges\":"
+                                     "[{\"term\":\"A\",\"begin\":0,\"end\":3}]}\n"));
 
     const std::string written = home + "/Documents/Gravelkin" + at("a.txt");
-    EXPECT_EQ(run({"--json", "-f", "one", "-r", "1", "a.txt"}).out,
-              "{\"status\":\"Done\",\"path\":\"a.txt\",\"output\":\"" + written + "\"}\n");
+    EXPECT_TRUE(run({"--json", "-f", "one", "-r", "1", "a.txt"})
+                    .out.starts_with("{\"status\":\"Done\",\"path\":{\"text\":\"a.txt\"},\"output\":{\"text\":\"" +
+                                     written + "\"}}\n"));
     EXPECT_EQ(read_file(written), "1 two");
 }
 
@@ -46,9 +54,17 @@ TEST_F(CliTest, ExitStatusTellsMatchNoMatchAndTrouble) {
     EXPECT_EQ(matched.status, 0) << matched.err;
     EXPECT_EQ(matched.out, "Done\ta.txt\t" + at("out") + at("a.txt") + "\nFAIL\tempty.txt\tempty\n");
 
-    const run_result none = run({"-f", "zzz", "-r", "1", "-o", "out", "a.txt", "missing.txt"});
+    const run_result none = run({"-f", "zzz", "-r", "1", "-o", "out", "a.txt"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.out, "FAIL\ta.txt\tno match\nFAIL\tmissing.txt\tcould not be opened\n");
+    EXPECT_EQ(none.out, "");
+
+    // A missing PATH: the rest is done, the message goes to standard error, the status is 2.
+    const run_result missing = run({"-f", "one", "-r", "1", "-i", "missing.txt", "a.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "Done\ta.txt\t" + at("a.txt") + "\n");
+    EXPECT_TRUE(missing.err.starts_with("gravelkin: missing.txt: No such file or directory\n")) << missing.err;
+    EXPECT_EQ(read_file("a.txt"), "1");
+    write_file("a.txt", "one");
 
     // A file standing where the mirror tree needs a folder: the output cannot be written.
     write_file("blocked/" + root.substr(1, root.find('/', 1) - 1), "in the way");
@@ -96,6 +112,9 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "--file-format", "text2", "a.txt"}, "--file-format"},
         {{"-f", "one", "-n", "--line-format", "dos", "a.txt"}, "--line-format"},
         {{"-f", "one", "-n", "--entire=yes", "a.txt"}, "--entire: takes no value"},
+        {{"-f", "one", "-n", "--color", "sometimes", "a.txt"}, "--color: expected auto, always or never"},
+        {{"-f", "one", "-n", "-0", "a.txt"}, "-0: needs -l"},
+        {{"-f", "one", "-n", "-l", "--json", "a.txt"}, "-l: conflicts with --json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -117,9 +136,14 @@ TEST_F(CliTest, HelpAndVersion) {
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--json", "--quiet"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    const run_result version = run({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("gravelkin ")) << version.out;
+    for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",
+                                "Walking folders:", "Examples:", "Exit status:"})
+        EXPECT_NE(help.out.find(heading), std::string::npos) << heading;
+    for (const char* option : {"--version", "-V"}) {
+        const run_result version = run({option});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "gravelkin " GRAVELKIN_VERSION "\n");
+    }
 }
 
 TEST_F(CliTest, OptionsAfterPathsAndDoubleDash) {
@@ -136,5 +160,10 @@ TEST_F(CliTest, NoProgressDisplayWhenStandardErrorIsNotATerminal) {
     for (int k = 0; k < 200; ++k) write_file("many/f" + std::to_string(k) + ".txt", std::string(20000, 'a') + "one");
     const run_result result = run({"-f", "one", "-r", "1", "-i", "many"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.err.empty()) << result.err;
+    // Only the summary line.
+    EXPECT_TRUE(result.err.starts_with("gravelkin: 200 files searched, 200 matched, 200 written, 0 failed, 4000600 "
+                                       "bytes in "))
+        << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1);
+    EXPECT_EQ(run({"-q", "-n", "-f", "one", "many"}).err, "");
 }

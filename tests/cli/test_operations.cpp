@@ -69,7 +69,7 @@ TEST_F(CliTest, SearchModesSelectTheBytesSearched) {
         SCOPED_TRACE(c.name);
         write_file("f.txt", c.content);
         std::vector<std::string> args = c.args;
-        args.push_back("-n");
+        args.push_back("-nv");  // -v: the no-match rows are printed too
         const run_result result = run(with_file(args));
         EXPECT_EQ(result.out, c.expected);
         EXPECT_EQ(result.status, c.expected.starts_with("OK") ? 0 : 1) << result.err;
@@ -94,6 +94,7 @@ TEST_F(CliTest, AndOrChainsDecideWhetherAFileMatches) {
         write_file("f.txt", c.content);
         std::vector<std::string> args = c.args;
         args.push_back("--dry-run");
+        args.push_back("--verbose");
         const run_result result = run(with_file(args));
         EXPECT_EQ(result.out, c.expected);
     }

@@ -1,0 +1,35 @@
+#include "summary.h"
+
+#include <cstdio>
+
+void job_totals::count(const file_report& report) {
+    ++searched;
+    if (report.matched) ++matched;
+    if (report.status == "Done") ++written;
+    if (report.status == "FAIL" && !report.is_no_match()) ++failed;
+}
+
+namespace {
+
+std::string files(uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string summary_line(const job_totals& totals) {
+    return "gravelkin: " + files(totals.searched) + " searched, " + std::to_string(totals.matched) + " matched, " +
+           std::to_string(totals.written) + " written, " + std::to_string(totals.failed) + " failed, " +
+           std::to_string(totals.bytes) + " bytes in " + seconds_text(totals.seconds) + " s\n";
+}
+
+std::string summary_json(const job_totals& totals) {
+    return "{\"summary\":{\"searched\":" + std::to_string(totals.searched) +
+           ",\"matched\":" + std::to_string(totals.matched) + ",\"written\":" + std::to_string(totals.written) +
+           ",\"failed\":" + std::to_string(totals.failed) + ",\"bytes\":" + std::to_string(totals.bytes) +
+           ",\"seconds\":" + seconds_text(totals.seconds) + "}}\n";
+}

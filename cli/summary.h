@@ -1,0 +1,24 @@
+// The totals of a job, told at its end: one line on standard error, and with --json one
+// object after the files' objects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "file_report.h"
+
+struct job_totals {
+    uint64_t searched = 0;  // files reported
+    uint64_t matched = 0;
+    uint64_t written = 0;
+    uint64_t failed = 0;    // for a reason other than "no match"
+    uint64_t bytes = 0;     // the sizes of the files searched
+    double seconds = 0;
+
+    void count(const file_report& report);
+};
+
+// "gravelkin: 12 files searched, 3 matched, 3 written, 1 failed, 40960 bytes in 0.02 s\n"
+std::string summary_line(const job_totals& totals);
+// {"summary":{"searched":12,...}}\n
+std::string summary_json(const job_totals& totals);
