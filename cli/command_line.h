@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Walk.h"
 #include "options.h"
 
 struct cli_request {
     options opts;                        // the settings every file is searched with
     std::vector<std::string> paths;      // files, or folders whose files are all taken
+    walk_options walk;                   // what walking a folder leaves out (-g, --no-ignore, ...)
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
     bool dry_run = false;

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     cli_request& request = parsed.request;
     if (request.save_folder == "Customize" && !prepare_out_folder(request)) return exit_trouble;
 
-    const auto inputs = collect_inputs(request.paths, complain);
+    const walk_result walked = collect_inputs(request);
+    const std::vector<input_file>& inputs = walked.files;
     uint64_t total_bytes = 0;
     for (const auto& file : inputs) total_bytes += file.size;
 
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
     });
     if (std::fflush(stdout) != 0) return exit_trouble;
 
-    if (summary.any_output_failed) return exit_trouble;
+    // Folders that could not be read are named once the rest is done.
+    for (const unreadable_folder& folder : walked.unreadable)
+        complain("cannot read folder " + folder.shown + ": " + folder.reason);
+    if (summary.any_output_failed || !walked.unreadable.empty()) return exit_trouble;
     return summary.any_matched ? exit_matched : exit_no_match;
 }

@@ -4,8 +4,10 @@
 const char* usage_text() {
     return R"(Usage: gravelkin [OPTION]... PATH...
 Find text in files and replace, insert before or after, or delete it.
-A PATH is a file, or a folder whose files are all taken (hidden ones included,
-folder links not followed).
+A PATH is a file, which is always taken, or a folder, which is walked: its text files
+are taken, hidden ones included; version-control folders (.git .hg .svn _darcs .bzr
+CVS), files its .gitignore, .ignore and .git/info/exclude files list, binary files,
+links to folders and links to files outside it are left out, and so is the output tree.
 
 What to find:
   -f, --find TEXT           first term
@@ -37,6 +39,15 @@ Where to write:
   -i, --in-place            write over the input files
                             (neither: the mirror tree below the documents folder, in Gravelkin)
 
+Which files a folder gives:
+  -g, --glob GLOB           take only matching files (*.c), or leave them out (!build/**);
+                            repeatable, the last matching glob wins; a GLOB without /
+                            matches names at any depth, one with / the path in the folder
+      --no-ignore           also take ignored files and version-control folders
+      --binary              also take binary files
+      --no-hidden           leave out entries whose names begin with a dot
+  -L, --follow              also take links to files outside the walked folder
+
 Output:
   -n, --dry-run             search only; print every found range; write nothing
       --json                one JSON object per file instead of text lines
@@ -51,6 +62,7 @@ tab and the end (byte offsets; the end is exclusive). In --json output, bytes of
 that are not UTF-8 appear as \u00XX escapes.
 
 Exit status: 0 when at least one file matched and every output was written; 1 when no
-file matched; 2 for a usage error or when any output failed.
+file matched; 2 for a usage error, when any output failed or when a folder could not
+be read (the rest is still done, and the folder named on standard error).
 )";
 }

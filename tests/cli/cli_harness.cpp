@@ -49,11 +49,12 @@ run_result CliTest::run(const std::vector<std::string>& args) {
     std::vector<char*> envp, argv;
     for (auto& text : variables) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string program = GRAVELKIN_PROGRAM;
-    std::vector<std::string> arguments = args;
-    argv.push_back(program.data());
+    std::vector<std::string> arguments = run_through;
+    arguments.push_back(GRAVELKIN_PROGRAM);
+    arguments.insert(arguments.end(), args.begin(), args.end());
     for (auto& text : arguments) argv.push_back(text.data());
     argv.push_back(nullptr);
+    const std::string program = arguments.front();
 
     const pid_t child = ::fork();
     if (child == 0) {

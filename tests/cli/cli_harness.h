@@ -35,4 +35,7 @@ protected:
     std::string work;  // its working folder, where the test's input files go
     // Extra environment for the program run (name, value), set after the defaults.
     std::vector<std::pair<std::string, std::string>> environment;
+    // A command the program is started through (such as one that changes the user), with
+    // its arguments; empty: the program is started directly.
+    std::vector<std::string> run_through;
 };

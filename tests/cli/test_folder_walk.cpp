@@ -45,7 +45,7 @@ TEST_F(CliTest, FolderWalkTakesRegularFilesAndFileLinksOnly) {
     fs::create_symlink(at("nowhere"), at("tree/broken-link"));
     ASSERT_EQ(::mkfifo(at("tree/pipe").c_str(), 0600), 0);
 
-    const run_result result = run({"-n", "-f", "one", "tree"});
+    const run_result result = run({"-n", "-f", "one", "-L", "tree"});
     EXPECT_EQ(result.status, 0) << result.err;
     const auto paths = reported_paths(result.out);
     EXPECT_EQ(sorted(paths), (std::vector<std::string>{"tree/.hidden", "tree/a.txt", "tree/file-link",
