@@ -52,6 +52,16 @@ void SaveFolderFilters(const FolderFilters& filters) {
     settings.setValue(QStringLiteral("FollowLinks"), filters.FollowLinks);
 }
 
+std::string ActiveOutputFolder() {
+    if (!JobWindow) return DefaultOutputFolder();
+    const std::string& save_folder = JobWindow->Configuration.value("SaveFolder");
+    if (save_folder == "Overwrite") return std::string();
+    if (save_folder != "Customize") return DefaultOutputFolder();
+    const std::string chosen = CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
+    // "." stands for no folder chosen yet; only a full path names a place.
+    return chosen.starts_with('/') ? chosen : std::string();
+}
+
 walk_options WalkOptionsFor(const FolderFilters& filters) {
     walk_options options;
     for (const QString& glob : Globs(filters.IncludeGlobs)) options.globs.push_back(QFile::encodeName(glob).toStdString());
@@ -61,9 +71,6 @@ walk_options WalkOptionsFor(const FolderFilters& filters) {
     options.skip_binary = filters.SkipBinary;
     options.skip_hidden = filters.SkipHidden;
     options.follow_links_out = filters.FollowLinks;
-    // Either output tree may be chosen before Go, so both stay out of the list.
-    options.excluded_folders.push_back(DefaultOutputFolder());
-    if (JobWindow)
-        options.excluded_folders.push_back(CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder")));
+    options.excluded_folders.push_back(ActiveOutputFolder());
     return options;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include "Walk.h"
 
 struct FolderFilters {
@@ -22,7 +24,11 @@ struct FolderFilters {
 FolderFilters LoadFolderFilters();
 void SaveFolderFilters(const FolderFilters& filters);
 
+// The folder the next job's outputs go below as the settings file chooses it: the mirror
+// tree in the documents folder, or the chosen folder; "" for Overwrite.
+std::string ActiveOutputFolder();
+
 // The walk options for `filters`: include globs first, then exclude globs (so that an
-// exclude wins over an include that matches the same file), and the window's output
-// trees left out.
+// exclude wins over an include that matches the same file), and the active output folder
+// left out.
 walk_options WalkOptionsFor(const FolderFilters& filters);

@@ -179,7 +179,9 @@ void walker::walk_root(const std::string& shown) {
 bool walker::walk_folder(int fd, const std::string& relative, const std::string& shown) {
     struct stat folder_info;
     if (::fstat(fd, &folder_info) != 0) return true;
-    if (excluded_.contains({folder_info.st_dev, folder_info.st_ino})) return true;
+    // An output folder is left out where it lies inside the walked folder; the walked
+    // folder itself is walked even when it is one (the user asked for it by name).
+    if (!relative.empty() && excluded_.contains({folder_info.st_dev, folder_info.st_ino})) return true;
 
     const std::vector<folder_entry> entries = read_entries(fd, shown);
     const size_t pushed = options_.skip_ignored ? push_ignore_files(fd, entries, relative) : 0;

@@ -17,7 +17,8 @@ struct walk_options {
     bool skip_hidden = false;        // entries whose names begin with "."
     bool follow_links_out = false;   // take links to files outside the walked folder
     bool measure_sizes = false;      // fill walked_file::size for every file
-    // Nothing below these folders is listed (the output trees of the job).
+    // Nothing below these folders is listed where they lie inside a walked folder (the
+    // output trees of the job).
     std::vector<std::string> excluded_folders;
 };
 

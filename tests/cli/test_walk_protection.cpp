@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct protection_case {
     std::vector<std::string> options;
     std::vector<std::string> edited;  // the others must stay byte-identical
 };
+
+// Shown by ctest in the test names.
+void PrintTo(const protection_case& row, std::ostream* out) { *out << row.title; }
 
 class walk_protection : public CliTest, public ::testing::WithParamInterface<protection_case> {};
 

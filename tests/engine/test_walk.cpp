@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct walk_case {
     std::function<void(walk_options&, const std::string& root)> adjust;  // from the defaults
     std::vector<std::string> expected;  // paths below the walked folder, in order
 };
+
+// Shown by ctest in the test names.
+void PrintTo(const walk_case& row, std::ostream* out) { *out << row.title; }
 
 walk_options defaults() { return walk_options{}; }
 
@@ -159,6 +163,10 @@ std::vector<walk_case> walk_cases() {
          {file("a"), file("out/Gravelkin/x"), file("z")},
          [](walk_options& options, const std::string& root) { options.excluded_folders = {root + "/out/Gravelkin"}; },
          {"a", "z"}},
+        {"output_folder_walked_by_name_is_walked",
+         {file("a")},
+         [](walk_options& options, const std::string& root) { options.excluded_folders = {root}; },
+         {"a"}},
         {"file_reached_twice_taken_once_under_its_own_name",
          {file("b.txt"), link("a-link", "b.txt"), {made::hard_link, "c-hard", "b.txt"}, link("d-link", "sub/f"),
           file("sub/f")},
@@ -271,6 +279,9 @@ struct glob_case {
     const char* path;
     bool matches;
 };
+
+// Shown by ctest in the test names.
+void PrintTo(const glob_case& row, std::ostream* out) { *out << row.title; }
 
 class glob_table : public ::testing::TestWithParam<glob_case> {};
 
