@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -52,12 +51,11 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+// `path` with every link resolved, or "" when it does not lead anywhere.
 std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string result(real);
-    std::free(real);
-    return result;
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    return error ? std::string() : real.string();
 }
 
 // The absolute path of a named file with its folder part resolved, so that ".." and

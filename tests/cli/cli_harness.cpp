@@ -104,3 +104,14 @@ std::vector<std::string> CliTest::files_below(const std::string& folder) const {
     std::sort(found.begin(), found.end());
     return found;
 }
+
+std::vector<std::string> reported_paths(const std::string& out) {
+    std::vector<std::string> paths;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '\t') continue;
+        const size_t first = line.find('\t') + 1;
+        paths.push_back(line.substr(first, line.find('\t', first) - first));
+    }
+    return paths;
+}

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+// The paths of gravelkin's report lines, in the order printed (range lines skipped).
+std::vector<std::string> reported_paths(const std::string& out);
+
 struct run_result {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;

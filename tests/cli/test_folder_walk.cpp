@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,18 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The paths of the report lines, in the order printed.
-std::vector<std::string> reported_paths(const std::string& out) {
-    std::vector<std::string> paths;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '\t') continue;
-        const size_t first = line.find('\t') + 1;
-        paths.push_back(line.substr(first, line.find('\t', first) - first));
-    }
-    return paths;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> paths) {
     std::sort(paths.begin(), paths.end());

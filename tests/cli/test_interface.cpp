@@ -96,6 +96,7 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "--file-format", "text2", "a.txt"}, "--file-format"},
         {{"-f", "one", "-n", "--line-format", "dos", "a.txt"}, "--line-format"},
         {{"-f", "one", "-n", "--entire=yes", "a.txt"}, "--entire: takes no value"},
+        {{"-f", "one", "-n", "-g", "!", "a.txt"}, "-g: the glob is empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -115,7 +116,8 @@ TEST_F(CliTest, HelpAndVersion) {
     for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--entire", "--block",
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
-                               "--out", "--in-place", "--dry-run", "--json", "--quiet"})
+                               "--out", "--in-place", "--dry-run", "--json", "--quiet", "--glob",
+                               "--no-ignore", "--binary", "--no-hidden", "--follow"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const run_result version = run({"--version"});
     EXPECT_EQ(version.status, 0);

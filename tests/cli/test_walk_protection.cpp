@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,17 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> reported_paths(const std::string& out) {
-    std::vector<std::string> paths;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '\t') continue;
-        const size_t first = line.find('\t') + 1;
-        paths.push_back(line.substr(first, line.find('\t', first) - first));
-    }
-    return paths;
-}
 
 struct protection_case {
     const char* title;
