@@ -43,7 +43,7 @@ version=$("$scratch/root/usr/bin/gravelkin" --version) || fail "unpacked gravelk
 [ "$version" = "gravelkin $(dpkg-deb -f "$package" Version)" ] || fail "version mismatch: $version"
 ldd "$scratch/root/usr/bin/replacer" | grep -q "libscanlib.so => $scratch/root/usr/bin/../lib/" ||
   fail "replacer does not find libscanlib.so in ../lib: $(ldd "$scratch/root/usr/bin/replacer" | grep scanlib)"
-grep -qx "Exec=gravelkin-gui" "$scratch/root/usr/share/applications/gravelkin.desktop" ||
+grep -qx "Exec=gravelkin-gui %F" "$scratch/root/usr/share/applications/gravelkin.desktop" ||
   fail "desktop entry does not start gravelkin-gui"
 
 [ "$failures" -eq 0 ] && echo "package $(basename "$package") is complete"
