@@ -15,6 +15,7 @@
 
 #include "About.h"
 #include "File_list_model.h"
+#include "Folder_filter_form.h"
 #include "Forms.h"
 #include "Job_window.h"
 #include "Status_view.h"
@@ -167,6 +168,7 @@ void TReplacerForm::UseSystemDialogs() {
             BrowserOwner, QStringLiteral("Select Folder"), QString(), QFileDialog::ShowDirsOnly);
         return QFile::encodeName(chosen).toStdString();
     };
+    AskForFolderFilters = [this](FolderFilters& filters) { return AskFolderFilters(BrowserOwner, filters); };
 }
 
 // ---- Focus follows the mouse over the toolbar ------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Asearch.h"
+#include "Folder_filters.h"
 #include "options.h"
 #include "pack.h"
 
@@ -62,6 +63,7 @@ public:
 
     int FileCount = 0;                       // rows in the list
     std::vector<std::string> ListedPaths;    // gathered by the last folder walk
+    std::vector<std::string> UnreadableFolders;  // folders the last walk could not read
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
     // Set by Working Stop; read by the folder walk, the listing and the job's followers,
@@ -103,11 +105,20 @@ public:
 
     std::function<std::vector<std::string>()> AskForFiles;  // chosen paths; empty when cancelled
     std::function<std::string()> AskForFolder;              // chosen folder; empty when cancelled
+    // The filter step after the folder is chosen: edits the remembered filters; false when
+    // cancelled.
+    std::function<bool(FolderFilters&)> AskForFolderFilters;
 
     // ---- Handlers ---------------------------------------------------------------------
 
     void OpenFileBtnClick();
     void OpenFolderBtnClick();
+    // Lists `paths` as the program's arguments name them: files as they are, folders
+    // walked with the remembered filters.
+    void OpenPaths(const std::vector<std::string>& paths);
+    // The program's arguments after its name (Qt's own already taken out), listed with
+    // OpenPaths once the event loop runs.
+    void OpenArgumentsLater(int argc, char** argv);
     void SearchReplaceBtnClick();
     void StopBtnClick();
     void AboutBtnClick();
@@ -173,7 +184,9 @@ private:
     void ResetFileSettings();
     void ClearList();  // no rows; the columns at their initial widths
     void BeginOpening();
-    bool WalkChosenFolder(const std::string& folder);
+    void GatherAndList(const std::vector<std::string>& paths, const walk_options& options);
+    bool WalkPaths(const std::vector<std::string>& paths, const walk_options& options);
+    void ShowUnreadableFolders();
     void FitSnColumn();
     void ShowNextBusyFrame();
 

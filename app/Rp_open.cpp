@@ -2,16 +2,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaObject>
+#include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 
 #include <thread>
 
 #include "File_list_model.h"
-#include "Folder_walk.h"
+#include "Folder_filters.h"
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
@@ -51,6 +54,8 @@ void TReplacerForm::BeginOpening() {
     // The old rows go with their settings, so no row is ever left without an entry.
     ClearList();
     ResetFileSettings();
+    UnreadableFolders.clear();
+    ShowUnreadableFolders();
 }
 
 void TReplacerForm::OpenFileBtnClick() {
@@ -67,13 +72,37 @@ void TReplacerForm::OpenFolderBtnClick() {
     BeginOpening();
     ListedPaths.clear();
     const std::string folder = AskForFolder();
+    FolderFilters filters = LoadFolderFilters();
+    // A cancelled folder browser or filter step ends with an empty list.
+    if (folder.empty() || !AskForFolderFilters(filters)) {
+        GatherAndList({}, walk_options{});
+        return;
+    }
+    SaveFolderFilters(filters);
+    GatherAndList({folder}, WalkOptionsFor(filters));
+}
 
+void TReplacerForm::OpenPaths(const std::vector<std::string>& paths) {
+    if (IsBusy()) return;
+    BeginOpening();
+    ListedPaths.clear();
+    GatherAndList(paths, WalkOptionsFor(LoadFolderFilters()));
+}
+
+void TReplacerForm::OpenArgumentsLater(int argc, char** argv) {
+    if (argc <= 1) return;
+    QTimer::singleShot(0, this, [this, paths = std::vector<std::string>(argv + 1, argv + argc)] { OpenPaths(paths); });
+}
+
+// Walks `paths` into ListedPaths and lists them, showing the busy indicator meanwhile;
+// folders that could not be read are named in the status strip afterwards.
+void TReplacerForm::GatherAndList(const std::vector<std::string>& paths, const walk_options& options) {
     bool walked = true;
-    if (!folder.empty()) {
+    if (!paths.empty()) {
         StartBusy();
         PanelStatus->setText(QStringLiteral("Searching..."));
         StopBtn->setEnabled(true);
-        walked = WalkChosenFolder(folder);
+        walked = WalkPaths(paths, options);
     }
     if (walked) {
         PanelStatus->setText(QStringLiteral("Listing..."));
@@ -84,17 +113,20 @@ void TReplacerForm::OpenFolderBtnClick() {
     StopBusy();
     PanelStatus->clear();
     StopBtn->setEnabled(false);
+    ShowUnreadableFolders();
 }
 
-// Walks the folder on a worker thread while this thread keeps the window alive. Returns
-// false, with ListedPaths partial, when Working Stop ended the walk.
-bool TReplacerForm::WalkChosenFolder(const std::string& folder) {
+// Walks on a worker thread while this thread keeps the window alive. Returns false, with
+// ListedPaths partial, when Working Stop ended the walk.
+bool TReplacerForm::WalkPaths(const std::vector<std::string>& paths, const walk_options& options) {
     CurrentActivity = Activity::Walking;
     QEventLoop waiting;
     std::atomic<bool> finished{false};
-    bool complete = false;
+    walk_result result;
     std::thread walker([&] {
-        complete = WalkFolder(folder, ListedPaths, StopRequested);
+        walk_hooks hooks;
+        hooks.stop = &StopRequested;
+        result = walk_paths(paths, options, hooks);
         finished = true;
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -104,8 +136,23 @@ bool TReplacerForm::WalkChosenFolder(const std::string& folder) {
     if (!finished) StopRequested = true;
     walker.join();
     CurrentActivity = Activity::Idle;
-    if (!complete) StopRequested = false;
-    return complete;
+    for (walked_file& file : result.files) ListedPaths.push_back(std::move(file.shown));
+    for (const unreadable_folder& folder : result.unreadable) UnreadableFolders.push_back(folder.shown);
+    if (result.stopped) StopRequested = false;
+    return !result.stopped;
+}
+
+void TReplacerForm::ShowUnreadableFolders() {
+    if (UnreadableFolders.empty()) {
+        PanelStatus->setToolTip(QString());
+        return;
+    }
+    const size_t count = UnreadableFolders.size();
+    PanelStatus->setText(count == 1 ? QStringLiteral("1 folder could not be read")
+                                    : QStringLiteral("%1 folders could not be read").arg(count));
+    QStringList paths;
+    for (const std::string& path : UnreadableFolders) paths << QFile::decodeName(path.c_str());
+    PanelStatus->setToolTip(paths.join(u'\n'));
 }
 
 bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
             Report(QMessageBox::Critical, QStringLiteral("configuration file error."), 100, 100);
         } else {
             ReplacerForm->show();
+            ReplacerForm->OpenArgumentsLater(argc, argv);
             code = app.exec();
         }
     } catch (const std::exception& error) {

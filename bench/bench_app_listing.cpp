@@ -1,10 +1,12 @@
-// Opening a folder of 100,000 files: the walk on its worker thread plus the listing into
-// the main window, as the user's Open Folder runs them. Target: under 3 s.
+// Opening a folder of 100,000 files: the walk on its worker thread, with the default
+// filters (ignore files, version-control folders and binary files skipped), plus the
+// listing into the main window, as the user's Open Folder runs them. Target: under 3 s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -46,6 +48,10 @@ const QTemporaryDir& Tree() {
 void OpenFolderOf100kFiles(benchmark::State& state) {
     const std::string folder = QFile::encodeName(Tree().path()).toStdString();
     ReplacerForm->AskForFolder = [&] { return folder; };
+    ReplacerForm->AskForFolderFilters = [](FolderFilters& filters) {
+        filters = FolderFilters{};
+        return true;
+    };
     for (auto _ : state) {
         ReplacerForm->OpenFolderBtnClick();
         state.PauseTiming();
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
     // The settings file is created in the working folder; keep it out of the user's way.
     QTemporaryDir work;
     QDir::setCurrent(work.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
     if (!CreateForms()) return 1;
     ReplacerForm->show();
     Tree();

@@ -13,6 +13,7 @@ enum class opt_id {
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place,
+    glob, no_ignore, binary, no_hidden, follow,
     dry_run, json, quiet, help, version,
     verbose, files_with_matches, null, color,
 };
@@ -44,6 +45,11 @@ constexpr option_info option_table[] = {
     {0, "line-format", true, opt_id::line_format},
     {'o', "out", true, opt_id::out},
     {'i', "in-place", false, opt_id::in_place},
+    {'g', "glob", true, opt_id::glob},
+    {0, "no-ignore", false, opt_id::no_ignore},
+    {0, "binary", false, opt_id::binary},
+    {0, "no-hidden", false, opt_id::no_hidden},
+    {'L', "follow", false, opt_id::follow},
     {'n', "dry-run", false, opt_id::dry_run},
     {0, "json", false, opt_id::json},
     {'q', "quiet", false, opt_id::quiet},
@@ -102,6 +108,7 @@ private:
     bool verbose_ = false, files_with_matches_ = false, null_ = false;
     colour_choice colour_ = colour_choice::automatic;
     std::string out_folder_;
+    walk_options walk_;
 };
 
 // A decimal count that fits a 32-bit field; no sign, no blanks.
@@ -229,6 +236,14 @@ std::string request_builder::apply(const option_info& option, const std::string&
         out_folder_ = value;
         return "";
     case opt_id::in_place: return claim(destination_option_, spelled, "output place");
+    case opt_id::glob:
+        if (value.empty() || value == "!") return spelled + ": the glob is empty";
+        walk_.globs.push_back(value);
+        return "";
+    case opt_id::no_ignore: walk_.skip_ignored = false; return "";
+    case opt_id::binary: walk_.skip_binary = false; return "";
+    case opt_id::no_hidden: walk_.skip_hidden = true; return "";
+    case opt_id::follow: walk_.follow_links_out = true; return "";
     case opt_id::dry_run: dry_run_ = true; return "";
     case opt_id::json: json_ = true; return "";
     case opt_id::quiet: quiet_ = true; return "";
@@ -291,6 +306,7 @@ std::string request_builder::finish(cli_request& request) {
         request.save_folder = "Customize";
         request.customize_folder = out_folder_;
     }
+    request.walk = walk_;
     request.dry_run = dry_run_;
     request.json = json_;
     request.quiet = quiet_;

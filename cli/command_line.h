@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Walk.h"
 #include "options.h"
 
 enum class colour_choice { automatic, always, never };
@@ -13,6 +14,7 @@ struct cli_request {
     options opts;                        // the settings every file is searched with
     std::vector<std::string> paths;      // files, or folders whose files are all taken; "-" or
                                          // none: standard input
+    walk_options walk;                   // what walking a folder leaves out (-g, --no-ignore, ...)
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
     bool dry_run = false;

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
     bool trouble = false;
     std::vector<input_file> inputs;
+    walk_result walked;
     std::optional<stdin_spool> spool;
     if (filter) {
         spool.emplace();
@@ -130,10 +131,9 @@ int main(int argc, char** argv) {
         inputs.push_back({stdin_name, spool->path(), spool->size()});
         if (!request.dry_run) request.save_folder = "Overwrite";  // the private copy
     } else {
-        inputs = collect_inputs(readable_paths(request.paths, trouble), [&](const std::string& message) {
-            complain(message);
-            trouble = true;
-        });
+        request.paths = readable_paths(request.paths, trouble);
+        walked = collect_inputs(request);
+        inputs = std::move(walked.files);
     }
     // Filter mode prints the report only for a dry run; otherwise standard output is the result.
     const bool print_reports = !filter || request.dry_run;
@@ -170,6 +170,11 @@ int main(int argc, char** argv) {
     // A filter stays silent, like sed: its one file is the stream itself.
     if (!request.quiet && print_reports) std::fputs(summary_line(totals).c_str(), stderr);
 
+    // Folders that could not be read are named once the rest is done.
+    for (const unreadable_folder& folder : walked.unreadable) {
+        complain("cannot read folder " + escaped_text(folder.shown) + ": " + folder.reason);
+        trouble = true;
+    }
     if (trouble || summary.any_output_failed) return exit_trouble;
     return summary.any_matched ? exit_matched : exit_no_match;
 }

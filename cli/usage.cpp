@@ -52,10 +52,23 @@ Reporting:
   -h, --help                show this text and exit
   -V, --version             show the version and exit
 
+Which files a folder gives:
+  -g, --glob GLOB           take only matching files (*.c), or leave them out (!build/**);
+                            repeatable, the last matching glob wins; a GLOB without /
+                            matches names at any depth, one with / the path in the folder
+      --no-ignore           also take ignored files and version-control folders
+      --binary              also take binary files
+      --no-hidden           leave out entries whose names begin with a dot
+  -L, --follow              also take links to files outside the walked folder
+
 Walking folders:
-  A PATH that is a folder stands for every file below it: walked depth first,
-  hidden files included, links to folders not followed, only regular files and
-  links to regular files taken. A file reached twice is taken once.
+  A PATH that is a file is always taken. A PATH that is a folder stands for the
+  files below it: walked depth first in name order, hidden files included, links
+  to folders not followed, only regular files and links to regular files taken,
+  a file reached twice taken once. Left out unless the options above say
+  otherwise: version-control folders (.git .hg .svn _darcs .bzr CVS), files the
+  tree's .gitignore, .ignore and .git/info/exclude files list, binary files,
+  links to files outside the folder, and the output tree when it lies inside.
 
 Report:
   One line per file that matched, was written, or failed for a reason other than

@@ -11,6 +11,7 @@
 #include "Asearch.h"
 #include "Asearch_open.h"
 #include "Asearch_scan.h"
+#include "Binary_bytes.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ std::FILE* open_regular_stream(const std::string& path) {
     if (!file) close(fd);
     return file;
 }
-
-// Bytes that mark a file as binary: the control codes other than tab, line feed,
-// vertical tab, form feed, carriage return and NUL, and DEL.
-constexpr std::array<bool, 256> binary_bytes = [] {
-    std::array<bool, 256> table{};
-    for (int c = 1; c <= 8; ++c) table[c] = true;
-    for (int c = 14; c <= 31; ++c) table[c] = true;
-    table[127] = true;
-    return table;
-}();
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -86,4 +87,21 @@ std::string GetFolder(int16_t id) {
     if (is_folder(configured)) return configured;
     if (!home.empty() && is_folder(home + "/Documents")) return home + "/Documents";
     return "";
+}
+
+std::string MakeDocumentsFolder() {
+    const std::string existing = GetFolder(documents_folder_id);
+    if (!existing.empty()) return existing;
+    const std::string home = home_folder();
+    std::string wanted = documents_from_user_dirs(home);
+    if (wanted.empty() && !home.empty()) wanted = home + "/Documents";
+    if (wanted.empty()) return "";
+    std::error_code ignored;
+    std::filesystem::create_directories(wanted, ignored);
+    return is_folder(wanted) ? wanted : "";
+}
+
+std::string DefaultOutputFolder() {
+    const std::string documents = GetFolder(documents_folder_id);
+    return documents.empty() ? "" : documents + "/Gravelkin";
 }

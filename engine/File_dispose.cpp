@@ -58,6 +58,7 @@ std::string prepare_output_folder(dispose& writer) {
     } else {
         // "Default", and the safe place for any other text.
         default_paths(writer, writer.file_name);
+        if (writer.base_folder.empty()) return "no documents folder";
         writer.out_folder = join_path(writer.base_folder, "Gravelkin");
         ::mkdir(writer.out_folder.c_str(), 0777);
     }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int16_t documents_folder_id = 5;
-
 // The file's name split at its last dot. A name without a dot, or ending in one, has no
 // extension, so that the output always carries the input's name unchanged.
 void split_name(dispose& writer, const std::string& name) {
@@ -59,10 +57,11 @@ std::string absolute_path(const std::string& path) {
     return error ? path : join_path(current.string(), path);
 }
 
+// The base is the documents folder, made when missing; without one it stays empty and the
+// writer refuses, rather than writing into the input's tree or the current folder.
 void default_paths(dispose& writer, const std::string& path) {
     const path_parts parts = tree_parts(path);
-    writer.base_folder = GetFolder(documents_folder_id);
-    if (writer.base_folder.empty()) writer.base_folder = parts.folder.empty() ? "/" : parts.folder;
+    writer.base_folder = MakeDocumentsFolder();
     writer.rel_folder = tree_folder(parts.folder);
     split_name(writer, parts.name);
 }

@@ -1,10 +1,14 @@
-// The main window: listing, the folder walk, stopping, the row menu and Delete Files.
+// The main window: listing, the folder walk and its filter step, stopping, the row menu
+// and Delete Files.
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -18,7 +22,8 @@
 #include <unistd.h>
 
 #include "File_list_model.h"
-#include "Folder_walk.h"
+#include "Folder_filter_form.h"
+#include "Folder_filters.h"
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
@@ -64,6 +69,9 @@ private slots:
     void walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles();
     void walkSurvivesSymlinkLoopsAndTrailingSlash();
     void openFolderListsTheWalk();
+    void filterStepChoosesTheRowsAndIsRemembered();
+    void cancelledFilterStepLeavesEmptyList();
+    void unreadableFoldersShowInTheStatusStrip();
     void stopDuringWalkLeavesEmptyList();
     void stopDuringListingKeepsCompletedRows();
     void stopClickReachesRunningWalk();
@@ -90,12 +98,17 @@ void TestMainWindow::initTestCase() {
     QVERIFY(WorkFolder.isValid());
     StartFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(WorkFolder.path()));
+    // The remembered folder filters of this run stay in its own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, WorkFolder.path());
     QVERIFY(CreateForms());
     ReplacerForm->show();
 }
 
 void TestMainWindow::init() {
     ReplacerForm->CurrentActivity = TReplacerForm::Activity::Idle;
+    // Every test starts from the default filters, confirmed as they are.
+    SaveFolderFilters(FolderFilters{});
+    ReplacerForm->AskForFolderFilters = [](FolderFilters&) { return true; };
     OpenFiles({});
 }
 
@@ -197,7 +210,9 @@ void TestMainWindow::walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles() {
     WriteFile(root + "/c.txt");
     QVERIFY(QDir().mkpath(root + "/empty"));
     QCOMPARE(mkfifo(Native(root + "/a/pipe").c_str(), 0600), 0);
-    QVERIFY(QFile::link(root + "/b.txt", root + "/link_to_file"));
+    QTemporaryDir outside;
+    WriteFile(outside.path() + "/target");
+    QVERIFY(QFile::link(outside.path() + "/target", root + "/link_to_file"));
     QVERIFY(QFile::link(root + "/missing", root + "/dangling"));
     int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -208,9 +223,15 @@ void TestMainWindow::walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles() {
         QCOMPARE(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     }
 
-    std::vector<std::string> found;
-    std::atomic<bool> stop{false};
-    QVERIFY(WalkFolder(Native(root), found, stop));
+    // With every skip off and links out followed, as Open Folder listed before the filter
+    // step existed.
+    ReplacerForm->AskForFolder = [&] { return Native(root); };
+    ReplacerForm->AskForFolderFilters = [](FolderFilters& filters) {
+        filters = FolderFilters::EveryFile();
+        filters.FollowLinks = true;
+        return true;
+    };
+    ReplacerForm->OpenFolderBtnClick();
     close(sock);
 
     const std::string r = Native(root);
@@ -218,7 +239,7 @@ void TestMainWindow::walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles() {
         r + "/.dotfolder/inside", r + "/a/.hidden", r + "/a/deeper/one", r + "/a/z.txt",
         r + "/b.txt",             r + "/c.txt",     r + "/link_to_file",
     };
-    QCOMPARE(found, expected);
+    QCOMPARE(ListedRows(), expected);
 }
 
 void TestMainWindow::walkSurvivesSymlinkLoopsAndTrailingSlash() {
@@ -228,16 +249,17 @@ void TestMainWindow::walkSurvivesSymlinkLoopsAndTrailingSlash() {
     QVERIFY(QFile::link(root, root + "/sub/up"));       // a link to an ancestor
     QVERIFY(QFile::link(root + "/sub", root + "/side")); // a link to a sibling folder
 
-    std::vector<std::string> found;
-    std::atomic<bool> stop{false};
-    QVERIFY(WalkFolder(Native(root) + "/", found, stop));
-    QCOMPARE(found, std::vector<std::string>{Native(root) + "/sub/file"});
+    ReplacerForm->AskForFolder = [&] { return Native(root) + "/"; };
+    ReplacerForm->OpenFolderBtnClick();
+    QCOMPARE(ListedRows(), std::vector<std::string>{Native(root) + "/sub/file"});
 
     // A stop request ends the walk at once.
-    found.clear();
-    stop = true;
-    QVERIFY(!WalkFolder(Native(root), found, stop));
-    QVERIFY(found.empty());
+    ReplacerForm->AskForFolderFilters = [](FolderFilters&) {
+        ReplacerForm->StopBtnClick();
+        return true;
+    };
+    ReplacerForm->OpenFolderBtnClick();
+    QVERIFY(ListedRows().empty());
 }
 
 void TestMainWindow::openFolderListsTheWalk() {
@@ -261,6 +283,100 @@ void TestMainWindow::openFolderListsTheWalk() {
     QVERIFY(!ReplacerForm->BusyRunning());
     QVERIFY(ReplacerForm->PanelStatus->text().isEmpty());
     QVERIFY(!ReplacerForm->IsBusy());
+}
+
+// Drives the real filter step: waits for it, lets `fill` set its controls, then confirms.
+static void ConfirmFilterStep(std::function<void(TFolderFilterForm*)> fill) {
+    auto* poll = new QTimer;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto* form = qobject_cast<TFolderFilterForm*>(QApplication::activeModalWidget());
+        if (!form && clock.elapsed() < 5000) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!form) return;
+        fill(form);
+        form->OkBtn->click();
+    });
+    poll->start(5);
+}
+
+void TestMainWindow::filterStepChoosesTheRowsAndIsRemembered() {
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    WriteFile(root + "/.git/config");
+    WriteFile(root + "/.gitignore", "*.log\n");
+    WriteFile(root + "/a.c");
+    WriteFile(root + "/b.h");
+    WriteFile(root + "/c.log");
+    WriteFile(root + "/build/x.c");
+    WriteFile(root + "/program.c", QByteArray("\x7f" "ELF\x02\x01", 6));
+    ReplacerForm->AskForFolder = [&] { return Native(root); };
+    ReplacerForm->AskForFolderFilters = [](FolderFilters& filters) {
+        return AskFolderFilters(ReplacerForm, filters);
+    };
+
+    // The defaults skip; the globs narrow further.
+    bool defaultsShown = false;
+    ConfirmFilterStep([&](TFolderFilterForm* form) {
+        defaultsShown = form->Filters() == FolderFilters{};
+        form->IncludeGlobs->setText("*.c");
+        form->ExcludeGlobs->setText("build/**");
+    });
+    ReplacerForm->OpenFolderBtnClick();
+    QVERIFY(defaultsShown);
+    QCOMPARE(ListedRows(), std::vector<std::string>{Native(root) + "/a.c"});
+
+    // Remembered for the next time; "Every File" takes back every skip and glob.
+    FolderFilters shownNext;
+    ConfirmFilterStep([&](TFolderFilterForm* form) {
+        shownNext = form->Filters();
+        form->EveryFileBtn->click();
+    });
+    ReplacerForm->OpenFolderBtnClick();
+    QCOMPARE(shownNext.IncludeGlobs, QString("*.c"));
+    QCOMPARE(shownNext.ExcludeGlobs, QString("build/**"));
+    const std::string r = Native(root);
+    const std::vector<std::string> every = {r + "/.git/config", r + "/.gitignore", r + "/a.c", r + "/b.h",
+                                            r + "/build/x.c",   r + "/c.log",      r + "/program.c"};
+    QCOMPARE(ListedRows(), every);
+    QVERIFY(LoadFolderFilters() == FolderFilters::EveryFile());
+}
+
+void TestMainWindow::cancelledFilterStepLeavesEmptyList() {
+    QTemporaryDir tree;
+    WriteFile(tree.path() + "/a");
+    OpenFiles({"/previous"});
+    ReplacerForm->AskForFolder = [&] { return Native(tree.path()); };
+    ReplacerForm->AskForFolderFilters = [](FolderFilters& filters) {
+        filters.SkipHidden = true;
+        return AskFolderFilters(ReplacerForm, filters);
+    };
+    const auto seen = CloseNextModal();
+    ReplacerForm->OpenFolderBtnClick();
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->title, QString("Folder Filters"));
+    QCOMPARE(ReplacerForm->RowCount(), 0);
+    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    QVERIFY(LoadFolderFilters() == FolderFilters{});  // a cancelled step changes nothing
+}
+
+void TestMainWindow::unreadableFoldersShowInTheStatusStrip() {
+    if (geteuid() == 0) QSKIP("root reads every folder");
+    QTemporaryDir tree;
+    WriteFile(tree.path() + "/locked/a");
+    WriteFile(tree.path() + "/b");
+    QVERIFY(QFile::setPermissions(tree.path() + "/locked", QFileDevice::Permissions()));
+    ReplacerForm->AskForFolder = [&] { return Native(tree.path()); };
+    ReplacerForm->OpenFolderBtnClick();
+    QFile::setPermissions(tree.path() + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+    QCOMPARE(ListedRows(), std::vector<std::string>{Native(tree.path()) + "/b"});
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("1 folder could not be read"));
+    QCOMPARE(ReplacerForm->PanelStatus->toolTip(), tree.path() + "/locked");
+    OpenFiles({});
+    QVERIFY(ReplacerForm->PanelStatus->text().isEmpty());
 }
 
 void TestMainWindow::stopDuringWalkLeavesEmptyList() {

@@ -1,8 +1,10 @@
 // Start-up: every window is created, or none after the main window when the settings file
-// is broken.
+// is broken; paths given to the program are listed.
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include "About.h"
@@ -20,6 +22,7 @@ private slots:
     void cleanup();
     void createsEveryWindow();
     void brokenSettingsFileStopsStartUp();
+    void argumentsAreListedAtStart();
 
 private:
     QTemporaryDir* WorkFolder = nullptr;
@@ -56,6 +59,26 @@ void TestMainWindowStartup::brokenSettingsFileStopsStartUp() {
     QVERIFY(ReplacerForm);  // the message is placed beside it
     QVERIFY(!ExceptDialog);
     QVERIFY(!AboutForm);
+}
+
+void TestMainWindowStartup::argumentsAreListedAtStart() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, WorkFolder->path());
+    QVERIFY(QDir().mkpath("tree/.git") && QDir().mkpath("tree/sub"));
+    for (const char* name : {"tree/.git/HEAD", "tree/sub/b.txt", "tree/a.txt", "named.txt"}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("text\n");
+    }
+    QVERIFY(CreateForms());
+    std::string program = "replacer", named = "named.txt", folder = "tree";
+    char* argv[] = {program.data(), named.data(), folder.data()};
+    ReplacerForm->OpenArgumentsLater(3, argv);
+    QCOMPARE(ReplacerForm->RowCount(), 0);  // once the event loop runs
+    QTRY_COMPARE(ReplacerForm->RowCount(), 3);
+    QCOMPARE(ReplacerForm->RowPath(0), std::string("named.txt"));
+    QCOMPARE(ReplacerForm->RowPath(1), std::string("tree/a.txt"));
+    QCOMPARE(ReplacerForm->RowPath(2), std::string("tree/sub/b.txt"));
+    QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindowStartup)

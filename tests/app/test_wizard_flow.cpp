@@ -140,6 +140,7 @@ private slots:
     }
     void init() {
         window().AskForFiles = [this] { return files; };
+        window().AskForFolderFilters = [](FolderFilters&) { return true; };
         settings().CheckBox1->setChecked(false);
         settings().CheckBox3->setChecked(false);
     }

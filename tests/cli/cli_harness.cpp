@@ -88,11 +88,12 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
     std::vector<char*> envp, argv;
     for (auto& text : variables) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string program = GRAVELKIN_PROGRAM;
-    std::vector<std::string> arguments = args;
-    argv.push_back(program.data());
+    std::vector<std::string> arguments = run_through;
+    arguments.push_back(GRAVELKIN_PROGRAM);
+    arguments.insert(arguments.end(), args.begin(), args.end());
     for (auto& text : arguments) argv.push_back(text.data());
     argv.push_back(nullptr);
+    const std::string program = arguments.front();
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -150,4 +151,15 @@ std::vector<std::string> CliTest::files_below(const std::string& folder) const {
         if (entry->is_regular_file()) found.push_back(fs::relative(entry->path(), at(folder)).string());
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::vector<std::string> reported_paths(const std::string& out) {
+    std::vector<std::string> paths;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '\t') continue;
+        const size_t first = line.find('\t') + 1;
+        paths.push_back(line.substr(first, line.find('\t', first) - first));
+    }
+    return paths;
 }

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+// The paths of gravelkin's report lines, in the order printed (range lines skipped).
+std::vector<std::string> reported_paths(const std::string& out);
+
 struct run_result {
     int status = -1;  // exit status, or -1 when the program did not exit normally
     std::string out;
@@ -45,4 +48,7 @@ protected:
     std::string work;  // its working folder, where the test's input files go
     // Extra environment for the program run (name, value), set after the defaults.
     std::vector<std::pair<std::string, std::string>> environment;
+    // A command the program is started through (such as one that changes the user), with
+    // its arguments; empty: the program is started directly.
+    std::vector<std::string> run_through;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,18 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The paths of the report lines, in the order printed.
-std::vector<std::string> reported_paths(const std::string& out) {
-    std::vector<std::string> paths;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '\t') continue;
-        const size_t first = line.find('\t') + 1;
-        paths.push_back(line.substr(first, line.find('\t', first) - first));
-    }
-    return paths;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> paths) {
     std::sort(paths.begin(), paths.end());
@@ -45,7 +32,7 @@ TEST_F(CliTest, FolderWalkTakesRegularFilesAndFileLinksOnly) {
     fs::create_symlink(at("nowhere"), at("tree/broken-link"));
     ASSERT_EQ(::mkfifo(at("tree/pipe").c_str(), 0600), 0);
 
-    const run_result result = run({"-n", "-f", "one", "tree"});
+    const run_result result = run({"-n", "-f", "one", "-L", "tree"});
     EXPECT_EQ(result.status, 0) << result.err;
     const auto paths = reported_paths(result.out);
     EXPECT_EQ(sorted(paths), (std::vector<std::string>{"tree/.hidden", "tree/a.txt", "tree/file-link",

@@ -115,6 +115,7 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "--color", "sometimes", "a.txt"}, "--color: expected auto, always or never"},
         {{"-f", "one", "-n", "-0", "a.txt"}, "-0: needs -l"},
         {{"-f", "one", "-n", "-l", "--json", "a.txt"}, "-l: conflicts with --json"},
+        {{"-f", "one", "-n", "-g", "!", "a.txt"}, "-g: the glob is empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -134,7 +135,8 @@ TEST_F(CliTest, HelpAndVersion) {
     for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--entire", "--block",
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
-                               "--out", "--in-place", "--dry-run", "--json", "--quiet"})
+                               "--out", "--in-place", "--dry-run", "--json", "--quiet", "--glob",
+                               "--no-ignore", "--binary", "--no-hidden", "--follow"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",
                                 "Walking folders:", "Examples:", "Exit status:"})

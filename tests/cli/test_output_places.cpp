@@ -33,13 +33,14 @@ TEST_F(CliTest, DefaultFollowsTheDesktopsDocumentsSetting) {
     EXPECT_TRUE(files_below(home + "/Documents").empty());
 }
 
-TEST_F(CliTest, DefaultWithoutDocumentsFolderWritesBesideTheFile) {
+TEST_F(CliTest, DefaultWithoutDocumentsFolderMakesIt) {
     write_file("in/a.txt", "one");
     const run_result result = run({"-f", "one", "-r", "1", "in/a.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
-    const std::string written = at("in/Gravelkin") + at("in/a.txt");
+    const std::string written = home + "/Documents/Gravelkin" + at("in/a.txt");
     EXPECT_EQ(result.out, "Done\tin/a.txt\t" + written + "\n");
     EXPECT_EQ(read_file(written), "1");
+    EXPECT_EQ(files_below("in"), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(CliTest, OutFolderIsCreatedAndHoldsTheMirrorTree) {

@@ -44,11 +44,12 @@ TEST_F(output_paths, default_mirrors_the_whole_folder_below_documents) {
     EXPECT_EQ(writer.extension, "txt");
 }
 
-TEST_F(output_paths, default_without_documents_uses_the_file_folder) {
+TEST_F(output_paths, default_without_documents_creates_it) {
     std::filesystem::remove(home / "Documents");
     dispose writer;
     default_paths(writer, "/home/me/data/a.txt");
-    EXPECT_EQ(writer.base_folder, "/home/me/data");
+    EXPECT_EQ(writer.base_folder, home / "Documents");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "Documents"));
     EXPECT_EQ(writer.rel_folder, "home/me/data");
 }
 
@@ -120,14 +121,30 @@ TEST_F(output_paths, default_writes_below_documents_gravelkin) {
     EXPECT_EQ(read_file(input), "abc");
 }
 
-TEST_F(output_paths, default_without_documents_writes_below_the_file_folder) {
+TEST_F(output_paths, default_without_documents_writes_below_the_made_documents_folder) {
     std::filesystem::remove(home / "Documents");
     temp_folder data;
     const std::string input = data / "in/a.txt";
     write_file(input, "abc");
     const dispose writer = finish(input, "Default");
-    EXPECT_EQ(writer.written_path, data.path() + "/in/Gravelkin" + input);
+    EXPECT_EQ(writer.written_path, home.path() + "/Documents/Gravelkin" + input);
     EXPECT_EQ(read_file(writer.written_path), "#bc");
+    EXPECT_FALSE(std::filesystem::exists(data / "in/Gravelkin"));
+}
+
+TEST_F(output_paths, default_refuses_when_no_documents_folder_can_be_had) {
+    std::filesystem::remove(home / "Documents");
+    write_file(home / "not-a-folder", "");
+    const scoped_env no_home{"HOME", home / "not-a-folder"};
+    temp_folder data;
+    const std::string input = data / "a.txt";
+    write_file(input, "abc");
+    const dispose writer = finish(input, "Default");
+    EXPECT_EQ(writer.failure, "no documents folder");
+    EXPECT_EQ(writer.written_path, "");
+    // Nothing beside the input either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.path()),
+                            std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(output_paths, unknown_save_folder_text_follows_default) {

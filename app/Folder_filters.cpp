@@ -1,0 +1,76 @@
+#include "Folder_filters.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+
+#include "Customize_folder.h"
+#include "Dir_get.h"
+#include "Forms.h"
+#include "Job_window.h"
+
+namespace {
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Gravelkin"), QStringLiteral("replacer")); }
+
+QStringList Globs(const QString& text) {
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+FolderFilters FolderFilters::EveryFile() {
+    FolderFilters every;
+    every.SkipIgnored = false;
+    every.SkipBinary = false;
+    return every;
+}
+
+FolderFilters LoadFolderFilters() {
+    QSettings settings = UserSettings();
+    settings.beginGroup(QStringLiteral("FolderFilters"));
+    const FolderFilters defaults;
+    FolderFilters filters;
+    filters.IncludeGlobs = settings.value(QStringLiteral("Include"), defaults.IncludeGlobs).toString();
+    filters.ExcludeGlobs = settings.value(QStringLiteral("Exclude"), defaults.ExcludeGlobs).toString();
+    filters.SkipIgnored = settings.value(QStringLiteral("SkipIgnored"), defaults.SkipIgnored).toBool();
+    filters.SkipBinary = settings.value(QStringLiteral("SkipBinary"), defaults.SkipBinary).toBool();
+    filters.SkipHidden = settings.value(QStringLiteral("SkipHidden"), defaults.SkipHidden).toBool();
+    filters.FollowLinks = settings.value(QStringLiteral("FollowLinks"), defaults.FollowLinks).toBool();
+    return filters;
+}
+
+void SaveFolderFilters(const FolderFilters& filters) {
+    QSettings settings = UserSettings();
+    settings.beginGroup(QStringLiteral("FolderFilters"));
+    settings.setValue(QStringLiteral("Include"), filters.IncludeGlobs);
+    settings.setValue(QStringLiteral("Exclude"), filters.ExcludeGlobs);
+    settings.setValue(QStringLiteral("SkipIgnored"), filters.SkipIgnored);
+    settings.setValue(QStringLiteral("SkipBinary"), filters.SkipBinary);
+    settings.setValue(QStringLiteral("SkipHidden"), filters.SkipHidden);
+    settings.setValue(QStringLiteral("FollowLinks"), filters.FollowLinks);
+}
+
+std::string ActiveOutputFolder() {
+    if (!JobWindow) return DefaultOutputFolder();
+    const std::string& save_folder = JobWindow->Configuration.value("SaveFolder");
+    if (save_folder == "Overwrite") return std::string();
+    if (save_folder != "Customize") return DefaultOutputFolder();
+    const std::string chosen = CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
+    // "." stands for no folder chosen yet; only a full path names a place.
+    return chosen.starts_with('/') ? chosen : std::string();
+}
+
+walk_options WalkOptionsFor(const FolderFilters& filters) {
+    walk_options options;
+    for (const QString& glob : Globs(filters.IncludeGlobs)) options.globs.push_back(QFile::encodeName(glob).toStdString());
+    for (const QString& glob : Globs(filters.ExcludeGlobs))
+        options.globs.push_back("!" + QFile::encodeName(glob.startsWith(u'!') ? glob.mid(1) : glob).toStdString());
+    options.skip_ignored = filters.SkipIgnored;
+    options.skip_binary = filters.SkipBinary;
+    options.skip_hidden = filters.SkipHidden;
+    options.follow_links_out = filters.FollowLinks;
+    options.excluded_folders.push_back(ActiveOutputFolder());
+    return options;
+}

@@ -1,0 +1,381 @@
+// The walk reads each folder through a descriptor (openat, fdopendir) and looks at its
+// entries relative to it (fstatat, openat), taking an entry's kind from the folder listing
+// where the file system gives it, so that most files cost no stat of their own.
+#include "Walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "Binary_bytes.h"
+#include "Ignore_rules.h"
+#include "Walk_filters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t binary_check_bytes = 64 * 1024;
+constexpr size_t ignore_file_limit = 1 << 20;  // larger ignore files are not read
+constexpr size_t progress_stride = 256;
+
+struct folder_entry {
+    std::string name;
+    unsigned char type;  // d_type; DT_UNKNOWN where the file system does not say
+    ino_t inode;         // d_ino
+};
+
+using file_id = std::pair<dev_t, ino_t>;
+
+// Closes a descriptor when it goes out of scope.
+struct fd_closer {
+    int fd;
+    ~fd_closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// `path` with every link resolved, or "" when it does not lead anywhere.
+std::string resolved(const std::string& path) {
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    return error ? std::string() : real.string();
+}
+
+// The absolute path of a named file with its folder part resolved, so that ".." and
+// links in the folder part cannot lead a mirror tree outside its base; the file's own
+// name is kept (a link stays the link).
+std::string absolute_file_path(const std::string& argument) {
+    std::error_code error;
+    fs::path path = fs::absolute(argument, error);
+    if (error) return argument;
+    path = path.lexically_normal();
+    if (!path.has_filename()) return path.string();
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+    if (error) return path.string();
+    return (folder / path.filename()).string();
+}
+
+// The text of a small regular file, or "" when it is missing, special or too large.
+std::string read_small_file(int folder_fd, const char* name) {
+    const int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::string();
+    fd_closer closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        static_cast<uint64_t>(info.st_size) > ignore_file_limit)
+        return std::string();
+    std::string text(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+class walker {
+public:
+    walker(const walk_options& options, const walk_hooks& hooks)
+        : options_(options), hooks_(hooks), globs_(options.globs), buffer_(new unsigned char[binary_check_bytes]) {
+        for (const std::string& folder : options.excluded_folders) {
+            struct stat info;
+            if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                excluded_.insert({info.st_dev, info.st_ino});
+        }
+    }
+
+    void take_argument(const std::string& argument);
+    walk_result result;
+
+private:
+    // One folder's ignore rules and where they stand (its path from the walked folder,
+    // with a trailing "/", or "" for the walked folder itself).
+    struct ignore_level {
+        std::string base;
+        ignore_rules rules;
+    };
+
+    // What the last listed file of an identity was: where it stands and whether it came
+    // through a link.
+    struct listed_file {
+        size_t position;
+        bool is_link;
+    };
+
+    void walk_root(const std::string& shown);
+    bool walk_folder(int fd, const std::string& relative, const std::string& shown);
+    bool take_entry(int folder_fd, dev_t folder_dev, const folder_entry& entry,
+                    const std::string& relative, const std::string& shown);
+    std::vector<folder_entry> read_entries(int fd, const std::string& shown);
+    size_t push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative);
+    bool ignored(const std::string& relative, const std::string& name, bool is_folder) const;
+    bool leads_out(const std::string& full) const;
+    bool passes_content_check(int folder_fd, const folder_entry& entry, bool is_link, uint64_t& size, file_id& id);
+    void add(walked_file file, const file_id* id, bool is_link);
+    bool stop_seen();
+
+    const walk_options& options_;
+    const walk_hooks& hooks_;
+    glob_filter globs_;
+    std::set<file_id> excluded_;
+    std::vector<ignore_level> ignores_;
+    std::string root_full_;  // the walked folder, resolved
+    std::set<std::string> seen_paths_;
+    std::map<file_id, listed_file> seen_files_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t since_progress_ = 0;
+};
+
+void walker::take_argument(const std::string& argument) {
+    std::error_code error;
+    if (fs::is_directory(argument, error)) {
+        walk_root(argument);
+        return;
+    }
+    walked_file file{argument, absolute_file_path(argument), 0};
+    struct stat info, own;
+    const bool known = ::stat(file.full.c_str(), &info) == 0;
+    const bool is_link = ::lstat(file.full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    if (known) file.size = static_cast<uint64_t>(info.st_size);
+    const file_id id{info.st_dev, info.st_ino};
+    add(std::move(file), known ? &id : nullptr, is_link);
+}
+
+void walker::walk_root(const std::string& shown) {
+    root_full_ = resolved(shown);
+    const int fd = ::open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || root_full_.empty()) {
+        result.unreadable.push_back({shown, std::strerror(errno)});
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    fd_closer closer{fd};
+    if (!walk_folder(fd, std::string(), shown)) result.stopped = true;
+}
+
+// Walks the open folder `fd`, found at `relative` below the walked folder. Returns false
+// when a stop request ended the walk.
+bool walker::walk_folder(int fd, const std::string& relative, const std::string& shown) {
+    struct stat folder_info;
+    if (::fstat(fd, &folder_info) != 0) return true;
+    // An output folder is left out where it lies inside the walked folder; the walked
+    // folder itself is walked even when it is one (the user asked for it by name).
+    if (!relative.empty() && excluded_.contains({folder_info.st_dev, folder_info.st_ino})) return true;
+
+    const std::vector<folder_entry> entries = read_entries(fd, shown);
+    const size_t pushed = options_.skip_ignored ? push_ignore_files(fd, entries, relative) : 0;
+    bool going = true;
+    for (const folder_entry& entry : entries) {
+        if (stop_seen() || !take_entry(fd, folder_info.st_dev, entry, relative, shown)) {
+            going = false;
+            break;
+        }
+    }
+    ignores_.resize(ignores_.size() - pushed);
+    return going;
+}
+
+// Looks at one entry of a folder: walks it, takes it, or leaves it. Returns false when a
+// stop request ended the walk below it.
+bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& entry,
+                        const std::string& relative, const std::string& shown) {
+    const std::string& name = entry.name;
+    if (is_writer_temp_name(name)) return true;
+    if (options_.skip_hidden && name.front() == '.') return true;
+    if (options_.skip_ignored && is_version_control_name(name)) return true;
+
+    unsigned char type = entry.type;
+    if (type == DT_UNKNOWN) {
+        struct stat info;
+        if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : 0;
+    }
+    const std::string entry_relative = joined(relative, name);
+    const std::string entry_shown = joined(shown, name);
+
+    if (type == DT_DIR) {
+        if (ignored(entry_relative, name, true) || globs_.leaves_out_folder(entry_relative, name)) return true;
+        const int fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            // A folder replaced by something else since it was listed is simply gone.
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
+                result.unreadable.push_back({entry_shown, std::strerror(errno)});
+            return true;
+        }
+        fd_closer closer{fd};
+        return walk_folder(fd, entry_relative, entry_shown);
+    }
+    if (type != DT_REG && type != DT_LNK) return true;  // FIFOs, sockets, devices
+    if (ignored(entry_relative, name, false) || !globs_.takes_file(entry_relative, name)) return true;
+
+    const bool is_link = type == DT_LNK;
+    const std::string full = joined(root_full_, entry_relative);
+    if (is_link && !options_.follow_links_out && leads_out(full)) return true;
+    uint64_t size = 0;
+    file_id id{folder_dev, 0};
+    if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
+    add({entry_shown, full, size}, &id, is_link);
+    return true;
+}
+
+// Reads the names and kinds of a folder's entries, sorted by name. A folder that cannot be
+// read to its end is reported; what it gave is still walked.
+std::vector<folder_entry> walker::read_entries(int fd, const std::string& shown) {
+    std::vector<folder_entry> entries;
+    const int own_fd = ::dup(fd);  // the stream closes its descriptor; the walk keeps `fd`
+    DIR* folder = own_fd >= 0 ? ::fdopendir(own_fd) : nullptr;
+    if (!folder) {
+        result.unreadable.push_back({shown, std::strerror(errno)});
+        if (own_fd >= 0) ::close(own_fd);
+        return entries;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            if (errno) result.unreadable.push_back({shown, std::strerror(errno)});
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        entries.push_back({name, entry->d_type, entry->d_ino});
+    }
+    ::closedir(folder);
+    std::sort(entries.begin(), entries.end(),
+              [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+// Reads the folder's ignore files onto the stack; returns how many levels were pushed.
+// A repository's own exclude file ranks below the ignore files of the same folder, and
+// .ignore above .gitignore.
+size_t walker::push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative) {
+    const auto has = [&](const char* name) {
+        return std::any_of(entries.begin(), entries.end(), [&](const folder_entry& e) { return e.name == name; });
+    };
+    const std::string base = relative.empty() ? relative : relative + "/";
+    size_t pushed = 0;
+    const auto push = [&](ignore_rules rules) {
+        if (rules.empty()) return;
+        ignores_.push_back({base, std::move(rules)});
+        ++pushed;
+    };
+    if (has(".git")) {
+        ignore_rules exclude;
+        exclude.add_text(read_small_file(fd, ".git/info/exclude"));
+        push(std::move(exclude));
+    }
+    ignore_rules own;
+    for (const char* name : {".gitignore", ".ignore"})
+        if (has(name)) own.add_text(read_small_file(fd, name));
+    push(std::move(own));
+    return pushed;
+}
+
+// What the innermost ignore file with a rule for the entry says.
+bool walker::ignored(const std::string& relative, const std::string& name, bool is_folder) const {
+    for (auto level = ignores_.rbegin(); level != ignores_.rend(); ++level) {
+        const std::string_view below = std::string_view(relative).substr(level->base.size());
+        const ignore_rules::verdict said = level->rules.judge(below, name, is_folder);
+        if (said != ignore_rules::verdict::none) return said == ignore_rules::verdict::ignored;
+    }
+    return false;
+}
+
+// Whether a link's target lies outside the walked folder.
+bool walker::leads_out(const std::string& full) const {
+    const std::string target = resolved(full);
+    if (target.empty()) return true;
+    const std::string inside = root_full_ == "/" ? root_full_ : root_full_ + "/";
+    return !target.starts_with(inside);
+}
+
+// Fills the entry's identity (and its size when measured) and says whether it is a
+// regular file the walk may take: when binary files are skipped, one whose first bytes
+// are text. A link is looked at through to its target.
+bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool is_link, uint64_t& size,
+                                  file_id& id) {
+    if (!is_link && !options_.skip_binary && !options_.measure_sizes && entry.type == DT_REG) {
+        id.second = entry.inode;  // the folder listing said all that is needed
+        return true;
+    }
+    const char* name = entry.name.c_str();
+    const int follow = is_link ? 0 : AT_SYMLINK_NOFOLLOW;
+    struct stat info;
+    // O_NONBLOCK: an entry swapped for a FIFO since it was listed never blocks the walk.
+    const int fd = options_.skip_binary
+                       ? ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (is_link ? 0 : O_NOFOLLOW))
+                       : -1;
+    fd_closer closer{fd};
+    // Without a descriptor (none wanted, or the file is unreadable) the file is measured
+    // by name; an unreadable file is still taken and the job reports it as failed.
+    const bool measured = fd >= 0 ? ::fstat(fd, &info) == 0 : ::fstatat(folder_fd, name, &info, follow) == 0;
+    if (!measured || !S_ISREG(info.st_mode)) return false;
+    size = static_cast<uint64_t>(info.st_size);
+    id = {info.st_dev, info.st_ino};
+    if (fd < 0) return true;
+    const auto seen = seen_files_.find(id);
+    if (seen != seen_files_.end()) return true;  // read when it was first met
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, binary_check_bytes));
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, buffer_.get() + got, want - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return !holds_binary_byte(buffer_.get(), got);
+}
+
+void walker::add(walked_file file, const file_id* id, bool is_link) {
+    if (!seen_paths_.insert(file.full).second) return;
+    if (id) {
+        const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{result.files.size(), is_link});
+        if (!fresh) {
+            // Met again: keep the file's first place in the list, under its own name
+            // rather than a link's.
+            if (kept->second.is_link && !is_link) {
+                result.files[kept->second.position] = std::move(file);
+                kept->second.is_link = false;
+            }
+            return;
+        }
+    }
+    result.files.push_back(std::move(file));
+    if (hooks_.progress && ++since_progress_ == progress_stride) {
+        since_progress_ = 0;
+        hooks_.progress(result.files.size());
+    }
+}
+
+bool walker::stop_seen() { return hooks_.stop && hooks_.stop->load(std::memory_order_relaxed); }
+
+}  // namespace
+
+walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
+                       const walk_hooks& hooks) {
+    walker walk(options, hooks);
+    for (const std::string& path : paths) {
+        if (walk.result.stopped) break;
+        walk.take_argument(path);
+    }
+    return std::move(walk.result);
+}

@@ -1,0 +1,55 @@
+// The folder walk that gathers a job's files, for the window's Open Folder and for
+// gravelkin alike.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Which files a walk leaves out. Files named directly (not found by walking) are always
+// taken.
+struct walk_options {
+    std::vector<std::string> globs;  // "*.c" takes, "!build/**" leaves out; the last match wins
+    bool skip_ignored = true;        // version-control folders and what ignore files list
+    bool skip_binary = true;         // files whose first 64 KiB hold a binary byte
+    bool skip_hidden = false;        // entries whose names begin with "."
+    bool follow_links_out = false;   // take links to files outside the walked folder
+    bool measure_sizes = false;      // fill walked_file::size for every file
+    // Nothing below these folders is listed where they lie inside a walked folder (the
+    // output trees of the job).
+    std::vector<std::string> excluded_folders;
+};
+
+struct walked_file {
+    std::string shown;  // the argument, joined with the path below it
+    std::string full;   // absolute, with the links of its folders resolved
+    uint64_t size = 0;  // bytes, when measured
+};
+
+struct unreadable_folder {
+    std::string shown;
+    std::string reason;  // the system's error text
+};
+
+struct walk_result {
+    std::vector<walked_file> files;
+    std::vector<unreadable_folder> unreadable;
+    bool stopped = false;  // the stop flag ended the walk; `files` holds what was found
+};
+
+struct walk_hooks {
+    const std::atomic<bool>* stop = nullptr;           // checked once per entry
+    std::function<void(size_t files_found)> progress;  // called now and then
+};
+
+// Lists the files of `paths` in order. A folder is walked depth first: its entries in byte
+// order of their names, a sub-folder's files at the place where the sub-folder stands.
+// Only regular files and links to regular files are taken; links to folders are never
+// followed; FIFOs, sockets and devices are never opened. A file reached twice (the same
+// device and inode) is taken once, at its first place, under its own name rather than a
+// link's. A path that is not a folder is taken as it is, so that a missing file shows up as
+// a failed file. The writer's temporary files are never taken.
+walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
+                       const walk_hooks& hooks = {});
