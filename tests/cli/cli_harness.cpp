@@ -65,9 +65,12 @@ run_result CliTest::run(const std::vector<std::string>& args) {
         ::_exit(127);
     }
     run_result result;
+    if (child > 0 && while_running) while_running(child);
     int wait_status = 0;
-    if (child > 0 && ::waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-        result.status = WEXITSTATUS(wait_status);
+    if (child > 0 && ::waitpid(child, &wait_status, 0) == child) {
+        if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+        if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+    }
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     fs::remove(out_path);

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct run_result {
     int status = -1;  // exit status, or -1 when the program did not exit normally
+    int signal = 0;   // the signal that ended it, when one did
     std::string out;
     std::string err;
 };
@@ -33,6 +37,8 @@ protected:
     std::string root;  // the temporary tree, resolved (no links in it)
     std::string home;  // HOME of the program run
     std::string work;  // its working folder, where the test's input files go
+    // Called with the program's process id while it runs (to signal it, say).
+    std::function<void(pid_t)> while_running;
     // Extra environment for the program run (name, value), set after the defaults.
     std::vector<std::pair<std::string, std::string>> environment;
 };
