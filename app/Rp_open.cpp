@@ -54,7 +54,6 @@ void TReplacerForm::BeginOpening() {
 }
 
 void TReplacerForm::OpenFileBtnClick() {
-    if (IsBusy()) return;
     BeginOpening();
     const std::vector<std::string> paths = AskForFiles();
     StopBtn->setEnabled(!paths.empty());
@@ -63,7 +62,6 @@ void TReplacerForm::OpenFileBtnClick() {
 }
 
 void TReplacerForm::OpenFolderBtnClick() {
-    if (IsBusy()) return;
     BeginOpening();
     ListedPaths.clear();
     const std::string folder = AskForFolder();
@@ -89,7 +87,7 @@ void TReplacerForm::OpenFolderBtnClick() {
 // Walks the folder on a worker thread while this thread keeps the window alive. Returns
 // false, with ListedPaths partial, when Working Stop ended the walk.
 bool TReplacerForm::WalkChosenFolder(const std::string& folder) {
-    CurrentActivity = Activity::Walking;
+    SetActivity(Activity::Walking);
     QEventLoop waiting;
     std::atomic<bool> finished{false};
     bool complete = false;
@@ -103,7 +101,7 @@ bool TReplacerForm::WalkChosenFolder(const std::string& folder) {
     if (!finished) waiting.exec();
     if (!finished) StopRequested = true;
     walker.join();
-    CurrentActivity = Activity::Idle;
+    SetActivity(Activity::Idle);
     if (!complete) StopRequested = false;
     return complete;
 }
@@ -112,7 +110,7 @@ bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {
     ClearList();
     if (paths.empty()) return true;
     const Activity before = CurrentActivity;
-    CurrentActivity = Activity::Listing;
+    SetActivity(Activity::Listing);
 
     auto& settings = JobWindow->FileSettings;
     settings.reserve(settings.size() + paths.size());
@@ -137,7 +135,7 @@ bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {
             break;
         }
     }
-    CurrentActivity = before;
+    SetActivity(before);
     return complete;
 }
 
