@@ -25,16 +25,19 @@ const QString status_fail = QStringLiteral("FAIL");
 const QString status_done = QStringLiteral("Done");
 const QString working_text = QStringLiteral("Working......");
 
-// One `_file_` row per file entry of the settings table, in the table's own order.
-std::vector<_file_> build_file_table(const std::unordered_map<std::string, options>& settings) {
+// One `_file_` row per row of the list, in the list's order (so that of two names of one
+// file the upper row is the one searched), with the row's settings.
+std::vector<_file_> build_file_table(const TReplacerForm& form,
+                                     const std::unordered_map<std::string, options>& settings) {
     std::vector<_file_> rows;
-    rows.reserve(settings.size());
-    for (const auto& [path, opts] : settings) {
-        if (path == global_settings_key) continue;
+    rows.reserve(size_t(form.RowCount()));
+    for (int k = 0; k < form.RowCount(); ++k) {
+        const auto entry = settings.find(form.RowPath(k));
+        if (entry == settings.end()) continue;
         _file_ row;
-        row.path = path;
+        row.path = entry->first;
         row.index = int32_t(rows.size());
-        row.opts = opts;
+        row.opts = entry->second;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -79,7 +82,7 @@ void TReplacerForm::InitJobRunner() {
 void TReplacerForm::DoBtnClick() {
     StopRequested = false;
     AllowDeleteFiles(false);
-    EngineTable.set_do_file(build_file_table(JobWindow->FileSettings));
+    EngineTable.set_do_file(build_file_table(*this, JobWindow->FileSettings));
     // The previous results are released by the engine before this search; the viewer and
     // the finishing step must not reach them meanwhile.
     SearchResults.clear();

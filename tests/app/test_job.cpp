@@ -71,6 +71,7 @@ private slots:
     void unwritableOutputEndsFailWithReason();
     void workingStopDuringGo();
     void workingStopDuringGoOverALargeTree();
+    void twoNamesOfOneFileAreSearchedOnce();
     void customizeFolderUnquoting_data();
     void customizeFolderUnquoting();
     void viewerSequence_data();
@@ -328,6 +329,19 @@ void TestJob::workingStopDuringGoOverALargeTree() {
     }
     QVERIFY(untouched > 0);
     QVERIFY(ReplacerForm->PanelStatus->text().startsWith("Job stopped:"));
+}
+
+void TestJob::twoNamesOfOneFileAreSearchedOnce() {
+    const std::string target = write_file(*files_, "target.txt", "foo\n");
+    const std::string link = files_->filePath("link.txt").toStdString();
+    QVERIFY(QFile::link(QString::fromStdString(target), QString::fromStdString(link)));
+    Open({target, link});
+    SetGlobal(replace_options("foo", "bar"));
+    Go();
+    QCOMPARE(Status(target), QString("OK"));
+    QCOMPARE(Status(link), QString("FAIL"));
+    QCOMPARE(Reason(link), "same file as " + QString::fromStdString(target));
+    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
 }
 
 void TestJob::customizeFolderUnquoting_data() {
