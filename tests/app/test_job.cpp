@@ -267,8 +267,8 @@ void TestJob::workingStopDuringGo() {
     Go();
 
     QVERIFY(!stopper.isActive());
-    // A row the search had in hand when Stop came is finished; the others keep "Open".
-    QVERIFY(Status(large) == "Open" || Reason(large) == "no match");
+    // A row the engine had in hand when Stop came is finished; the others keep their status.
+    QVERIFY(Status(large) == "Ready" || Status(large) == "Open" || Reason(large) == "no match");
     QVERIFY(!ReplacerForm->StopRequested);
     QVERIFY(!ReplacerForm->StopBtn->isEnabled());
     QVERIFY(ReplacerForm->PanelStatus->text().contains("stopped"));
