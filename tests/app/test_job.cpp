@@ -76,6 +76,8 @@ private slots:
     void customizeFolderUnquoting();
     void viewerSequence_data();
     void viewerSequence();
+    // Last: the window it closes is shown again, but its job is not wound up.
+    void closingDuringGoWaitsOnlyForTheFilesInHand();
 
 private:
     void Open(const std::vector<std::string>& paths);
@@ -404,6 +406,31 @@ void TestJob::viewerSequence() {
     // The closed viewer holds nothing of a buffer that the next job may release.
     QVERIFY(!FileViewer->Content);
     QCOMPARE(FileViewer->RichTextWindow->RowCount(), 0);
+}
+
+void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {
+    constexpr int count = 20000;
+    std::vector<std::string> paths;
+    for (int k = 0; k < count; ++k) paths.push_back(write_file(*files_, QString("f%1.txt").arg(k), "a foo\n"));
+    Open(paths);
+    SetGlobal(replace_options("foo", "bar"));
+
+    bool closed = false;
+    qint64 close_ms = -1;
+    connect(ReplacerForm->JobRunner, &TJobRunner::RowsDone, this, [&] {
+        if (closed) return;
+        closed = true;
+        QElapsedTimer closing;
+        closing.start();
+        ReplacerForm->close();
+        close_ms = closing.elapsed();
+    });
+    ReplacerForm->DoBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+    disconnect(ReplacerForm->JobRunner, nullptr, this, nullptr);
+    QVERIFY(!ReplacerForm->JobRunner->Running());
+    QVERIFY2(close_ms < 500, QByteArray::number(close_ms));
+    ReplacerForm->show();
 }
 
 QTEST_MAIN(TestJob)
