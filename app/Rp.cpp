@@ -71,7 +71,9 @@ TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {
 }
 
 TReplacerForm::~TReplacerForm() {
-    JobRunner->StopAndWait();
+    // The runner stops the job and waits for the files in hand; it goes before EngineJob,
+    // whose sink it holds.
+    delete JobRunner;
     DiscardPreviousJob();
 }
 
