@@ -312,6 +312,8 @@ void TestJob::workingStopDuringGoOverALargeTree() {
     disconnect(ReplacerForm->JobRunner, nullptr, this, nullptr);
 
     QVERIFY(since_click.isValid());
+    qInfo("the engine returned %lld ms after Stop, %zu of %d files searched", returned_after,
+          searched.size(), count);
     QVERIFY2(returned_after >= 0 && returned_after < 500, QByteArray::number(returned_after));
     QVERIFY(searched.size() < size_t(count));
     int untouched = 0;
