@@ -65,8 +65,8 @@ public:
     std::vector<std::string> ListedPaths;    // gathered by the last folder walk
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
-    // Set by Working Stop; read by the folder walk, the listing and the job's followers,
-    // some of which run on worker threads.
+    // Set by Working Stop; read by the folder walk (on a worker thread) and the listing.
+    // A running job is stopped through JobRunner.
     std::atomic<bool> StopRequested{false};
     std::optional<QPoint> MenuPosition;      // where the next row menu opens, if set
     QWidget* BrowserOwner = nullptr;         // owner of the folder browser
