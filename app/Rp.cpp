@@ -17,6 +17,7 @@
 #include "File_list_model.h"
 #include "Folder_filter_form.h"
 #include "Forms.h"
+#include "Job_phase.h"
 #include "Job_window.h"
 #include "Status_view.h"
 
@@ -66,10 +67,16 @@ TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {
     TodoImageBtn->setEnabled(false);
     StopBtn->setEnabled(false);
     InitWizard();
+    InitJobRunner();
     FileCount = 0;
 }
 
-TReplacerForm::~TReplacerForm() { DiscardPreviousJob(); }
+TReplacerForm::~TReplacerForm() {
+    // The runner stops the job and waits for the files in hand; it goes before EngineJob,
+    // whose sink it holds.
+    delete JobRunner;
+    DiscardPreviousJob();
+}
 
 // ---- Building the window --------------------------------------------------------------
 
@@ -100,9 +107,7 @@ void TReplacerForm::BuildToolbar() {
     connect(SearchReplaceBtn, &QToolButton::clicked, this, [this] { SearchReplaceBtnClick(); });
     connect(DoBtn, &QToolButton::clicked, this, [this] { DoBtnClick(); });
     connect(StopBtn, &QToolButton::clicked, this, [this] { StopBtnClick(); });
-    connect(WizardBtn, &QToolButton::clicked, this, [this] {
-        if (!IsBusy()) WizardBtnClick();
-    });
+    connect(WizardBtn, &QToolButton::clicked, this, [this] { WizardBtnClick(); });
     connect(AboutBtn, &QToolButton::clicked, this, [this] { AboutBtnClick(); });
 }
 
@@ -190,7 +195,6 @@ void TReplacerForm::Panel1MouseMove() { Panel2->setFocus(); }
 // ---- Toolbar actions --------------------------------------------------------------------
 
 void TReplacerForm::SearchReplaceBtnClick() {
-    if (IsBusy()) return;
     Panel2->setFocus();
     // Working Options always edits the settings of all files; rows captured by a row menu
     // that was dismissed without a choice must not turn it into a per-file edit.
@@ -202,6 +206,7 @@ void TReplacerForm::SearchReplaceBtnClick() {
 
 void TReplacerForm::StopBtnClick() {
     StopRequested = true;
+    JobRunner->Stop();
     StopBtn->setEnabled(false);
 }
 
@@ -211,9 +216,29 @@ void TReplacerForm::AboutBtnClick() {
 }
 
 void TReplacerForm::closeEvent(QCloseEvent* event) {
-    // A folder walk or listing in progress ends at its next entry once the window is gone.
+    // A folder walk or listing in progress ends at its next entry once the window is gone;
+    // a job ends after the files in hand, and the window waits for those only.
     if (IsBusy()) StopRequested = true;
+    JobRunner->StopAndWait();
     event->accept();
+}
+
+// Switches the actions that must not run while the window is busy.
+void TReplacerForm::SetActivity(Activity activity) {
+    const bool was_idle = !IsBusy();
+    CurrentActivity = activity;
+    const bool idle = !IsBusy();
+    if (idle == was_idle) return;
+    for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, WizardBtn}) button->setEnabled(idle);
+    if (!idle) {
+        SearchReplaceBtnWasEnabled = SearchReplaceBtn->isEnabled();
+        SearchReplaceBtn->setEnabled(false);
+        DoBtn->setEnabled(false);
+        for (QAction* item : {Menu_ChangeFileSettings, Menu_DeleteFiles, Menu_ViewPositions})
+            item->setEnabled(false);
+    } else {
+        SearchReplaceBtn->setEnabled(SearchReplaceBtnWasEnabled);
+    }
 }
 
 // ---- Row menu ---------------------------------------------------------------------------
@@ -225,7 +250,7 @@ void TReplacerForm::StatusViewMouseDown(Qt::MouseButton button, const QPoint& gl
     SelectedFiles.clear();
     for (int row : SelectedRows()) SelectedFiles.push_back(RowPath(row));
 
-    const bool captured = !SelectedFiles.empty();
+    const bool captured = !SelectedFiles.empty() && !IsBusy();
     Menu_ChangeFileSettings->setEnabled(captured);
     Menu_DeleteFiles->setEnabled(captured && DeleteFilesAllowed);
     const bool anyResults =
@@ -238,7 +263,6 @@ void TReplacerForm::StatusViewMouseDown(Qt::MouseButton button, const QPoint& gl
 }
 
 void TReplacerForm::Menu_ChangeFileSettingsClick() {
-    if (IsBusy()) return;
     SelectedIndex = 0;
     for (; SelectedIndex < static_cast<int>(SelectedFiles.size()); ++SelectedIndex) {
         PlaceAtOffset(JobWindow, 50, 50);
@@ -249,7 +273,6 @@ void TReplacerForm::Menu_ChangeFileSettingsClick() {
 }
 
 void TReplacerForm::Menu_DeleteFilesClick() {
-    if (IsBusy()) return;
     const std::vector<int> rows = SelectedRows();
     for (int row : rows) JobWindow->FileSettings.erase(RowPath(row));
     FileList->RemoveRows(rows);

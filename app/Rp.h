@@ -24,6 +24,7 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 class QToolButton;
+class TJobRunner;
 class TFileListModel;
 class TStatusView;
 
@@ -66,8 +67,8 @@ public:
     std::vector<std::string> UnreadableFolders;  // folders the last walk could not read
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
-    // Set by Working Stop; read by the folder walk, the listing and the job's followers,
-    // some of which run on worker threads.
+    // Set by Working Stop; read by the folder walk (on a worker thread) and the listing.
+    // A running job is stopped through JobRunner.
     std::atomic<bool> StopRequested{false};
     std::optional<QPoint> MenuPosition;      // where the next row menu opens, if set
     QWidget* BrowserOwner = nullptr;         // owner of the folder browser
@@ -78,17 +79,22 @@ public:
     std::string HomePath;                    // the user's home folder, for the wizard
 
     // What the window is doing. While it is not Idle, the actions that would replace the
-    // list or the job table (Open Files, Open Folder, Working Options, Wizard, Delete
-    // Files, Change File Settings) do nothing.
+    // list or the job table (Open Files, Open Folder, Working Options, Wizard, Go, and the
+    // row menu's items) are disabled; SetActivity switches them.
     enum class Activity { Idle, Walking, Listing, Job };
     Activity CurrentActivity = Activity::Idle;
     bool IsBusy() const { return CurrentActivity != Activity::Idle; }
+    void SetActivity(Activity activity);
 
     // ---- Job state --------------------------------------------------------------------
 
     do_file EngineTable;             // the engine's file table, set anew by each Go
     result_map_type SearchResults;   // the results of the last search
-    std::atomic<bool> FollowerDone{false};  // set by a status follower when its pass ends
+    scan_job EngineJob;              // the engine's state for Go and finishing
+    TJobRunner* JobRunner = nullptr; // runs EngineJob's calls off this thread
+    enum class JobStep { Go, Finish };
+    JobStep RunningStep = JobStep::Go;  // what JobRunner runs now, or ran last
+    int JobFiles = 0;                // rows or entries in the running step
     // Files done out of files in the job, in the status strip during Go and Finish
     // (created with the first job, Rp_job.cpp).
     QProgressBar* JobProgress = nullptr;
@@ -97,8 +103,9 @@ public:
 
     std::unordered_map<std::string, int> WizardStatus;  // "CloseMe", "OpenFile", "OpenFolder"
     options WizardOptions;
-    // Polls the plug-in's status table on this thread while the wizard runs.
-    QTimer* WizardPoller = nullptr;
+    // True from the wizard's showing until its answer (or its closing) has been handled.
+    bool WizardWatching = false;
+    bool WizardAnswering = false;  // an open request of the wizard is being carried out
 
     // ---- How the user is asked for files and folders ----------------------------------
     // The program asks through the platform's dialogs; tests replace these.
@@ -133,6 +140,8 @@ public:
     void PreviewImageBtnClick();
     void TodoImageBtnClick();
     void DiscardPreviousJob();
+    void ShowRowsDone(const std::vector<row_event>& events);  // row statuses from the engine
+    void JobEnded(bool cancelled);
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).
     void Menu_ViewPositionsClick();
@@ -140,7 +149,7 @@ public:
     // The wizard (Rp_wizard.cpp).
     void WizardBtnClick();
     void InitWizard();  // hands the plug-in the application and HomePath at construction
-    void PollWizard();          // one round of the wizard poller
+    void PollWizard();          // reads and answers the plug-in's status table
     void ApplyWizardOptions();  // WizardOptions into the settings dialog, then its OK
 
     // ---- Services for the other windows -----------------------------------------------
@@ -190,7 +199,10 @@ private:
     void FitSnColumn();
     void ShowNextBusyFrame();
 
+    void InitJobRunner();  // Rp_job.cpp
+
     QTimer* BusyTimer = nullptr;
+    bool SearchReplaceBtnWasEnabled = false;  // Working Options' state before the window got busy
     int BusyFrame = 0;
     int SnDigits = 0;  // digits of the widest "SN" the column was fitted to
 };

@@ -1,13 +1,12 @@
 // The job: Go, Check Searching Results, Going To Finish The Job, and discarding a job.
-// Engine calls run on worker threads (Job_phase); the followers below are called on the
-// user-interface thread meanwhile and are the only code that changes row statuses.
+// The engine's calls run on JobRunner's worker thread; the rows it reports arrive here, on
+// the user-interface thread, which alone changes row statuses.
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include "Customize_folder.h"
@@ -26,105 +25,22 @@ const QString status_fail = QStringLiteral("FAIL");
 const QString status_done = QStringLiteral("Done");
 const QString working_text = QStringLiteral("Working......");
 
-// Rows a follower's last pass handles per call, so Working Stop is seen between slices
-// even in a very long list.
-constexpr size_t rows_per_slice = 2000;
-
-QString failure_reason(const _file_& row) {
-    const char* text = skip_reason_text(row_peek(row.reason));
-    return QString::fromUtf8(*text ? text : "not searched");
-}
-
-// One `_file_` row per file entry of the settings table, in the table's own order.
-std::vector<_file_> build_file_table(const std::unordered_map<std::string, options>& settings) {
+// One `_file_` row per row of the list, in the list's order (so that of two names of one
+// file the upper row is the one searched), with the row's settings.
+std::vector<_file_> build_file_table(const TReplacerForm& form,
+                                     const std::unordered_map<std::string, options>& settings) {
     std::vector<_file_> rows;
-    rows.reserve(settings.size());
-    for (const auto& [path, opts] : settings) {
-        if (path == global_settings_key) continue;
+    rows.reserve(size_t(form.RowCount()));
+    for (int k = 0; k < form.RowCount(); ++k) {
+        const auto entry = settings.find(form.RowPath(k));
+        if (entry == settings.end()) continue;
         _file_ row;
-        row.path = path;
+        row.path = entry->first;
         row.index = int32_t(rows.size());
-        row.opts = opts;
+        row.opts = entry->second;
         rows.push_back(std::move(row));
     }
     return rows;
-}
-
-// Marks "Open" every row the preparation could open and found not empty.
-class Open_follower {
-public:
-    Open_follower(TReplacerForm& form, const std::atomic<bool>& table_set)
-        : form_(form), table_set_(table_set) {}
-
-    bool Follow(bool ended) {
-        if (!table_set_.load(std::memory_order_acquire)) return false;
-        const std::vector<_file_>& rows = form_.EngineTable.files;
-        marked_.resize(rows.size(), false);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (marked_[i] || row_peek(rows[i].length) <= 0) continue;
-            form_.SetRowStatus(rows[i].path, status_open);
-            marked_[i] = true;
-        }
-        return ended;
-    }
-
-private:
-    TReplacerForm& form_;
-    const std::atomic<bool>& table_set_;
-    std::vector<bool> marked_;
-};
-
-// While the search runs, marks "OK" each file as soon as it has matched; once it has
-// ended, gives every row "OK" or "FAIL" with the reason. Working Stop ends it early: rows
-// it has not come to keep their status.
-class Search_follower {
-public:
-    explicit Search_follower(TReplacerForm& form) : form_(form) {}
-
-    bool Follow(bool ended) {
-        if (form_.StopRequested.exchange(false)) return true;
-        const std::vector<_file_>& rows = form_.EngineTable.files;
-        matched_.resize(rows.size(), false);
-        if (!ended) {
-            for (size_t i = 0; i < rows.size(); ++i) {
-                if (matched_[i] || row_peek(rows[i].result) < 0) continue;
-                form_.SetRowStatus(rows[i].path, status_ok);
-                matched_[i] = true;
-            }
-            return false;
-        }
-        const size_t stop = std::min(rows.size(), next_ + rows_per_slice);
-        for (; next_ < stop; ++next_) {
-            const _file_& row = rows[next_];
-            if (matched_[next_]) continue;
-            if (row_peek(row.result) >= 0) form_.SetRowStatus(row.path, status_ok);
-            else form_.SetRowStatus(row.path, status_fail, failure_reason(row));
-        }
-        return next_ == rows.size();
-    }
-
-private:
-    TReplacerForm& form_;
-    std::vector<bool> matched_;
-    size_t next_ = 0;
-};
-
-// After finishing: "Done" for each row whose output was written, "FAIL" and why for the
-// others that had results.
-void mark_finished_rows(TReplacerForm& form) {
-    const auto outcomes = finish_outcomes();
-    for (const auto& [path, entry] : form.SearchResults) {
-        const auto outcome = outcomes.find(path);
-        if (outcome == outcomes.end()) continue;
-        const finish_outcome& result = outcome->second;
-        if (result.written)
-            form.SetRowStatus(path, status_done,
-                              "written to " + QString::fromStdString(result.output_path));
-        else
-            form.SetRowStatus(path, status_fail,
-                              result.reason.empty() ? QStringLiteral("not written")
-                                                    : QString::fromStdString(result.reason));
-    }
 }
 
 // The progress bar beside the busy indicator, made with the first job.
@@ -139,70 +55,42 @@ void show_job_progress(TReplacerForm& form, int total) {
     form.JobProgress->show();
 }
 
-void update_job_progress(TReplacerForm& form) {
-    form.JobProgress->setValue(std::clamp(get_items_done(), 0, form.JobProgress->maximum()));
+// Puts the window into its job state: busy, the actions that must wait disabled, Working
+// Stop on, and `work` started on the engine's thread.
+void start_job_step(TReplacerForm& form, TReplacerForm::JobStep step, int files,
+                    std::function<void()> work) {
+    form.RunningStep = step;
+    form.JobFiles = files;
+    form.SetActivity(TReplacerForm::Activity::Job);
+    form.PreviewImageBtn->setEnabled(false);
+    form.TodoImageBtn->setEnabled(false);
+    form.StartBusy();
+    form.PanelStatus->setText(working_text);
+    show_job_progress(form, files);
+    form.StopBtn->setEnabled(true);
+    form.JobRunner->Start(std::move(work));
 }
 
 }  // namespace
 
+void TReplacerForm::InitJobRunner() {
+    JobRunner = new TJobRunner(EngineJob, this);
+    connect(JobRunner, &TJobRunner::RowsDone, this, &TReplacerForm::ShowRowsDone);
+    connect(JobRunner, &TJobRunner::Finished, this, &TReplacerForm::JobEnded);
+}
+
 void TReplacerForm::DoBtnClick() {
-    if (IsBusy()) return;
     StopRequested = false;
     AllowDeleteFiles(false);
-    std::vector<_file_> rows = build_file_table(JobWindow->FileSettings);
-
-    CurrentActivity = Activity::Job;
-    StartBusy();
-    PanelStatus->setText(working_text);
+    EngineTable.set_do_file(build_file_table(*this, JobWindow->FileSettings));
     // The previous results are released by the engine before this search; the viewer and
     // the finishing step must not reach them meanwhile.
     SearchResults.clear();
-    PreviewImageBtn->setEnabled(false);
-    TodoImageBtn->setEnabled(false);
-    show_job_progress(*this, int(rows.size()));
-
-    std::atomic<bool> table_set{false};
-    Open_follower open_follower(*this, table_set);
-    FollowerDone = false;
-    RunEnginePhase(
-        [&] {
-            EngineTable.set_do_file(rows);
-            table_set.store(true, std::memory_order_release);
-            preparing(EngineTable);
-        },
-        [&](bool ended) {
-            update_job_progress(*this);
-            if (!FollowerDone) FollowerDone = open_follower.Follow(ended);
-            return FollowerDone.load();
-        });
-
-    StopBtn->setEnabled(true);
-    result_map_type found;
-    Search_follower search_follower(*this);
-    FollowerDone = false;
-    RunEnginePhase(
-        [&] {
-            _clear_export();
-            searching(EngineTable);
-            filt_file(found);
-        },
-        [&](bool ended) {
-            update_job_progress(*this);
-            if (!FollowerDone) FollowerDone = search_follower.Follow(ended);
-            return FollowerDone.load();
-        });
-    SearchResults.swap(found);
-
-    StopBtn->setEnabled(false);
-    StopRequested = false;
-    if (!SearchResults.empty()) {
-        PreviewImageBtn->setEnabled(true);
-        TodoImageBtn->setEnabled(true);
-    }
-    StopBusy();
-    PanelStatus->clear();
-    JobProgress->hide();
-    CurrentActivity = Activity::Idle;
+    start_job_step(*this, JobStep::Go, int(EngineTable.files.size()), [this] {
+        EngineJob.preparing(EngineTable);
+        EngineJob.clear_export();
+        if (!EngineJob.stop_requested()) EngineJob.searching(EngineTable);
+    });
 }
 
 void TReplacerForm::PreviewImageBtnClick() {
@@ -218,33 +106,65 @@ void TReplacerForm::PreviewImageBtnClick() {
 }
 
 void TReplacerForm::TodoImageBtnClick() {
-    if (IsBusy()) return;
     StopRequested = false;
-    TodoImageBtn->setEnabled(false);
-    CurrentActivity = Activity::Job;
-    StartBusy();
-    PanelStatus->setText(working_text);
-    show_job_progress(*this, int(SearchResults.size()));
-
     const std::string customize_folder =
         CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
     const std::string save_folder = JobWindow->Configuration.value("SaveFolder");
-    FollowerDone = false;
-    RunEnginePhase([&] { finishing(SearchResults, save_folder, customize_folder); },
-                   [&](bool ended) {
-                       update_job_progress(*this);
-                       if (ended && !FollowerDone) {
-                           mark_finished_rows(*this);
-                           FollowerDone = true;
-                       }
-                       return FollowerDone.load();
-                   });
+    start_job_step(*this, JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
+        EngineJob.finishing(SearchResults, save_folder, customize_folder);
+    });
+}
 
+// "Open" for each row the preparation could open and found not empty; "OK", or "FAIL"
+// with the reason, for each row searched; "Done", or "FAIL" and why, for each entry
+// finished. Rows the engine did not come to keep their status.
+void TReplacerForm::ShowRowsDone(const std::vector<row_event>& events) {
+    for (const row_event& event : events) {
+        switch (event.what) {
+        case row_event::step::prepared:
+            if (event.length > 0) SetRowStatus(event.path, status_open);
+            break;
+        case row_event::step::searched:
+            if (event.result >= 0)
+                SetRowStatus(event.path, status_ok);
+            else
+                SetRowStatus(event.path, status_fail,
+                             QString::fromStdString(event.failure.empty() ? "not searched" : event.failure));
+            break;
+        case row_event::step::finished:
+            if (event.outcome.written)
+                SetRowStatus(event.path, status_done,
+                             "written to " + QString::fromStdString(event.outcome.output_path));
+            else
+                SetRowStatus(event.path, status_fail,
+                             event.outcome.reason.empty() ? QStringLiteral("not written")
+                                                          : QString::fromStdString(event.outcome.reason));
+            break;
+        }
+    }
+    JobProgress->setValue(std::clamp(EngineJob.items_done(), 0, JobProgress->maximum()));
+}
+
+void TReplacerForm::JobEnded(bool cancelled) {
+    if (RunningStep == JobStep::Go) {
+        result_map_type found;
+        EngineJob.filt_file(found);
+        SearchResults.swap(found);
+    }
+    StopBtn->setEnabled(false);
+    StopRequested = false;
+    if (!SearchResults.empty()) {
+        PreviewImageBtn->setEnabled(true);
+        TodoImageBtn->setEnabled(true);
+    }
+    const int done = EngineJob.items_done();
     StopBusy();
-    PanelStatus->clear();
     JobProgress->hide();
-    TodoImageBtn->setEnabled(true);
-    CurrentActivity = Activity::Idle;
+    SetActivity(Activity::Idle);
+    if (cancelled)
+        PanelStatus->setText(QStringLiteral("Job stopped: %1 of %2 files done.").arg(done).arg(JobFiles));
+    else
+        PanelStatus->clear();
 }
 
 // Forgets the table and the results of the last job. The engine's own result map points

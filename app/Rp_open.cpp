@@ -59,7 +59,6 @@ void TReplacerForm::BeginOpening() {
 }
 
 void TReplacerForm::OpenFileBtnClick() {
-    if (IsBusy()) return;
     BeginOpening();
     const std::vector<std::string> paths = AskForFiles();
     StopBtn->setEnabled(!paths.empty());
@@ -68,7 +67,6 @@ void TReplacerForm::OpenFileBtnClick() {
 }
 
 void TReplacerForm::OpenFolderBtnClick() {
-    if (IsBusy()) return;
     BeginOpening();
     ListedPaths.clear();
     const std::string folder = AskForFolder();
@@ -83,7 +81,6 @@ void TReplacerForm::OpenFolderBtnClick() {
 }
 
 void TReplacerForm::OpenPaths(const std::vector<std::string>& paths) {
-    if (IsBusy()) return;
     BeginOpening();
     ListedPaths.clear();
     GatherAndList(paths, WalkOptionsFor(LoadFolderFilters()));
@@ -119,7 +116,7 @@ void TReplacerForm::GatherAndList(const std::vector<std::string>& paths, const w
 // Walks on a worker thread while this thread keeps the window alive. Returns false, with
 // ListedPaths partial, when Working Stop ended the walk.
 bool TReplacerForm::WalkPaths(const std::vector<std::string>& paths, const walk_options& options) {
-    CurrentActivity = Activity::Walking;
+    SetActivity(Activity::Walking);
     QEventLoop waiting;
     std::atomic<bool> finished{false};
     walk_result result;
@@ -135,7 +132,7 @@ bool TReplacerForm::WalkPaths(const std::vector<std::string>& paths, const walk_
     if (!finished) waiting.exec();
     if (!finished) StopRequested = true;
     walker.join();
-    CurrentActivity = Activity::Idle;
+    SetActivity(Activity::Idle);
     for (walked_file& file : result.files) ListedPaths.push_back(std::move(file.shown));
     for (const unreadable_folder& folder : result.unreadable) UnreadableFolders.push_back(folder.shown);
     if (result.stopped) StopRequested = false;
@@ -159,7 +156,7 @@ bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {
     ClearList();
     if (paths.empty()) return true;
     const Activity before = CurrentActivity;
-    CurrentActivity = Activity::Listing;
+    SetActivity(Activity::Listing);
 
     auto& settings = JobWindow->FileSettings;
     settings.reserve(settings.size() + paths.size());
@@ -184,7 +181,7 @@ bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {
             break;
         }
     }
-    CurrentActivity = before;
+    SetActivity(before);
     return complete;
 }
 

@@ -6,8 +6,6 @@
 #include "Viewer.h"
 
 void TReplacerForm::Menu_ViewPositionsClick() {
-    // While a job runs the indicator and the status text belong to it.
-    if (IsBusy()) return;
     SelectedIndex = 0;
     if (SelectedFiles.empty()) return;
     StartBusy();

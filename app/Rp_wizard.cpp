@@ -1,8 +1,8 @@
 // The wizard-driven set-up: the main window shows the plug-in's dialog, carries out the
 // open requests it raises and applies its answer to the settings dialog as global settings.
 #include <QComboBox>
+#include <QMetaObject>
 #include <QRadioButton>
-#include <QTimer>
 #include <QWidget>
 
 #include "Err_box.h"
@@ -13,8 +13,6 @@
 #include "Wizard_form.h"
 
 namespace {
-
-constexpr int PollIntervalMs = 1;
 
 // The settings dialog's list item for a kind of particular text.
 int TextTypeItem(const std::string& kind) {
@@ -32,16 +30,16 @@ void ResetStatus(std::unordered_map<std::string, int>& status) {
 void TReplacerForm::InitWizard() {
     WF_init(this);
     WF_SetDir(HomePath);
-    // The poller runs on this thread, so the open actions and the filling of the settings
-    // dialog it causes happen where the windows live.
-    WizardPoller = new QTimer(this);
-    WizardPoller->setInterval(PollIntervalMs);
-    connect(WizardPoller, &QTimer::timeout, this, &TReplacerForm::PollWizard);
+    // Queued, so the status table is read once the dialog's click has returned, and the
+    // open actions and the filling of the settings dialog happen on this thread.
+    if (WizardForm)
+        connect(WizardForm, &TWizardForm::StatusRaised, this, &TReplacerForm::PollWizard,
+                Qt::QueuedConnection);
 }
 
 void TReplacerForm::WizardBtnClick() {
-    // A poller still running belongs to a showing that has not been wound up yet.
-    if (!WizardForm || WizardPoller->isActive()) return;
+    // A showing that has not been wound up yet is still being watched.
+    if (!WizardForm || WizardWatching) return;
     Panel2->setFocus();
     WizardStatus.clear();
     ResetStatus(WizardStatus);
@@ -49,21 +47,24 @@ void TReplacerForm::WizardBtnClick() {
     WF_SetLogWindow(ExceptDialog);
 
     WF_setstatus(WizardStatus);
-    WizardPoller->start();
+    WizardWatching = true;
 
     PlaceAtOffset(WizardForm, 70, 50);
     WizardForm->exec();
 }
 
 void TReplacerForm::PollWizard() {
+    // An open request is being carried out (its dialogs run their own event loop): the
+    // table is read again once it has been answered.
+    if (!WizardWatching || WizardAnswering) return;
     WF_getstatus(WizardStatus);
     const int close_me = WizardStatus["CloseMe"];
     if (close_me == 1) {  // closed without finishing: nothing is applied
-        WizardPoller->stop();
+        WizardWatching = false;
         return;
     }
     if (close_me == 2) {
-        WizardPoller->stop();
+        WizardWatching = false;
         WF_final_option(&WizardOptions);
         ApplyWizardOptions();
         return;
@@ -72,8 +73,7 @@ void TReplacerForm::PollWizard() {
     const bool wants_files = WizardStatus["OpenFile"] != 0;
     const bool wants_folder = !wants_files && WizardStatus["OpenFolder"] != 0;
     if (wants_files || wants_folder) {
-        // The open dialogs run their own event loop: no further round until this one ends.
-        WizardPoller->stop();
+        WizardAnswering = true;
         if (wants_files) {
             OpenFileBtnClick();
         } else {
@@ -82,7 +82,8 @@ void TReplacerForm::PollWizard() {
             BrowserOwner = this;
         }
         WF_SetResult(FileCount >= 1 ? 1 : 2);
-        WizardPoller->start();
+        WizardAnswering = false;
+        QMetaObject::invokeMethod(this, &TReplacerForm::PollWizard, Qt::QueuedConnection);
     }
     // Any key besides the three is left as it came. A request the dialog raises after the
     // read above survives this write (the plug-in keeps keys the host has not yet seen).

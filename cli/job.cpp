@@ -36,9 +36,9 @@ std::vector<batch_span> cut_batches(const std::vector<input_file>& inputs) {
 
 class job_runner {
 public:
-    job_runner(const cli_request& request, progress_display& progress,
+    job_runner(scan_job& job, const cli_request& request, progress_display& progress,
                const std::function<void(const file_report&)>& report)
-        : request_(request), progress_(progress), report_(report) {}
+        : job_(job), request_(request), progress_(progress), report_(report) {}
 
     void run_batch(const std::vector<input_file>& inputs, const batch_span& batch);
     job_summary summary;
@@ -47,6 +47,7 @@ private:
     file_report report_row(const _file_& row, const std::string& shown, const result_map_type& results,
                            const std::unordered_map<std::string, finish_outcome>& outcomes);
 
+    scan_job& job_;
     const cli_request& request_;
     progress_display& progress_;
     const std::function<void(const file_report&)>& report_;
@@ -64,30 +65,41 @@ void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_sp
     }
 
     table_.set_do_file(rows);
+    // Which rows the search came to; each worker writes only its own rows' places.
+    std::vector<char> searched(batch.count, 0);
+    job_.set_sink([&](const row_event& event) {
+        if (event.what == row_event::step::searched) searched[static_cast<size_t>(event.row)] = 1;
+    });
     progress_.enter_phase("reading", sizes, batch.first, batch.bytes_before);
-    preparing(table_);
-    _clear_export();
-    progress_.enter_phase("searching", sizes, batch.first, batch.bytes_before);
-    searching(table_);
+    job_.preparing(table_);
+    job_.clear_export();
+    if (!job_.stop_requested()) {
+        progress_.enter_phase("searching", sizes, batch.first, batch.bytes_before);
+        job_.searching(table_);
+    }
+    job_.set_sink({});
     result_map_type results;
-    filt_file(results);
+    job_.filt_file(results);
 
     std::unordered_map<std::string, finish_outcome> outcomes;
-    if (!request_.dry_run && !results.empty()) {
+    if (!request_.dry_run && !results.empty() && !job_.stop_requested()) {
         std::vector<uint64_t> matched_sizes;
         for (size_t k = 0; k < batch.count; ++k)
             if (results.contains(rows[k].path)) matched_sizes.push_back(sizes[k]);
         progress_.enter_phase("writing", matched_sizes, batch.first, batch.bytes_before);
-        finishing(results, request_.save_folder, request_.customize_folder);
-        outcomes = finish_outcomes();
+        job_.finishing(results, request_.save_folder, request_.customize_folder);
+        outcomes = job_.finish_outcomes();
     }
 
     progress_.clear_line();
-    for (size_t k = 0; k < batch.count; ++k)
+    for (size_t k = 0; k < batch.count; ++k) {
+        if (!searched[k]) continue;
+        ++summary.files_done;
         report_(report_row(table_.files[k], inputs[batch.first + k].shown, results, outcomes));
+    }
 
     // Releases the file contents of this batch before the next one is read.
-    _clear_export();
+    job_.clear_export();
 }
 
 file_report job_runner::report_row(const _file_& row, const std::string& shown, const result_map_type& results,
@@ -95,7 +107,7 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
     file_report report{"FAIL", shown, "", {}};
     const auto result = results.find(row.path);
     if (row_peek(row.result) < 0 || result == results.end()) {
-        report.detail = skip_reason_text(row_peek(row.reason));
+        report.detail = row_failure_text(row);
         if (report.detail.empty()) report.detail = skip_reason_text(reason_no_match);
         return report;
     }
@@ -112,17 +124,26 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
         report.detail = outcome->second.output_path;
     } else {
         summary.any_output_failed = true;
-        report.detail = outcome == outcomes.end() || outcome->second.reason.empty() ? "not written"
-                                                                                     : outcome->second.reason;
+        if (outcome == outcomes.end())
+            report.detail = job_.stop_requested() ? "not written: stopped" : "not written";
+        else
+            report.detail = outcome->second.reason.empty() ? "not written" : outcome->second.reason;
     }
     return report;
 }
 
 }  // namespace
 
-job_summary run_job(const cli_request& request, const std::vector<input_file>& inputs,
+job_summary run_job(scan_job& job, const cli_request& request, const std::vector<input_file>& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report) {
-    job_runner runner(request, progress, report);
-    for (const auto& batch : cut_batches(inputs)) runner.run_batch(inputs, batch);
+    job_runner runner(job, request, progress, report);
+    // One file listed twice (two names of it, or one name in two batches) is done once.
+    job.remember_files(true);
+    for (const auto& batch : cut_batches(inputs)) {
+        if (job.stop_requested()) break;
+        runner.run_batch(inputs, batch);
+    }
+    job.remember_files(false);
+    runner.summary.stopped = job.stop_requested();
     return runner.summary;
 }

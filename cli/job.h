@@ -9,12 +9,17 @@
 #include "folder_walk.h"
 #include "progress.h"
 
+#include "scanlib.h"
+
 struct job_summary {
     bool any_matched = false;
     bool any_output_failed = false;
+    bool stopped = false;     // a stop request ended the job early
+    size_t files_done = 0;    // files the search came to
 };
 
 // Searches (and, unless a dry run, finishes) every file of `inputs` with the request's
-// settings, calling `report` once per file in the order of `inputs`.
-job_summary run_job(const cli_request& request, const std::vector<input_file>& inputs,
+// settings on `job`, calling `report` once per file the search came to, in the order of
+// `inputs`. A stop request on `job` ends it after the files in hand.
+job_summary run_job(scan_job& job, const cli_request& request, const std::vector<input_file>& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report);

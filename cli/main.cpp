@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +30,27 @@ namespace {
 
 constexpr int exit_matched = 0, exit_no_match = 1, exit_trouble = 2;
 constexpr const char* stdin_name = "-";
+
+// The job a Ctrl-C or SIGTERM stops, and the first such signal. The handler only stores to
+// lock-free atomics; it is installed once for each signal (SA_RESETHAND), so a second one
+// ends the program at once.
+scan_job* stoppable_job = nullptr;
+std::atomic<int> stop_signal{0};
+
+void on_stop_signal(int number) {
+    stop_signal.store(number);
+    stoppable_job->request_stop();
+}
+
+void stop_on_signals(scan_job& job) {
+    stoppable_job = &job;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 void complain(const std::string& message) { std::fprintf(stderr, "gravelkin: %s\n", message.c_str()); }
 
@@ -147,7 +170,9 @@ int main(int argc, char** argv) {
     job_summary summary;
     {
         progress_display progress(!request.quiet && ::isatty(STDERR_FILENO), inputs.size(), totals.bytes);
-        summary = run_job(request, inputs, progress, [&](const file_report& report) {
+        scan_job& job = default_job();
+        stop_on_signals(job);
+        summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
             if (print_reports) {
                 printer.print(report);
@@ -174,6 +199,11 @@ int main(int argc, char** argv) {
     for (const unreadable_folder& folder : walked.unreadable) {
         complain("cannot read folder " + escaped_text(folder.shown) + ": " + folder.reason);
         trouble = true;
+    }
+    if (const int number = stop_signal.load(); number != 0) {
+        complain("stopped after " + std::to_string(summary.files_done) + " of " +
+                 std::to_string(inputs.size()) + " files");
+        return 128 + number;
     }
     if (trouble || summary.any_output_failed) return exit_trouble;
     return summary.any_matched ? exit_matched : exit_no_match;

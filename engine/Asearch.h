@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_row.h"
+#include "Scan_job.h"
 #include "pack.h"
 
 // ---- Job table ------------------------------------------------------------------------
@@ -32,6 +33,8 @@ void asynchronous();
 void set_asynchronous_pump(void (*pump)());
 
 // ---- Pipeline -------------------------------------------------------------------------
+// The plain exports below act on default_job() (Scan_job.h); a host that wants a job of its
+// own, a sink or a stop request of its own uses a scan_job.
 
 void preparing(do_file& table);
 void searching(do_file& table);
@@ -48,7 +51,9 @@ int32_t get_items_done();
 
 void ThreadBegin(void (*routine)(void*), void* arg);
 void M_ThreadBegin(int count, void (*routine)(void*), void* arg);
+// Keeps the host's jump buffer and clears the default job's stop request.
 void clone_jmp(void* jump_buffer);
+// true asks the default job to stop after the files in hand; false clears the request.
 void stop_and_jmp(bool flag);
 
 // ---- Recognisers ----------------------------------------------------------------------
@@ -69,19 +74,12 @@ void free_irange(irange* ranges);
 
 // ---- Search step ----------------------------------------------------------------------
 
-// Copies the engine's result map into `out` (nothing when `out` is the engine's own map).
+// Copies the default job's result map into `out` (nothing when `out` is that map).
 void filt_file(result_map_type& out);
-// Releases every result's file buffer and empties the engine's result map.
+// Releases every result's file buffer and empties the default job's result map.
 void _clear_export();
 
 // ---- Finishing outcomes ---------------------------------------------------------------
 
-// What the last finishing call did with one entry.
-struct finish_outcome {
-    bool written = false;
-    std::string output_path;  // the file written, when written
-    std::string reason;       // why nothing was written, when not
-};
-
-// Outcomes of the last finishing call, keyed by the entry's path.
+// Outcomes of the default job's last finishing call, keyed by the entry's path.
 std::unordered_map<std::string, finish_outcome> finish_outcomes();

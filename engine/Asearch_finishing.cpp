@@ -1,6 +1,7 @@
 // The finishing step: every result entry is written by the writer, and each entry's
-// outcome is kept for the host.
+// outcome is kept for the host and told to the job's sink.
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "Asearch.h"
@@ -17,54 +18,67 @@ struct finishing_job {
     std::string customize_folder;
 };
 
-// Groups may run at the same time, so the outcomes are guarded.
-std::mutex outcomes_guard;
-std::unordered_map<std::string, finish_outcome> last_outcomes;
-
-void record_outcome(const std::string& path, const dispose& writer, int32_t written) {
+finish_outcome outcome_of(const dispose& writer, int32_t written) {
     finish_outcome outcome;
     outcome.written = written == 1;
     if (outcome.written)
         outcome.output_path = writer.written_path;
     else
         outcome.reason = writer.failure;
-    const std::lock_guard<std::mutex> lock(outcomes_guard);
-    last_outcomes[path] = std::move(outcome);
+    return outcome;
 }
 
+void record_outcome(scan_job::state& job, const std::string& path, const finish_outcome& outcome) {
+    {
+        const std::lock_guard<std::mutex> lock(job.outcomes_guard);
+        job.outcomes[path] = outcome;
+    }
+    row_event event;
+    event.what = row_event::step::finished;
+    event.path = path;
+    event.outcome = outcome;
+    job.tell(event);
+}
+
+// The stop request is looked at only between entries: an output is written whole or not
+// begun.
 void finishing_worker(const job_range& range) {
-    const auto& job = *static_cast<const finishing_job*>(range.table);
+    const auto& work = *static_cast<const finishing_job*>(range.table);
+    scan_job::state& job = *range.job;
     dispose writer;  // one writer serves the whole group
     for (int32_t i = range.first; i <= range.last; ++i) {
+        if (job.should_stop()) return;
         asynchronous();
-        const auto& [path, entry] = *job.entries[static_cast<size_t>(i)];
-        writer.pack = entry;
-        const f_buffer* buffer = entry.buffer.get();
-        writer.file_name = buffer && !buffer->released && buffer->name ? buffer->name : path;
-        writer.save_folder = job.save_folder;
-        writer.customize_folder = job.customize_folder;
-        record_outcome(path, writer, writer.apply());
-        count_item_done();
+        const auto& [path, entry] = *work.entries[static_cast<size_t>(i)];
+        finish_outcome outcome;
+        try {
+            writer.pack = entry;
+            const f_buffer* buffer = entry.buffer.get();
+            writer.file_name = buffer && !buffer->released && buffer->name ? buffer->name : path;
+            writer.save_folder = work.save_folder;
+            writer.customize_folder = work.customize_folder;
+            outcome = outcome_of(writer, writer.apply());
+        } catch (const std::bad_alloc&) {
+            outcome = {};
+            outcome.reason = "out of memory";
+        }
+        record_outcome(job, path, outcome);
+        job.count_item_done();
     }
 }
 
 }  // namespace
 
-void finishing(const result_map_type& results, const std::string& save_folder,
-               const std::string& customize_folder) {
-    finishing_job job;
-    job.save_folder = save_folder;
-    job.customize_folder = customize_folder;
-    job.entries.reserve(results.size());
-    for (const auto& entry : results) job.entries.push_back(&entry);
+void scan_job::finishing(const result_map_type& results, const std::string& save_folder,
+                         const std::string& customize_folder) {
+    finishing_job work;
+    work.save_folder = save_folder;
+    work.customize_folder = customize_folder;
+    work.entries.reserve(results.size());
+    for (const auto& entry : results) work.entries.push_back(&entry);
     {
-        const std::lock_guard<std::mutex> lock(outcomes_guard);
-        last_outcomes.clear();
+        const std::lock_guard<std::mutex> lock(state_->outcomes_guard);
+        state_->outcomes.clear();
     }
-    run_pipeline(static_cast<int32_t>(job.entries.size()), &job, finishing_worker);
-}
-
-std::unordered_map<std::string, finish_outcome> finish_outcomes() {
-    const std::lock_guard<std::mutex> lock(outcomes_guard);
-    return last_outcomes;
+    run_pipeline(*state_, static_cast<int32_t>(work.entries.size()), &work, finishing_worker);
 }

@@ -297,13 +297,13 @@ void find_ip(const char* bytes, int32_t length, Ranges& ranges) {
 }
 
 // The two kinds of output the engine uses.
-template void find_literal(const char*, int32_t, const char*, int32_t, std::vector<int32_t>&);
+template void find_literal(const char*, int32_t, const char*, int32_t, capped_list<int32_t>&);
 template void find_literal(const char*, int32_t, const char*, int32_t, heap_array<int32_t>&);
-template void find_numbers(const char*, int32_t, std::vector<irange>&);
+template void find_numbers(const char*, int32_t, capped_list<irange>&);
 template void find_numbers(const char*, int32_t, heap_array<irange>&);
-template void find_www(const char*, int32_t, std::vector<irange>&);
+template void find_www(const char*, int32_t, capped_list<irange>&);
 template void find_www(const char*, int32_t, heap_array<irange>&);
-template void find_ip(const char*, int32_t, std::vector<irange>&);
+template void find_ip(const char*, int32_t, capped_list<irange>&);
 template void find_ip(const char*, int32_t, heap_array<irange>&);
 
 }  // namespace scan

@@ -1,5 +1,5 @@
 // Internal to the engine: the scanners behind the exported recognisers. They append what
-// they find (offsets relative to `bytes`) to a std::vector (for the search) or a
+// they find (offsets relative to `bytes`) to a capped_list (for the search) or a
 // heap_array (for the exported results), call asynchronous() about once per MiB scanned,
 // and throw std::bad_alloc only when the output cannot grow.
 #pragma once
@@ -56,6 +56,32 @@ private:
     T* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+};
+
+// Thrown when a search finds more places than its file may keep in memory.
+struct too_many_places {};
+
+// A list that refuses to grow past `cap` elements: one more push_back throws
+// too_many_places, so a file full of places fails before it exhausts memory.
+template <class T>
+class capped_list {
+public:
+    void push_back(const T& value) {
+        if (items_.size() >= cap_) throw too_many_places{};
+        items_.push_back(value);
+    }
+    // Empties the list (keeping its memory) and sets a new cap.
+    void reset(size_t cap) {
+        items_.clear();
+        cap_ = cap;
+    }
+    size_t size() const { return items_.size(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<T> items_;
+    size_t cap_ = 0;
 };
 
 // Every non-overlapping occurrence of the pattern, left to right, resuming after each one.

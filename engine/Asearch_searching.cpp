@@ -1,8 +1,8 @@
-// The second pipeline call: search every measured row within the memory budget, and the
-// two exports that serve its results.
+// The second pipeline call: search every measured row within the memory budget, loading
+// each file exactly as one fstat describes it.
 #include <unistd.h>
 
-#include <mutex>
+#include <new>
 
 #include "Asearch.h"
 #include "Asearch_open.h"
@@ -12,26 +12,6 @@
 #include "Type_identification_chain.h"
 
 namespace {
-
-// What the results of one searching call may hold in memory: a file is admitted while the
-// bytes of the files it has matched (and those being searched) plus its own stay within it.
-constexpr int64_t memory_budget = 268435457;
-
-// Bytes held by the current searching call; workers may run at once, so it is guarded.
-std::mutex total_busy;
-int64_t searched_total = 0;
-
-bool admit(int32_t length) {
-    std::lock_guard<std::mutex> lock(total_busy);
-    if (searched_total + length > memory_budget) return false;
-    searched_total += length;
-    return true;
-}
-
-void give_back(int32_t length) {
-    std::lock_guard<std::mutex> lock(total_busy);
-    searched_total -= length;
-}
 
 // Why a row that was never measured cannot be searched.
 int32_t unmeasured_reason(const _file_& row) {
@@ -44,72 +24,110 @@ void skip_row(_file_& row, int32_t reason) {
     row_poke(row.reason, reason);
 }
 
-// Opens and loads the row's file in one go: one open, one fstat, one read, one close.
-// Returns null, with the row's reason set, when it cannot be read as measured.
-std::shared_ptr<f_buffer> load_file(_file_& row) {
-    struct stat info {};
-    const int fd = open_regular_file(row.path, info);
-    if (fd < 0) return nullptr;
-    std::shared_ptr<f_buffer> buffer = f_create(nullptr, row.length);
-    bool loaded = buffer && f_attach_name(buffer.get(), row.path) >= 0;
-    if (loaded) {
-        asynchronous();
-        loaded = f_load_descriptor(*buffer, fd, info, 0) == 0;
+// Closes a descriptor when the row's search ends, however it ends.
+struct open_file {
+    int fd;
+    ~open_file() {
+        if (fd >= 0) close(fd);
     }
-    close(fd);
-    if (loaded) return buffer;
-    f_destroy(buffer.get());
-    return nullptr;
+};
+
+// Bytes admitted to the budget, given back when the search ends without a result.
+class budget_share {
+public:
+    budget_share(search_budget& budget, int64_t bytes) : budget_(budget), bytes_(bytes) {}
+    ~budget_share() {
+        if (!kept_) budget_.give_back(bytes_);
+    }
+    void keep(int64_t places) {
+        budget_.keep(bytes_, places);
+        kept_ = true;
+    }
+
+private:
+    search_budget& budget_;
+    int64_t bytes_;
+    bool kept_ = false;
+};
+
+int64_t places_of(const analyze& record) {
+    int64_t places = 0;
+    for (const auto& list : record.found) places += static_cast<int64_t>(list.size());
+    return places;
 }
 
-void search_row(do_file& table, int32_t i) {
-    _file_& row = table.files[i];
-    const int32_t length = row_peek(row.length);
-    if (length < 0) return skip_row(row, unmeasured_reason(row));
-    if (length == 0) return skip_row(row, reason_empty);
-    if (!admit(length)) return skip_row(row, reason_over_budget);
+// Returns false when a stop came while the row waited for its turn: it is left as it was.
+bool search_row(scan_job::state& job, _file_& row) {
+    if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
+    const int32_t measured = row_peek(row.length);
+    if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
+    if (measured == 0) return skip_row(row, reason_empty), true;
 
-    std::shared_ptr<f_buffer> buffer = load_file(row);
-    if (!buffer) {
-        give_back(length);
-        return skip_row(row, reason_cannot_open);
+    struct stat info {};
+    const open_file file{open_regular_file(row.path, info)};
+    if (file.fd < 0) return skip_row(row, reason_cannot_open), true;
+    // The file is taken at the size this fstat gives. One that has changed since it was
+    // measured is searched whole when it still fits, and fails otherwise: it is never cut.
+    const int64_t size = info.st_size;
+    const bool changed = size != measured;
+    if (changed && (size <= 0 || size > search_budget::limit)) return skip_row(row, reason_changed), true;
+
+    switch (job.budget.admit(size, [&] { return job.should_stop(); })) {
+    case search_budget::admission::stopped: return false;
+    case search_budget::admission::over_budget:
+        return skip_row(row, changed ? reason_changed : reason_over_budget), true;
+    case search_budget::admission::admitted: break;
     }
+    budget_share share(job.budget, size);
+    row_poke(row.length, static_cast<int32_t>(size));
+
+    std::shared_ptr<f_buffer> buffer = f_create(nullptr, static_cast<int32_t>(size));
+    if (!buffer) return skip_row(row, reason_over_budget), true;
+    if (f_attach_name(buffer.get(), row.path) < 0) {
+        f_destroy(buffer.get());
+        return skip_row(row, reason_over_budget), true;
+    }
+    asynchronous();
+    if (f_load_descriptor(*buffer, file.fd, info, 0) != 0) {
+        // Shorter than its fstat said: it changed while it was read.
+        f_destroy(buffer.get());
+        return skip_row(row, reason_changed), true;
+    }
+
     analyze record;
     record.row = row;
+    record.job = &job;
+    record.place_room = job.budget.place_room(size);
     const int32_t result = search_loaded(record, std::move(buffer));
-    if (result != 1) give_back(length);
+    if (result == 1) share.keep(places_of(record));
     row_poke(row.result, result);
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);
+    return true;
 }
 
 void search_rows(const job_range& range) {
     auto& table = *static_cast<do_file*>(range.table);
+    scan_job::state& job = *range.job;
     for (int32_t i = range.first; i <= range.last; ++i) {
+        if (job.should_stop()) return;
         asynchronous();
-        search_row(table, i);
-        count_item_done();
+        _file_& row = table.files[i];
+        try {
+            if (!search_row(job, row)) return;
+        } catch (const std::bad_alloc&) {
+            skip_row(row, reason_over_budget);
+        }
+        job.tell({row_event::step::searched, i, row.path, row_peek(row.length), row_peek(row.result),
+                  row_failure_text(row)});
+        job.count_item_done();
     }
 }
 
 }  // namespace
 
-void searching(do_file& table) {
-    {
-        std::lock_guard<std::mutex> lock(total_busy);
-        searched_total = 0;
-    }
-    run_pipeline(static_cast<int32_t>(table.files.size()), &table, search_rows);
-}
-
-void filt_file(result_map_type& out) {
-    if (&out == &result_map) return;
-    out = result_map;
-}
-
-void _clear_export() {
-    for (auto& [path, pack] : result_map) {
-        f_destroy(pack.buffer.get());
-        pack.buffer.reset();
-    }
-    result_map.clear();
+void scan_job::searching(do_file& table) {
+    state& job = *state_;
+    job.table = &table;
+    job.budget.reset();
+    run_pipeline(job, static_cast<int32_t>(table.files.size()), &table, search_rows);
 }

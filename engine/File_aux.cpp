@@ -44,8 +44,12 @@ int32_t f_attach_name(f_buffer* buffer, const std::string& path) {
 // go on. A file that has shrunk since it was measured fails the load: the bytes that are
 // left are not the file that was measured, so no result may be built on them.
 int32_t f_load_descriptor(f_buffer& buffer, int fd, const struct stat& info, off_t position) {
+    auto nanoseconds = [](const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; };
     buffer.disk_size = info.st_size;
-    buffer.disk_mtime_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    buffer.disk_mtime_ns = nanoseconds(info.st_mtim);
+    buffer.disk_ctime_ns = nanoseconds(info.st_ctim);
+    buffer.disk_inode = static_cast<int64_t>(info.st_ino);
+    buffer.disk_device = static_cast<int64_t>(info.st_dev);
 
     size_t have = 0;
     const size_t want = static_cast<size_t>(buffer.length);

@@ -1,5 +1,5 @@
-// The pipeline runner shared by preparing, searching and finishing, the workflow counter
-// the host watches, and the thread helpers exported to hosts.
+// The pipeline runner shared by preparing, searching and finishing, the default job's
+// counters and stop request as plain exports, and the thread helpers exported to hosts.
 #include "Pipeline.h"
 
 #include <algorithm>
@@ -13,10 +13,7 @@
 
 namespace {
 
-std::atomic<int32_t> workflow{0};
-std::atomic<int32_t> items_done{0};
 std::atomic<void*> jump_buffer{nullptr};
-std::atomic<bool> stop_request{false};
 
 constexpr int32_t group_size = 10;
 
@@ -33,22 +30,25 @@ void start_or_run(std::vector<std::thread>& threads, Body body) {
 
 }  // namespace
 
-int32_t get_workflow() { return workflow.load(); }
+int32_t get_workflow() { return default_job().workflow(); }
 
-int32_t set_workflow(int32_t value) {
-    workflow.store(value);
-    return value;
-}
+int32_t set_workflow(int32_t value) { return default_job().set_workflow(value); }
 
-int32_t get_items_done() { return items_done.load(std::memory_order_relaxed); }
+int32_t get_items_done() { return default_job().items_done(); }
 
-void count_item_done() { items_done.fetch_add(1, std::memory_order_relaxed); }
+void count_item_done() { default_job().engine_side().count_item_done(); }
 
 void run_pipeline(int32_t count, void* table, void (*worker)(const job_range&), unsigned max_workers) {
+    run_pipeline(default_job().engine_side(), count, table, worker, max_workers);
+}
+
+void run_pipeline(scan_job::state& job, int32_t count, void* table, void (*worker)(const job_range&),
+                  unsigned max_workers) {
     count = std::max(count, 0);
     const int32_t groups = std::max<int32_t>(1, (count + group_size - 1) / group_size);
-    items_done.store(0);
-    workflow.store(groups);
+    job.items_done.store(0);
+    job.cut_short.store(false);
+    job.workflow.store(groups);
 
     // Workers take the next unclaimed group until none is left, so every group (and every
     // position in it) is handled by exactly one worker.
@@ -56,14 +56,14 @@ void run_pipeline(int32_t count, void* table, void (*worker)(const job_range&), 
     auto drain = [&] {
         for (int32_t group; (group = next_group.fetch_add(1)) < groups;) {
             job_range range{table, group * group_size,
-                            std::min(count, (group + 1) * group_size) - 1};
+                            std::min(count, (group + 1) * group_size) - 1, &job};
             try {
                 worker(range);
             } catch (...) {
                 // A worker must not take the host down; the rows it did not reach keep
                 // their "not searched" values.
             }
-            workflow.fetch_sub(1);
+            job.workflow.fetch_sub(1);
         }
     };
 
@@ -96,7 +96,12 @@ void M_ThreadBegin(int count, void (*routine)(void*), void* arg) {
 
 void clone_jmp(void* buffer) {
     jump_buffer.store(buffer);
-    stop_request.store(false);
+    default_job().clear_stop();
 }
 
-void stop_and_jmp(bool flag) { stop_request.store(flag); }
+void stop_and_jmp(bool flag) {
+    if (flag)
+        default_job().request_stop();
+    else
+        default_job().clear_stop();
+}

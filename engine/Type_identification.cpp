@@ -6,16 +6,14 @@
 #include <mutex>
 #include <new>
 
+#include "Asearch_scan.h"
 #include "File_aux.h"
+#include "Scan_job_state.h"
 #include "Type_identification_chain.h"
-
-result_map_type result_map;
 
 namespace {
 
 // Searches may run on several workers at once; they meet only here.
-std::mutex result_map_guard;
-
 void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer) {
     _pack pack;
     pack.buffer = buffer;
@@ -28,8 +26,9 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
             pack.ends[t].push_back(end);
         }
     }
-    std::lock_guard<std::mutex> lock(result_map_guard);
-    result_map.insert_or_assign(record.row.path, std::move(pack));
+    scan_job::state& job = record.job ? *record.job : default_job().engine_side();
+    std::lock_guard<std::mutex> lock(job.results_guard);
+    job.results.insert_or_assign(record.row.path, std::move(pack));
 }
 
 window_source single_window(const f_buffer& buffer, int32_t offset, int32_t length) {
@@ -56,6 +55,12 @@ bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     }
     if (f_attach_name(buffer.get(), record.row.path) < 0 || f_load(buffer.get()) < 0) {
         fail_search(record, buffer, reason_cannot_open);
+        return false;
+    }
+    // What was read must be the whole file the load recorded, or a writer would later
+    // take the part for the whole.
+    if (buffer->disk_size != buffer->length) {
+        fail_search(record, buffer, reason_changed);
         return false;
     }
     // The handle belongs to the row and is closed right after the search.
@@ -105,6 +110,8 @@ int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
             return fail_search(record, buffer, reason_no_match);
         store_result(record, buffer);
         return 1;
+    } catch (const scan::too_many_places&) {
+        return fail_search(record, buffer, reason_too_many_places);
     } catch (const std::bad_alloc&) {
         // Hit lists or line copies that do not fit in memory.
         return fail_search(record, buffer, reason_over_budget);

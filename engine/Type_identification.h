@@ -6,13 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "Scan_job.h"
 #include "file_row.h"
 #include "pack.h"
 
-extern result_map_type result_map;
+// The default job's result map (Scan_job.h).
+extern result_map_type& result_map;
 
 struct analyze {
     _file_ row;
+    scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
+    // How many places (hits of all terms together) the search may keep in memory; one
+    // more fails the row "too many places".
+    int64_t place_room = INT64_MAX;
     std::vector<std::pair<int32_t, int32_t>> taken;
     std::vector<std::pair<int32_t, int32_t>> found[3];
 };

@@ -62,7 +62,7 @@ bool condition_holds(const options& opts, int length, const bool found[3], int k
     return any_group || group;
 }
 
-using range_scanner = void (*)(const char*, int32_t, std::vector<irange>&);
+using range_scanner = void (*)(const char*, int32_t, scan::capped_list<irange>&);
 
 // The recogniser a particular term names; null for a name that is none of them.
 range_scanner scanner_named(const std::string& name) {
@@ -72,25 +72,32 @@ range_scanner scanner_named(const std::string& name) {
     return nullptr;
 }
 
-std::vector<hit> find_term(const options& opts, const std::string& text, const window_source& windows) {
+// The term's hits over all windows; at most `room` of them, else too_many_places.
+std::vector<hit> find_term(const options& opts, const std::string& text, const window_source& windows,
+                           int64_t room) {
     std::vector<hit> hits;
     if (text.empty()) return hits;
+    auto room_left = [&] { return static_cast<size_t>(std::max<int64_t>(0, room - int64_t(hits.size()))); };
+    auto add = [&](int32_t begin, int32_t end) {
+        if (room_left() == 0) throw scan::too_many_places{};
+        hits.emplace_back(begin, end);
+    };
     if (opts.text_type == 1) {
         const range_scanner scanner = scanner_named(text);
         if (!scanner) return hits;
-        std::vector<irange> ranges;
+        scan::capped_list<irange> ranges;
         windows([&](const search_window& window) {
-            ranges.clear();
+            ranges.reset(room_left());
             scanner(window.bytes, window.length, ranges);
-            for (const irange& r : ranges) hits.emplace_back(window.offset + r.begin, window.offset + r.end);
+            for (const irange& r : ranges) add(window.offset + r.begin, window.offset + r.end);
         });
     } else {
         const auto pattern_length = static_cast<int32_t>(text.size());
-        std::vector<int32_t> starts;
+        scan::capped_list<int32_t> starts;
         windows([&](const search_window& window) {
-            starts.clear();
+            starts.reset(room_left());
             scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
-            for (int32_t s : starts) hits.emplace_back(window.offset + s, window.offset + s + pattern_length);
+            for (int32_t s : starts) add(window.offset + s, window.offset + s + pattern_length);
         });
     }
     return hits;
@@ -109,7 +116,9 @@ bool run_term_chain(analyze& record, const window_source& windows) {
         asynchronous();
         if (!condition_holds(opts, length, found, i)) return false;
 
-        std::vector<hit> hits = find_term(opts, opts.terms[i].text, windows);
+        int64_t kept = 0;
+        for (int k = 0; k < i; ++k) kept += static_cast<int64_t>(record.found[k].size());
+        std::vector<hit> hits = find_term(opts, opts.terms[i].text, windows, record.place_room - kept);
         found[i] = !hits.empty();  // counted before any hit is dropped
         if (ordinary) {
             // A hit whose first or last byte lies in an earlier term's kept hit is dropped;

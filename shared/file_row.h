@@ -17,6 +17,9 @@ enum skip_reason : int32_t {
     reason_too_large,     // 2 GiB or more: does not fit the 32-bit length
     reason_over_budget,   // would push the search past its memory budget
     reason_no_match,
+    reason_changed,          // not the file that was measured any more (read back as it was)
+    reason_too_many_places,  // its found places would push the search past its memory budget
+    reason_same_file,        // another row of the job names the same file (see `same_file`)
 };
 
 // The text a host shows for a reason ("" for reason_none).
@@ -27,6 +30,9 @@ inline const char* skip_reason_text(int32_t reason) {
     case reason_too_large: return "too large";
     case reason_over_budget: return "over memory budget";
     case reason_no_match: return "no match";
+    case reason_changed: return "changed since search";
+    case reason_too_many_places: return "too many places";
+    case reason_same_file: return "same file as";
     default: return "";
     }
 }
@@ -39,6 +45,7 @@ struct _file_ {
     int32_t result = -1;      // 1 matched, -1 not searched, skipped or failed
     options opts;
     int32_t reason = reason_none;  // see skip_reason
+    std::string same_file;    // reason_same_file: the path of the row that has the file
 };
 
 // The engine writes `length`, `result` and `reason` of a row while a host thread may poll
@@ -48,4 +55,11 @@ inline int32_t row_peek(const int32_t& field) {
 }
 inline void row_poke(int32_t& field, int32_t value) {
     std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+}
+
+// The text a host shows for why a row ended without a match ("" when it matched).
+inline std::string row_failure_text(const _file_& row) {
+    const int32_t reason = row_peek(row.reason);
+    if (reason == reason_same_file) return "same file as " + row.same_file;
+    return skip_reason_text(reason);
 }

@@ -19,10 +19,14 @@ struct f_buffer {
     char* name = nullptr;     // the file's path
     bool released = false;
 
-    // What the file looked like on disk when it was loaded, so that writing over it can
-    // refuse a file that has changed since. -1 = unknown.
+    // What the file looked like on disk when it was loaded (all from the fstat the load
+    // read after), so that writing over it can refuse a file that has changed since.
+    // -1 = unknown.
     int64_t disk_size = -1;
     int64_t disk_mtime_ns = -1;
+    int64_t disk_ctime_ns = -1;
+    int64_t disk_inode = -1;
+    int64_t disk_device = -1;
 
     f_buffer() = default;
     // One record per loaded file: a copy would free the same blocks twice.

@@ -26,8 +26,11 @@ void WF_SetLogWindow(ExceptDialogPort* message_dialog) {
 }
 
 void WF_SetResult(int result) {
-    std::lock_guard lock(Shared().guard);
-    Shared().PageResult = result;
+    {
+        std::lock_guard lock(Shared().guard);
+        Shared().PageResult = result;
+    }
+    Shared().changed.notify_all();
 }
 
 void WF_getstatus(WizardStatusTable& status) {

@@ -2,8 +2,9 @@
 // copy back and forth, the host's answer to an open request, and the final answer.
 //
 // Protocol, per showing of the dialog: the host resets its table ("CloseMe", "OpenFile",
-// "OpenFolder" all 0), calls WF_SetLogWindow, starts a poller (WF_setstatus once, then
-// WF_getstatus / act / WF_setstatus every millisecond) and shows WizardForm modally. An
+// "OpenFolder" all 0), calls WF_SetLogWindow, WF_setstatus once, and shows WizardForm
+// modally. Whenever the dialog raises a key it emits TWizardForm::StatusRaised; the host
+// then (queued, on its own thread) calls WF_getstatus, acts and calls WF_setstatus. An
 // "OpenFile" or "OpenFolder" of 1 asks the host to open files; it answers with
 // WF_SetResult (1 = at least one file listed, 2 = none). "CloseMe" 1 = closed without
 // finishing, 2 = finished: the host then takes the answer with WF_final_option.

@@ -259,15 +259,18 @@ void TWizardForm::FormShow() {
 }
 
 void TWizardForm::FormClose() {
+    bool raised = false;
     {
         WizardShared& shared = Shared();
         std::lock_guard lock(shared.guard);
         if (!shared.DialogClosed) {
             shared.Raise("CloseMe", shared.CurrentPage == PageCount ? 2 : 1);
             shared.DialogClosed = true;
+            raised = true;
         }
     }
     StopWorker();
+    if (raised) emit StatusRaised();
 }
 
 void TWizardForm::StopWorker() {
@@ -275,6 +278,7 @@ void TWizardForm::StopWorker() {
         std::lock_guard lock(Shared().guard);
         Shared().DialogClosed = true;
     }
+    Shared().changed.notify_all();
     // The worker only posts to this thread and never waits for it, so joining cannot hang.
     if (Worker.joinable()) Worker.join();
 }
@@ -287,6 +291,7 @@ void TWizardForm::prevbtnClick() {
     shared.CurrentPage -= 1;
     shared.PendingMove = 1;
     shared.MoveUnderway = true;
+    shared.changed.notify_all();
 }
 
 void TWizardForm::nextbtnClick() {
@@ -303,9 +308,15 @@ void TWizardForm::nextbtnClick() {
     }
     // The check may show a message and wait for the user, so it runs without the lock.
     const int result = CheckLeftPage(page_left);
-    if (result == 0) return;
-    std::lock_guard lock(shared.guard);
-    if (!shared.DialogClosed) shared.PageResult = result;
+    if (result == 0) {  // the host decides: an open request was raised
+        emit StatusRaised();
+        return;
+    }
+    {
+        std::lock_guard lock(shared.guard);
+        if (!shared.DialogClosed) shared.PageResult = result;
+    }
+    shared.changed.notify_all();
 }
 
 int TWizardForm::CheckLeftPage(int page) {
@@ -374,32 +385,32 @@ void TWizardForm::Post(int showing, std::function<void()> action) {
 
 void TWizardForm::RunWorker(int showing) {
     WizardShared& shared = Shared();
+    std::unique_lock lock(shared.guard);
     for (;;) {
-        {
-            std::lock_guard lock(shared.guard);
-            if (shared.DialogClosed) return;
-            if (shared.PendingMove == 1) {
-                // Moving the page just left out of view uncovers the one before it.
-                QWidget* left = PagePanel(shared.CurrentPage + 1);
-                Post(showing, [left] { WF_SetPanel(left, 0); });
-                shared.MoveUnderway = false;
-            } else if (shared.PageResult == 1) {
-                if (shared.CurrentPage == PageCount) {
-                    Post(showing, [this] { accept(); });
-                } else {
-                    QWidget* shown = PagePanel(shared.CurrentPage);
-                    Post(showing, [shown] { WF_SetPanel(shown, 1); });
-                }
-                shared.PageResult = 0;
-                shared.MoveUnderway = false;
-            } else if (shared.PageResult == 2) {
-                shared.Freeze();
-                shared.PageResult = 0;
-                shared.MoveUnderway = false;
+        shared.changed.wait(lock, [&] {
+            return shared.DialogClosed || shared.PendingMove != 0 || shared.PageResult != 0;
+        });
+        if (shared.DialogClosed) return;
+        if (shared.PendingMove == 1) {
+            // Moving the page just left out of view uncovers the one before it.
+            QWidget* left = PagePanel(shared.CurrentPage + 1);
+            Post(showing, [left] { WF_SetPanel(left, 0); });
+            shared.MoveUnderway = false;
+        } else if (shared.PageResult == 1) {
+            if (shared.CurrentPage == PageCount) {
+                Post(showing, [this] { accept(); });
+            } else {
+                QWidget* shown = PagePanel(shared.CurrentPage);
+                Post(showing, [shown] { WF_SetPanel(shown, 1); });
             }
-            shared.PendingMove = 0;
+            shared.PageResult = 0;
+            shared.MoveUnderway = false;
+        } else if (shared.PageResult == 2) {
+            shared.Freeze();
+            shared.PageResult = 0;
+            shared.MoveUnderway = false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shared.PendingMove = 0;
     }
 }
 

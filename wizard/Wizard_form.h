@@ -73,6 +73,13 @@ public:
     // True from a click on "Prev" or "Next" until the worker has acted on its outcome.
     bool MoveUnderway() const;
 
+signals:
+    // The dialog has written a key of the status table ("OpenFile", "OpenFolder",
+    // "CloseMe") for the host to read.
+    void StatusRaised();
+
+public:
+
     void FormShow();
     void FormClose();
     void prevbtnClick();

@@ -2,6 +2,7 @@
 // the plug-in's lifetime; every field is read and written with `guard` held.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,9 @@ class ExceptDialogPort;
 
 struct WizardShared {
     std::mutex guard;
+    // Notified whenever PendingMove, PageResult or DialogClosed changes, so the page
+    // worker sleeps until there is something to act on.
+    std::condition_variable changed;
 
     std::unordered_map<std::string, int> PluginStatus;
     // Keys the dialog has written since the host last read the table. The host's next

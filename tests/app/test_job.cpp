@@ -6,14 +6,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "Customize_folder.h"
 #include "File_list_model.h"
 #include "Forms.h"
+#include "Job_phase.h"
 #include "Job_window.h"
 #include "Rp.h"
 #include "Viewer.h"
@@ -66,14 +70,20 @@ private slots:
     void noMatchAnywhereLeavesResultButtonsOff();
     void unwritableOutputEndsFailWithReason();
     void workingStopDuringGo();
+    void workingStopDuringGoOverALargeTree();
+    void twoNamesOfOneFileAreSearchedOnce();
     void customizeFolderUnquoting_data();
     void customizeFolderUnquoting();
     void viewerSequence_data();
     void viewerSequence();
+    // Last: the window it closes is shown again, but its job is not wound up.
+    void closingDuringGoWaitsOnlyForTheFilesInHand();
 
 private:
     void Open(const std::vector<std::string>& paths);
     void SetGlobal(const options& opts);
+    void Go();
+    void WaitForJob(const std::function<void()>& start);
     void Finish(const QString& folder);
     QString Status(const std::string& path) const;
     QString Reason(const std::string& path) const;
@@ -123,10 +133,21 @@ void TestJob::SetGlobal(const options& opts) {
     for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
 }
 
+// Starts a job step and waits until the runner says it has ended.
+void TestJob::WaitForJob(const std::function<void()>& start) {
+    QSignalSpy ended(ReplacerForm->JobRunner, &TJobRunner::Finished);
+    start();
+    QVERIFY(ended.wait(60000));
+}
+
+void TestJob::Go() {
+    WaitForJob([] { ReplacerForm->DoBtnClick(); });
+}
+
 void TestJob::Finish(const QString& folder) {
     JobWindow->Configuration.value("SaveFolder") = "Customize";
     JobWindow->Configuration.value("CustomizeFolder") = '"' + folder.toStdString() + '"';
-    ReplacerForm->TodoImageBtnClick();
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
 }
 
 QString TestJob::Status(const std::string& path) const {
@@ -150,7 +171,7 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     SetGlobal(replace_options("foo", "bar"));
     JobWindow->FileSettings[own_file] = replace_options("foo", "bazz");
 
-    ReplacerForm->DoBtnClick();
+    Go();
     QCOMPARE(history_[global_file], (QStringList{"Open", "OK"}));
     QCOMPARE(Status(own_file), QString("OK"));
     QCOMPARE(history_[empty_file], QStringList{"FAIL"});  // never "Open"
@@ -200,7 +221,7 @@ void TestJob::noMatchAnywhereLeavesResultButtonsOff() {
     const std::string second = write_file(*files_, "two.txt", "beta\n");
     Open({first, second});
     SetGlobal(replace_options("gamma", "delta"));
-    ReplacerForm->DoBtnClick();
+    Go();
     QCOMPARE(Status(first), QString("FAIL"));
     QCOMPARE(Status(second), QString("FAIL"));
     QVERIFY(ReplacerForm->SearchResults.empty());
@@ -220,7 +241,7 @@ void TestJob::unwritableOutputEndsFailWithReason() {
     const std::string blocker = write_file(*files_, "blocker", "x");
     Open({input});
     SetGlobal(replace_options("foo", "bar"));
-    ReplacerForm->DoBtnClick();
+    Go();
     QCOMPARE(Status(input), QString("OK"));
 
     Finish(QString::fromStdString(blocker) + "/out");
@@ -231,7 +252,7 @@ void TestJob::unwritableOutputEndsFailWithReason() {
 }
 
 void TestJob::workingStopDuringGo() {
-    // A large file that does not match keeps the search busy past the first follower pass.
+    // A large file that does not match keeps the search busy past the first report.
     const std::string large = write_file(*files_, "large.bin", QByteArray(32 << 20, 'x'));
     const std::string small = write_file(*files_, "small.txt", "foo\n");
     Open({large, small});
@@ -245,18 +266,86 @@ void TestJob::workingStopDuringGo() {
         stopper.stop();
     });
     stopper.start();
-    ReplacerForm->DoBtnClick();
+    Go();
 
     QVERIFY(!stopper.isActive());
-    // The follower ended its pass: the row it never came to keeps "Open".
-    QCOMPARE(Status(large), QString("Open"));
-    QVERIFY(!history_[large].contains("FAIL"));
+    // A row the engine had in hand when Stop came is finished; the others keep their status.
+    QVERIFY(Status(large) == "Ready" || Status(large) == "Open" || Reason(large) == "no match");
     QVERIFY(!ReplacerForm->StopRequested);
     QVERIFY(!ReplacerForm->StopBtn->isEnabled());
-    // The search itself was not interrupted: its results are kept and can be used.
-    QCOMPARE(ReplacerForm->SearchResults.count(small), size_t(1));
-    QVERIFY(ReplacerForm->PreviewImageBtn->isEnabled());
-    QVERIFY(ReplacerForm->TodoImageBtn->isEnabled());
+    QVERIFY(ReplacerForm->PanelStatus->text().contains("stopped"));
+    // What the search did before the stop is kept and can be used.
+    if (Status(small) == "OK") {
+        QCOMPARE(ReplacerForm->SearchResults.count(small), size_t(1));
+        QVERIFY(ReplacerForm->TodoImageBtn->isEnabled());
+    }
+    // The window is ready for the next job.
+    QVERIFY(ReplacerForm->OpenFileBtn->isEnabled());
+    QVERIFY(!ReplacerForm->IsBusy());
+}
+
+// Working Stop during Go over a large tree ends the engine's work at the next file: rows
+// it did not come to keep their status, the rows it searched say how they ended.
+void TestJob::workingStopDuringGoOverALargeTree() {
+    constexpr int count = 20000;
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    for (int k = 0; k < count; ++k)
+        paths.push_back(write_file(*files_, QString("f%1.txt").arg(k), k % 10 == 0 ? "a foo\n" : "hay\n"));
+    Open(paths);
+    SetGlobal(replace_options("foo", "bar"));
+
+    std::set<std::string> searched;
+    QElapsedTimer since_click;
+    connect(ReplacerForm->JobRunner, &TJobRunner::RowsDone, this, [&](const std::vector<row_event>& events) {
+        for (const row_event& event : events)
+            if (event.what == row_event::step::searched) searched.insert(event.path);
+        if (!searched.empty() && !since_click.isValid()) {
+            QVERIFY(ReplacerForm->StopBtn->isEnabled());
+            ReplacerForm->StopBtn->click();
+            since_click.start();
+        }
+    });
+    qint64 returned_after = -1;
+    connect(ReplacerForm->JobRunner, &TJobRunner::Finished, this, [&] { returned_after = since_click.elapsed(); });
+    Go();
+    disconnect(ReplacerForm->JobRunner, nullptr, this, nullptr);
+
+    QVERIFY(since_click.isValid());
+    qInfo("the engine returned %lld ms after Stop, %zu of %d files searched", returned_after,
+          searched.size(), count);
+    QVERIFY2(returned_after >= 0 && returned_after < 500, QByteArray::number(returned_after));
+    QVERIFY(searched.size() < size_t(count));
+    int untouched = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::string& path = paths[size_t(k)];
+        const QString status = Status(path);
+        if (!searched.count(path)) {
+            QVERIFY2(status == "Open" || status == "Ready", qPrintable(status));
+            ++untouched;
+        } else if (k % 10 == 0) {
+            QCOMPARE(status, QString("OK"));
+            QCOMPARE(ReplacerForm->SearchResults.count(path), size_t(1));
+        } else {
+            QCOMPARE(status, QString("FAIL"));
+            QCOMPARE(Reason(path), QString("no match"));
+        }
+    }
+    QVERIFY(untouched > 0);
+    QVERIFY(ReplacerForm->PanelStatus->text().startsWith("Job stopped:"));
+}
+
+void TestJob::twoNamesOfOneFileAreSearchedOnce() {
+    const std::string target = write_file(*files_, "target.txt", "foo\n");
+    const std::string link = files_->filePath("link.txt").toStdString();
+    QVERIFY(QFile::link(QString::fromStdString(target), QString::fromStdString(link)));
+    Open({target, link});
+    SetGlobal(replace_options("foo", "bar"));
+    Go();
+    QCOMPARE(Status(target), QString("OK"));
+    QCOMPARE(Status(link), QString("FAIL"));
+    QCOMPARE(Reason(link), "same file as " + QString::fromStdString(target));
+    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
 }
 
 void TestJob::customizeFolderUnquoting_data() {
@@ -291,7 +380,7 @@ void TestJob::viewerSequence() {
         paths.push_back(write_file(*files_, name, name == QString("none.txt") ? "x\n" : "foo\n"));
     Open(paths);
     SetGlobal(replace_options("foo", "bar"));
-    ReplacerForm->DoBtnClick();
+    Go();
     QCOMPARE(ReplacerForm->SearchResults.size(), size_t(3));
 
     ReplacerForm->SelectedFiles = paths;  // as the row menu captures them, in row order
@@ -319,6 +408,31 @@ void TestJob::viewerSequence() {
     // The closed viewer holds nothing of a buffer that the next job may release.
     QVERIFY(!FileViewer->Content);
     QCOMPARE(FileViewer->RichTextWindow->RowCount(), 0);
+}
+
+void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {
+    constexpr int count = 20000;
+    std::vector<std::string> paths;
+    for (int k = 0; k < count; ++k) paths.push_back(write_file(*files_, QString("f%1.txt").arg(k), "a foo\n"));
+    Open(paths);
+    SetGlobal(replace_options("foo", "bar"));
+
+    bool closed = false;
+    qint64 close_ms = -1;
+    connect(ReplacerForm->JobRunner, &TJobRunner::RowsDone, this, [&] {
+        if (closed) return;
+        closed = true;
+        QElapsedTimer closing;
+        closing.start();
+        ReplacerForm->close();
+        close_ms = closing.elapsed();
+    });
+    ReplacerForm->DoBtnClick();
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
+    disconnect(ReplacerForm->JobRunner, nullptr, this, nullptr);
+    QVERIFY(!ReplacerForm->JobRunner->Running());
+    QVERIFY2(close_ms < 500, QByteArray::number(close_ms));
+    ReplacerForm->show();
 }
 
 QTEST_MAIN(TestJob)

@@ -601,15 +601,22 @@ void TestMainWindow::workingOptionsIsGlobalAndPlaced() {
 
 void TestMainWindow::actionsWaitWhileBusy() {
     OpenFiles({"/k1", "/k2"});
-    ReplacerForm->CurrentActivity = TReplacerForm::Activity::Job;
+    QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
+    ReplacerForm->SetActivity(TReplacerForm::Activity::Job);
     bool asked = false;
     ReplacerForm->AskForFiles = [&] { asked = true; return std::vector<std::string>{}; };
     ReplacerForm->AskForFolder = [&] { asked = true; return std::string(); };
-    ReplacerForm->OpenFileBtnClick();
-    ReplacerForm->OpenFolderBtnClick();
+    for (QToolButton* button : {ReplacerForm->OpenFileBtn, ReplacerForm->OpenFolderBtn,
+                                ReplacerForm->SearchReplaceBtn, ReplacerForm->DoBtn, ReplacerForm->WizardBtn}) {
+        QVERIFY(!button->isEnabled());
+        button->click();  // would block on a dialog if it were shown
+    }
     ReplacerForm->SelectRows({0});
-    ReplacerForm->Menu_DeleteFilesClick();
-    ReplacerForm->SearchReplaceBtnClick();  // would block on the dialog if it were shown
+    ReplacerForm->StatusViewMouseDown(Qt::RightButton, QPoint(1, 1));
+    for (QAction* item : {ReplacerForm->Menu_ChangeFileSettings, ReplacerForm->Menu_DeleteFiles,
+                          ReplacerForm->Menu_ViewPositions})
+        QVERIFY(!item->isEnabled());
+    ReplacerForm->PopupMenu_A->hide();
     QVERIFY(!asked);
     QCOMPARE(ReplacerForm->RowCount(), 2);
     QCOMPARE(JobWindow->FileSettings.size(), size_t(3));
@@ -620,7 +627,12 @@ void TestMainWindow::actionsWaitWhileBusy() {
     QVERIFY(ReplacerForm->StopRequested);
     QVERIFY(!ReplacerForm->StopBtn->isEnabled());
     ReplacerForm->StopRequested = false;
-    ReplacerForm->CurrentActivity = TReplacerForm::Activity::Idle;
+
+    // Back to idle, the actions come back as they were.
+    ReplacerForm->SetActivity(TReplacerForm::Activity::Idle);
+    QVERIFY(ReplacerForm->OpenFileBtn->isEnabled());
+    QVERIFY(ReplacerForm->WizardBtn->isEnabled());
+    QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
 }
 
 void TestMainWindow::rowStatusByPath() {

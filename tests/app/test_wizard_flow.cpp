@@ -96,7 +96,7 @@ class WizardFlowTest : public QObject {
         script.Start();
         window().WizardBtnClick();
         QVERIFY2(script.Finished(), "the wizard did not follow the script");
-        QTRY_VERIFY(!window().WizardPoller->isActive());
+        QTRY_VERIFY(!window().WizardWatching);
     }
 
     // A run that opens the files, fills pages 1 and 2 through `fill_find` and

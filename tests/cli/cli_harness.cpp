@@ -111,10 +111,13 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
         ::_exit(127);
     }
     run_result result;
+    if (child > 0 && while_running) while_running(child);
     int wait_status = 0;
     rusage usage{};
-    if (child > 0 && ::wait4(child, &wait_status, 0, &usage) == child && WIFEXITED(wait_status))
-        result.status = WEXITSTATUS(wait_status);
+    if (child > 0 && ::wait4(child, &wait_status, 0, &usage) == child) {
+        if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+        if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+    }
     result.peak_kib = usage.ru_maxrss;
     result.out = setup.output_terminal ? terminal.drain() : read_file(out_path);
     result.err = read_file(err_path);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@ std::vector<std::string> reported_paths(const std::string& out);
 
 struct run_result {
     int status = -1;  // exit status, or -1 when the program did not exit normally
+    int signal = 0;   // the signal that ended it, when one did
     std::string out;
     std::string err;
     long peak_kib = 0;  // the program's peak resident memory
@@ -46,6 +50,8 @@ protected:
     std::string root;  // the temporary tree, resolved (no links in it)
     std::string home;  // HOME of the program run
     std::string work;  // its working folder, where the test's input files go
+    // Called with the program's process id while it runs (to signal it, say).
+    std::function<void(pid_t)> while_running;
     // Extra environment for the program run (name, value), set after the defaults.
     std::vector<std::pair<std::string, std::string>> environment;
     // A command the program is started through (such as one that changes the user), with

@@ -111,7 +111,7 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
         row_for(folder.path(), find, 4),
         row_for(folder.write("other", "hay"), find, 5),
         row_for(folder.sparse("huge", int64_t{1} << 31, "needle"), find, 6),
-        row_for(folder / "huge", auto_format(find), 7),
+        row_for(folder.sparse("huge-auto", int64_t{1} << 31, "needle"), auto_format(find), 7),
         row_for("/dev/null", auto_format(find), 8),
     });
     ASSERT_TRUE(finishes_within(20s, [&] { prepare_and_search(); })) << "a special file blocked the search";
@@ -145,7 +145,7 @@ TEST_F(PipelineFiles, UnreadableFileIsNotSearched) {
     EXPECT_EQ(table.files[0].reason, reason_cannot_open);
 }
 
-TEST_F(PipelineFiles, FileThatVanishesOrShrinksAfterMeasuringFails) {
+TEST_F(PipelineFiles, FileThatVanishesOrChangesSizeAfterMeasuring) {
     const std::string vanishing = folder.write("vanishing", "needle");
     const std::string shrinking = folder.write("shrinking", std::string(100, 'x') + "needle");
     const std::string growing = folder.write("growing", "needle");
@@ -158,13 +158,13 @@ TEST_F(PipelineFiles, FileThatVanishesOrShrinksAfterMeasuringFails) {
     searching(table);
 
     EXPECT_EQ(table.files[0].reason, reason_cannot_open);
-    EXPECT_EQ(table.files[1].result, -1);
-    EXPECT_EQ(table.files[1].reason, reason_cannot_open);
-    // A file that grew is searched as far as it was measured.
+    // A file that changed size is searched whole as it is now, never cut.
+    ASSERT_EQ(table.files[1].result, 1);
+    EXPECT_EQ(result_map.at(shrinking).buffer->length, 50);
     ASSERT_EQ(table.files[2].result, 1);
     const _pack& pack = result_map.at(growing);
-    EXPECT_EQ(pack.buffer->length, 6);
-    EXPECT_EQ(pack.begins[0], std::vector<int32_t>{0});
+    EXPECT_EQ(pack.buffer->length, 12);
+    EXPECT_EQ(pack.begins[0], (std::vector<int32_t>{0, 6}));
     EXPECT_EQ(pack.buffer->disk_size, 12);  // what the writer checks before replacing it
 }
 

@@ -1,0 +1,100 @@
+// One engine job: the state the pipeline calls work on, a stop request that the calls
+// honour between files, and a sink that hears about every row as soon as it is done.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "file_row.h"
+#include "pack.h"
+
+class do_file;
+
+// What a finishing call did with one entry.
+struct finish_outcome {
+    bool written = false;
+    std::string output_path;  // the file written, when written
+    std::string reason;       // why nothing was written, when not
+};
+
+// What the engine tells the host about one row the moment it is done with it.
+struct row_event {
+    enum class step { prepared, searched, finished };
+    step what = step::prepared;
+    int32_t row = -1;      // the row's position in the table; -1 for a finished entry
+    std::string path;
+    int32_t length = -1;   // prepared: the measured length
+    int32_t result = -1;   // searched: 1 matched, -1 not
+    std::string failure;   // searched: why it did not match ("" when it matched)
+    finish_outcome outcome;  // finished
+};
+
+// Called on the engine's worker threads, possibly several at once. It may call
+// request_stop() on the job but no pipeline call.
+using row_sink = std::function<void(const row_event&)>;
+
+class scan_job {
+public:
+    scan_job();
+    ~scan_job();
+    scan_job(const scan_job&) = delete;
+    scan_job& operator=(const scan_job&) = delete;
+
+    // ---- The pipeline calls (each returns once every worker has ended) ----------------
+
+    // Opens, measures and classifies every row.
+    void preparing(do_file& table);
+    // Searches every measured row within the memory budget.
+    void searching(do_file& table);
+    // Applies every entry's operation and writes its output; see finish_outcomes().
+    void finishing(const result_map_type& results, const std::string& save_folder,
+                   const std::string& customize_folder);
+
+    // Copies the result map into `out` (nothing when `out` is the job's own map).
+    void filt_file(result_map_type& out);
+    // Releases every result's file buffer and empties the result map.
+    void clear_export();
+    // The job's own result map, which searching fills.
+    result_map_type& results();
+    // Outcomes of the last finishing call, keyed by the entry's path.
+    std::unordered_map<std::string, finish_outcome> finish_outcomes() const;
+
+    // ---- Stopping ----------------------------------------------------------------------
+
+    // Asks the running call (and every later one, until clear_stop) to end after the
+    // file each worker has in hand. Only stores to a lock-free atomic, so a signal
+    // handler may call it.
+    void request_stop() noexcept;
+    void clear_stop() noexcept;
+    bool stop_requested() const noexcept;
+    // Whether the last pipeline call left rows or entries out because of a stop.
+    bool stopped() const noexcept;
+
+    // ---- Reporting ----------------------------------------------------------------------
+
+    // Registers (or, with an empty function, removes) the sink. Set it between calls.
+    void set_sink(row_sink sink);
+    // While on, a file already prepared by an earlier call of this job counts as the
+    // same file when a later call lists it again (a host that cuts one job into batches
+    // turns it on); while off, each preparing call starts afresh.
+    void remember_files(bool on);
+
+    // Groups of the running call not yet ended, as the workflow counter.
+    int32_t workflow() const;
+    int32_t set_workflow(int32_t value);
+    // Rows or entries the running or last call has finished.
+    int32_t items_done() const;
+
+    // The engine's side of the job (Scan_job_state.h).
+    struct state;
+    state& engine_side() { return *state_; }
+
+private:
+    std::unique_ptr<state> state_;
+};
+
+// The job behind the engine's plain exported functions.
+scan_job& default_job();

@@ -1,0 +1,86 @@
+// Stopping gravelkin with signals during a long in-place run: the files in hand are
+// finished, what was done is printed, and every input is wholly old or wholly new.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_harness.h"
+
+namespace {
+
+constexpr int tree_files = 3000;
+const std::string filler(6000, '.');
+
+std::string old_content(int k) { return "foo " + std::to_string(k) + filler; }
+std::string new_content(int k) { return "bar " + std::to_string(k) + filler; }
+
+struct stop_case {
+    const char* name;
+    std::vector<int> signals;  // sent one right after the other
+    int exit_status;           // -1: ended by the signal itself (or, when the first one has
+                               // already wound the run up, as for one signal)
+};
+
+class CliStop : public CliTest, public ::testing::WithParamInterface<stop_case> {};
+
+TEST_P(CliStop, SignalEndsTheRunWithInputsWholeAndReported) {
+    const stop_case& c = GetParam();
+    for (int k = 0; k < tree_files; ++k)
+        write_file("tree/d" + std::to_string(k % 10) + "/f" + std::to_string(k) + ".txt", old_content(k));
+    // Signalled once the run is under way; the wait is short next to the run's length.
+    while_running = [&](pid_t child) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int number : c.signals) {
+            ::kill(child, number);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const run_result result = run({"-f", "foo", "-r", "bar", "-i", "-q", "tree"});
+
+    if (c.exit_status < 0) {
+        EXPECT_TRUE(result.signal == c.signals.front() || result.status == 128 + c.signals.front())
+            << result.status;
+    } else {
+        ASSERT_EQ(result.status, c.exit_status) << "the run ended before the signal? " << result.err;
+        EXPECT_NE(result.err.find("stopped after"), std::string::npos) << result.err;
+    }
+    // Every file the search came to has a line: "Done", or "FAIL" for one the stop kept
+    // from being written. A program ended by the signal may have been cut off mid-line.
+    std::set<std::string> reported_done;
+    std::istringstream lines(result.signal ? std::string() : result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t'), second_tab = line.find('\t', tab + 1);
+        const std::string status = line.substr(0, tab), name = line.substr(tab + 1, second_tab - tab - 1);
+        if (status == "Done") reported_done.insert(name);
+        else EXPECT_EQ(line, "FAIL\t" + name + "\tnot written: stopped");
+    }
+    int changed = 0;
+    for (int k = 0; k < tree_files; ++k) {
+        const std::string name = "tree/d" + std::to_string(k % 10) + "/f" + std::to_string(k) + ".txt";
+        const std::string now = read_file(name);
+        ASSERT_TRUE(now == old_content(k) || now == new_content(k)) << name;
+        if (now == new_content(k)) ++changed;
+        if (c.exit_status >= 0) {
+            EXPECT_EQ(reported_done.count(name), now == new_content(k) ? 1u : 0u) << name;
+        }
+    }
+    if (c.exit_status >= 0) {
+        EXPECT_LT(changed, tree_files) << "nothing was left undone";
+    }
+    // Nothing but the inputs is left in the tree.
+    EXPECT_EQ(files_below(at("tree")).size(), size_t(tree_files));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStop,
+                         ::testing::Values(stop_case{"interrupt", {SIGINT}, 130},
+                                           stop_case{"terminate", {SIGTERM}, 143},
+                                           stop_case{"second_interrupt_ends_at_once", {SIGINT, SIGINT}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

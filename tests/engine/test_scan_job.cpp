@@ -1,0 +1,285 @@
+// A job object of its own: stopping between files, the sink, and the search's data-safety
+// rules (files that change after measuring, two names of one file, places within the
+// budget, admission while other files are searched).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "Search_budget.h"
+#include "search_test_support.h"
+
+namespace {
+
+using namespace search_test;
+
+class ScanJob : public ::testing::Test {
+protected:
+    void TearDown() override { job.clear_export(); }
+
+    // `count` small files, every third one holding "needle".
+    void many_files(int count) {
+        std::vector<_file_> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(row_for(folder.write("f" + std::to_string(i), i % 3 == 0 ? "a needle" : "hay"),
+                                   terms("needle"), i));
+        table.set_do_file(rows);
+    }
+
+    // The row positions the sink heard about at `step`.
+    std::set<int32_t> heard(row_event::step step) {
+        std::lock_guard<std::mutex> lock(events_guard);
+        std::set<int32_t> rows;
+        for (const row_event& event : events)
+            if (event.what == step) rows.insert(event.row);
+        return rows;
+    }
+
+    // Records every event; stops the job once `stop_after` events of `stop_step` came.
+    void listen(row_event::step stop_step = row_event::step::prepared, int stop_after = -1) {
+        job.set_sink([this, stop_step, stop_after](const row_event& event) {
+            std::lock_guard<std::mutex> lock(events_guard);
+            events.push_back(event);
+            if (event.what == stop_step && ++seen_of_step == stop_after) job.request_stop();
+        });
+    }
+
+    temp_folder folder;
+    do_file table;
+    scan_job job;
+    std::mutex events_guard;
+    std::vector<row_event> events;
+    int seen_of_step = 0;
+};
+
+TEST_F(ScanJob, SinkHearsEveryRowWithItsOutcome) {
+    many_files(25);
+    listen();
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_FALSE(job.stopped());
+    EXPECT_EQ(heard(row_event::step::prepared).size(), 25u);
+    EXPECT_EQ(heard(row_event::step::searched).size(), 25u);
+    for (const row_event& event : events) {
+        if (event.what != row_event::step::searched) continue;
+        EXPECT_EQ(event.result, event.row % 3 == 0 ? 1 : -1) << event.row;
+        EXPECT_EQ(event.failure, event.row % 3 == 0 ? "" : "no match") << event.row;
+    }
+    EXPECT_EQ(job.results().size(), 9u);
+    EXPECT_TRUE(result_map.empty()) << "a job of its own leaves the default job alone";
+}
+
+TEST_F(ScanJob, StopEndsSearchingAtTheNextFile) {
+    many_files(300);
+    listen(row_event::step::searched, 5);
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_TRUE(job.stopped());
+    const std::set<int32_t> searched = heard(row_event::step::searched);
+    // Each worker ends the file it has in hand.
+    EXPECT_GE(searched.size(), 5u);
+    EXPECT_LE(searched.size(), 5u + std::thread::hardware_concurrency());
+    for (int32_t i = 0; i < 300; ++i) {
+        const _file_& row = table.files[i];
+        if (searched.count(i)) {
+            EXPECT_EQ(row.result, i % 3 == 0 ? 1 : -1) << i;
+        } else {  // not reached: still as preparing left it
+            EXPECT_EQ(row.result, -1) << i;
+            EXPECT_EQ(row.reason, reason_none) << i;
+            EXPECT_GT(row.length, 0) << i;
+        }
+    }
+    // A later call stops at once until the request is cleared.
+    job.searching(table);
+    EXPECT_EQ(job.items_done(), 0);
+    job.clear_stop();
+    job.searching(table);
+    EXPECT_FALSE(job.stopped());
+    EXPECT_EQ(job.items_done(), 300);
+}
+
+TEST_F(ScanJob, StopEndsPreparingAtTheNextFile) {
+    many_files(300);
+    listen(row_event::step::prepared, 3);
+    job.preparing(table);
+    EXPECT_TRUE(job.stopped());
+    const std::set<int32_t> prepared = heard(row_event::step::prepared);
+    EXPECT_LT(prepared.size(), 300u);
+    for (int32_t i = 0; i < 300; ++i)
+        if (!prepared.count(i)) {
+            EXPECT_EQ(table.files[i].length, -1) << i;
+        }
+}
+
+TEST_F(ScanJob, DefaultJobExportsStopToo) {
+    many_files(100);
+    preparing(table);
+    stop_and_jmp(true);
+    searching(table);
+    EXPECT_EQ(get_items_done(), 0);
+    EXPECT_TRUE(result_map.empty());
+    clone_jmp(nullptr);  // clears the request
+    searching(table);
+    EXPECT_EQ(get_items_done(), 100);
+    _clear_export();
+}
+
+// A file that grows or shrinks between measuring and searching is searched as it is now,
+// whole, and what the search records is what it read.
+TEST_F(ScanJob, FileThatChangesAfterMeasuringIsSearchedWhole) {
+    const std::string growing = folder.write("growing", "needle");
+    const std::string shrinking = folder.write("shrinking", "needle" + std::string(100, 'x'));
+    const std::string beyond = folder.write("beyond", "needle");
+    table.set_do_file({row_for(growing, terms("needle"), 0), row_for(shrinking, terms("needle"), 1),
+                       row_for(beyond, terms("needle"), 2)});
+    job.preparing(table);
+    std::ofstream(growing, std::ios::app) << " and needle";
+    ASSERT_EQ(::truncate(shrinking.c_str(), 10), 0);
+    ASSERT_EQ(::truncate(beyond.c_str(), search_budget::limit + 1), 0);
+    job.searching(table);
+
+    ASSERT_EQ(table.files[0].result, 1);
+    const _pack& grown = job.results().at(growing);
+    EXPECT_EQ(grown.buffer->length, 17);
+    EXPECT_EQ(grown.buffer->disk_size, 17);
+    EXPECT_EQ(grown.begins[0], (std::vector<int32_t>{0, 11}));
+    EXPECT_EQ(table.files[0].length, 17);
+    struct stat info {};
+    ASSERT_EQ(::stat(growing.c_str(), &info), 0);
+    EXPECT_EQ(grown.buffer->disk_inode, static_cast<int64_t>(info.st_ino));
+    EXPECT_EQ(grown.buffer->disk_device, static_cast<int64_t>(info.st_dev));
+    EXPECT_EQ(grown.buffer->disk_ctime_ns, info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec);
+
+    ASSERT_EQ(table.files[1].result, 1);
+    EXPECT_EQ(job.results().at(shrinking).buffer->length, 10);
+    EXPECT_EQ(table.files[2].result, -1);
+    EXPECT_EQ(table.files[2].reason, reason_changed);
+    EXPECT_STREQ(skip_reason_text(reason_changed), "changed since search");
+}
+
+TEST_F(ScanJob, TwoNamesOfOneFileAreSearchedOnce) {
+    const std::string target = folder.write("target", "needle");
+    const std::string link = folder / "link";
+    const std::string hard = folder / "hard";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(target.c_str(), hard.c_str()), 0);
+    table.set_do_file({row_for(target, terms("needle"), 0), row_for(link, terms("needle"), 1),
+                       row_for(hard, terms("needle"), 2)});
+    listen();
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_EQ(table.files[0].result, 1);
+    EXPECT_EQ(job.results().size(), 1u);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(table.files[i].result, -1);
+        EXPECT_EQ(row_failure_text(table.files[i]), "same file as " + target);
+    }
+    for (const row_event& event : events) {
+        if (event.what == row_event::step::searched && event.row > 0) {
+            EXPECT_EQ(event.failure, "same file as " + target);
+        }
+    }
+
+    // A later call starts afresh, unless the job remembers the files of earlier calls.
+    table.set_do_file({row_for(link, terms("needle"), 0)});
+    job.preparing(table);
+    EXPECT_EQ(table.files[0].reason, reason_none);
+    job.remember_files(true);
+    job.preparing(table);
+    table.set_do_file({row_for(hard, terms("needle"), 0)});
+    job.preparing(table);
+    EXPECT_EQ(row_failure_text(table.files[0]), "same file as " + link);
+    job.remember_files(false);
+}
+
+// Every byte a place: far more places than the budget holds beside the file.
+TEST_F(ScanJob, FileWithTooManyPlacesFailsAlone) {
+    const int32_t size = 20 << 20;
+    table.set_do_file({row_for(folder.write("places", std::string(size, 'a')), terms("a"), 0),
+                       row_for(folder.write("few", "a needle"), terms("needle"), 1)});
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_EQ(table.files[0].reason, reason_too_many_places);
+    EXPECT_EQ(table.files[1].result, 1);
+    EXPECT_EQ(job.results().size(), 1u);
+}
+
+// A large file that does not match, searched on one worker, must not crowd out a large
+// file that matches on another: the second waits for the first one's bytes.
+TEST_F(ScanJob, ParallelSearchWaitsForBytesInsteadOfFailing) {
+    std::vector<_file_> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(row_for(folder.write("s" + std::to_string(i), "hay"), terms("needle"), i));
+    rows[0] = row_for(folder.sparse("big-miss", 140000000), terms("needle"), 0);
+    rows[10] = row_for(folder.sparse("big-match", 140000000, "needle"), terms("needle"), 10);
+    table.set_do_file(rows);
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_EQ(table.files[0].reason, reason_no_match);
+    EXPECT_EQ(table.files[10].result, 1) << skip_reason_text(table.files[10].reason);
+}
+
+TEST_F(ScanJob, UnreadableOrOversizedFilesAreNeverRead) {
+    const std::string locked = folder.write("locked", "needle");
+    ::chmod(locked.c_str(), 0);
+    options text = terms("needle"), autodetect = terms("needle");
+    autodetect.file_format = 2;
+    const std::string big = folder.sparse("big", search_budget::limit + 1, "\x01");
+    table.set_do_file({row_for(locked, text, 0), row_for(locked, autodetect, 1), row_for(big, autodetect, 2)});
+    job.preparing(table);
+    if (::geteuid() != 0) {
+        for (int i : {0, 1}) {
+            EXPECT_EQ(table.files[i].length, -1) << i;
+            EXPECT_EQ(table.files[i].reason, reason_cannot_open) << i;
+        }
+    }
+    // Larger than the search could ever take: measured, but its bytes are not classified.
+    EXPECT_EQ(table.files[2].length, search_budget::limit + 1);
+    EXPECT_EQ(table.files[2].opts.file_format, 2);
+}
+
+// The writer is stopped from the sink after its third output: each output is whole or
+// absent, and the outcomes say which.
+TEST_F(ScanJob, StopDuringFinishingLeavesOutputsWholeOrAbsent) {
+    temp_folder out;
+    std::vector<_file_> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(row_for(folder.write("f" + std::to_string(i), std::string(50000, 'x') + "needle"),
+                               [] { options o = terms("needle"); o.replace_text = "pin"; return o; }(), i));
+    table.set_do_file(rows);
+    job.preparing(table);
+    job.searching(table);
+    ASSERT_EQ(job.results().size(), 40u);
+    listen(row_event::step::finished, 3);
+    job.finishing(job.results(), "Customize", out.path());
+    EXPECT_TRUE(job.stopped());
+
+    const auto outcomes = job.finish_outcomes();
+    EXPECT_GE(outcomes.size(), 3u);
+    EXPECT_LT(outcomes.size(), 40u);
+    int written = 0;
+    for (const _file_& row : table.files) {
+        const std::string output = out.path() + row.path;
+        const auto outcome = outcomes.find(row.path);
+        if (outcome != outcomes.end() && outcome->second.written) {
+            ++written;
+            EXPECT_EQ(outcome->second.output_path, output);
+            std::ifstream file(output, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+            EXPECT_EQ(bytes, std::string(50000, 'x') + "pin") << output;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(output)) << output;
+        }
+    }
+    EXPECT_GE(written, 3);
+    // Nothing else (no temporary file) was left in the output tree.
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, written);
+}
+
+}  // namespace
