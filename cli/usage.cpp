@@ -13,6 +13,10 @@ What to find:
       --or TEXT             next term, joined by Or
   -k, --kinds               the terms name kinds of text: number, www, ip
   -E, --escapes             TEXT arguments understand \n \r \t \0 \xHH and \\
+  -e, --regex PATTERN       first term, a regular expression (PCRE2) like every term after it;
+                            -r and --insert-* texts may use $1..$9, ${name} and $$
+      --ignore-case         terms match letters A-Z in either case
+  -w, --word                a found place is not preceded or followed by A-Z, a-z, 0-9 or _
 
 Where to look:
       --entire              search the whole file (the default)
@@ -49,6 +53,9 @@ a tab and the reason, Done a tab and the path written. With --dry-run every foun
 follows on a line of its own: a tab, the term letter (A, B or C), a tab, the begin, a
 tab and the end (byte offsets; the end is exclusive). In --json output, bytes of a path
 that are not UTF-8 appear as \u00XX escapes.
+
+Files that begin with a UTF-16 byte-order mark are searched as UTF-16 text and the
+new texts are written in the same form.
 
 Exit status: 0 when at least one file matched and every output was written; 1 when no
 file matched; 2 for a usage error or when any output failed.

@@ -8,6 +8,7 @@
 
 #include "file_row.h"
 #include "pack.h"
+#include "Utf16_text.h"
 
 extern result_map_type result_map;
 
@@ -15,6 +16,8 @@ struct analyze {
     _file_ row;
     std::vector<std::pair<int32_t, int32_t>> taken;
     std::vector<std::pair<int32_t, int32_t>> found[3];
+    file_text_form text;  // the loaded file's form (byte-order mark)
+    std::vector<std::pair<int32_t, std::string>> place_texts;  // becomes _pack::place_texts
 };
 
 // Splits bytes into lines for the Each Line mode.

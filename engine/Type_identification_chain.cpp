@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Asearch_scan.h"
+#include "Asearch.h"
+#include "Term_places.h"
 #include "Type_identification_chain.h"
 
 namespace {
@@ -62,38 +63,19 @@ bool condition_holds(const options& opts, int length, const bool found[3], int k
     return any_group || group;
 }
 
-using range_scanner = void (*)(const char*, int32_t, std::vector<irange>&);
-
-// The recogniser a particular term names; null for a name that is none of them.
-range_scanner scanner_named(const std::string& name) {
-    if (name == "Numerical") return scan::find_numbers;
-    if (name == "WWW Address") return scan::find_www;
-    if (name == "Ip Address") return scan::find_ip;
-    return nullptr;
-}
-
-std::vector<hit> find_term(const options& opts, const std::string& text, const window_source& windows) {
-    std::vector<hit> hits;
-    if (text.empty()) return hits;
-    if (opts.text_type == 1) {
-        const range_scanner scanner = scanner_named(text);
-        if (!scanner) return hits;
-        std::vector<irange> ranges;
-        windows([&](const search_window& window) {
-            ranges.clear();
-            scanner(window.bytes, window.length, ranges);
-            for (const irange& r : ranges) hits.emplace_back(window.offset + r.begin, window.offset + r.end);
-        });
-    } else {
-        const auto pattern_length = static_cast<int32_t>(text.size());
-        std::vector<int32_t> starts;
-        windows([&](const search_window& window) {
-            starts.clear();
-            scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
-            for (int32_t s : starts) hits.emplace_back(window.offset + s, window.offset + s + pattern_length);
-        });
+// Sorts the texts by begin and keeps one per begin, the one entered last, as the writer
+// keeps one range per begin.
+void keep_last_text_per_begin(std::vector<std::pair<int32_t, std::string>>& texts) {
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    size_t kept = 0;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (kept > 0 && texts[kept - 1].first == texts[k].first)
+            texts[kept - 1] = std::move(texts[k]);
+        else if (kept++ != k)
+            texts[kept - 1] = std::move(texts[k]);
     }
-    return hits;
+    texts.resize(kept);
 }
 
 }  // namespace
@@ -102,25 +84,36 @@ bool run_term_chain(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
     const bool ordinary = opts.text_type != 1;
     const int length = chain_length(opts);
+    const terms_setting setting = setting_for(opts, record.text);
     bool found[3] = {false, false, false};
     covered_bytes covered;
+    record.place_texts.clear();
 
     for (int i = 0; i < length; ++i) {
         asynchronous();
         if (!condition_holds(opts, length, found, i)) return false;
 
-        std::vector<hit> hits = find_term(opts, opts.terms[i].text, windows);
-        found[i] = !hits.empty();  // counted before any hit is dropped
+        std::vector<term_place> places = find_term(setting, opts.terms[i].text, windows);
+        found[i] = !places.empty();  // counted before any hit is dropped
         if (ordinary) {
             // A hit whose first or last byte lies in an earlier term's kept hit is dropped;
             // one that only touches or fully encloses it is kept.
-            std::erase_if(hits, [&](const hit& h) {
-                return covered.contains(h.first) || covered.contains(h.second - 1);
+            std::erase_if(places, [&](const term_place& p) {
+                return covered.contains(p.begin) || covered.contains(p.end - 1);
             });
+        }
+        std::vector<hit> hits;
+        hits.reserve(places.size());
+        for (term_place& place : places) {
+            hits.emplace_back(place.begin, place.end);
+            if (setting.place_texts) record.place_texts.emplace_back(place.begin, std::move(place.text));
+        }
+        if (ordinary) {
             covered.add(hits);
             record.taken.insert(record.taken.end(), hits.begin(), hits.end());
         }
         record.found[i] = std::move(hits);
     }
+    keep_last_text_per_begin(record.place_texts);
     return condition_holds(opts, length, found, length);
 }

@@ -17,6 +17,8 @@ enum skip_reason : int32_t {
     reason_too_large,     // 2 GiB or more: does not fit the 32-bit length
     reason_over_budget,   // would push the search past its memory budget
     reason_no_match,
+    reason_invalid_pattern,  // a pattern term that does not compile
+    reason_pattern_limit,    // matching a pattern ran into one of its limits
 };
 
 // The text a host shows for a reason ("" for reason_none).
@@ -27,6 +29,8 @@ inline const char* skip_reason_text(int32_t reason) {
     case reason_too_large: return "too large";
     case reason_over_budget: return "over memory budget";
     case reason_no_match: return "no match";
+    case reason_invalid_pattern: return "invalid pattern";
+    case reason_pattern_limit: return "pattern match limit reached";
     default: return "";
     }
 }
