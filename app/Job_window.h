@@ -145,6 +145,10 @@ public:
 
     // OK: checks the input, stores it into the settings entries and closes the dialog.
     void RunClick();
+    // With "Pattern" chosen: the message for the first enabled string that is no valid
+    // pattern ("Invalid pattern in String A: ..."), else nullptr.
+    const char* PatternError();
+
     // "Save Default Config" and "Reset Default Config".
     void SaveClick();
     void LoadClick();
@@ -171,10 +175,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-    // With "Pattern" chosen: the message for the first enabled string that is no valid
-    // pattern ("Invalid pattern in String A: ..."), else nullptr.
-    const char* PatternError();
 
 private:
     void BuildFindSheet();

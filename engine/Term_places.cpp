@@ -53,8 +53,9 @@ window_source text_windows(const terms_setting& setting, const window_source& wi
 // A kind of text in a UTF-16 file: the recogniser reads each code unit as one byte (units
 // beyond ASCII as a byte that is no digit, letter or punctuation) and its ranges are
 // mapped back to the units' bytes.
+template <typename Add>
 void find_kind_in_units(range_scanner scanner, const search_window& window, text_form form,
-                        const std::function<void(int32_t, int32_t)>& add) {
+                        const Add& add) {
     std::string narrow(static_cast<size_t>(window.length / 2), '\0');
     for (size_t u = 0; u < narrow.size(); ++u) {
         const char16_t unit = unit_at(window.bytes + 2 * u, form);
@@ -65,10 +66,12 @@ void find_kind_in_units(range_scanner scanner, const search_window& window, text
     for (const irange& r : ranges) add(window.offset + 2 * r.begin, window.offset + 2 * r.end);
 }
 
-std::vector<term_place> find_kind(const terms_setting& setting, range_scanner scanner,
-                                  const std::string& place_text, const window_source& windows) {
-    std::vector<term_place> places;
-    const auto add = [&](int32_t begin, int32_t end) { places.push_back({begin, end, place_text}); };
+term_places find_kind(const terms_setting& setting, range_scanner scanner,
+                      const std::string& place_text, const window_source& windows) {
+    term_places places;
+    const auto add = [&](int32_t begin, int32_t end) {
+        places.add(begin, end, setting.place_texts, place_text);
+    };
     std::vector<irange> ranges;
     windows([&](const search_window& window) {
         if (is_utf16(setting.file.form)) {
@@ -82,22 +85,23 @@ std::vector<term_place> find_kind(const terms_setting& setting, range_scanner sc
     return places;
 }
 
-std::vector<term_place> find_bytes(const std::string& text, const std::string& place_text,
-                                   const window_source& windows) {
-    std::vector<term_place> places;
+term_places find_bytes(const terms_setting& setting, const std::string& text,
+                       const std::string& place_text, const window_source& windows) {
+    term_places places;
     const auto pattern_length = static_cast<int32_t>(text.size());
     std::vector<int32_t> starts;
     windows([&](const search_window& window) {
         starts.clear();
         scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
         for (int32_t s : starts)
-            places.push_back({window.offset + s, window.offset + s + pattern_length, place_text});
+            places.add(window.offset + s, window.offset + s + pattern_length, setting.place_texts,
+                       place_text);
     });
     return places;
 }
 
-std::vector<term_place> find_matches(const terms_setting& setting, const std::string& text,
-                                     const std::string& place_text, const window_source& windows) {
+term_places find_matches(const terms_setting& setting, const std::string& text,
+                         const std::string& place_text, const window_source& windows) {
     const options& opts = setting.opts;
     const bool pattern = opts.text_type == 2;
     const std::shared_ptr<const compiled_term> term = compile_term(
@@ -109,11 +113,12 @@ std::vector<term_place> find_matches(const terms_setting& setting, const std::st
     if (setting.place_texts && pattern && typed && refers_to_groups(*typed))
         expansion.emplace(*typed, *term, setting.file.form);
 
-    std::vector<term_place> places;
+    term_places places;
     windows([&](const search_window& window) {
         term->each_match(window.bytes, window.length, [&](const std::vector<byte_span>& groups) {
-            places.push_back({window.offset + groups[0].begin, window.offset + groups[0].end,
-                              expansion ? expansion->expand(window.bytes, groups) : place_text});
+            places.add(window.offset + groups[0].begin, window.offset + groups[0].end,
+                       setting.place_texts,
+                       expansion ? expansion->expand(window.bytes, groups) : place_text);
         });
     });
     return places;
@@ -129,8 +134,8 @@ terms_setting setting_for(const options& opts, file_text_form file) {
     return setting;
 }
 
-std::vector<term_place> find_term(const terms_setting& setting, const std::string& text,
-                                  const window_source& all_windows) {
+term_places find_term(const terms_setting& setting, const std::string& text,
+                      const window_source& all_windows) {
     if (text.empty()) return {};
     const options& opts = setting.opts;
     const window_source windows = text_windows(setting, all_windows);
@@ -141,10 +146,10 @@ std::vector<term_place> find_term(const terms_setting& setting, const std::strin
 
     if (opts.text_type == 1) {
         const range_scanner scanner = scanner_named(text);
-        return scanner ? find_kind(setting, scanner, place_text, windows) : std::vector<term_place>{};
+        return scanner ? find_kind(setting, scanner, place_text, windows) : term_places{};
     }
     const bool plain_bytes = opts.text_type == 0 && !opts.ignore_case && !opts.whole_word &&
                              !is_utf16(setting.file.form);
-    if (plain_bytes) return find_bytes(text, place_text, windows);
+    if (plain_bytes) return find_bytes(setting, text, place_text, windows);
     return find_matches(setting, text, place_text, windows);
 }

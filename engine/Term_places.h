@@ -3,17 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Type_identification_chain.h"
 #include "Utf16_text.h"
 
-// One found place: file offsets, begin inclusive, end exclusive, and the bytes to write
-// there when the search has to give them (see terms_setting::place_texts).
-struct term_place {
-    int32_t begin;
-    int32_t end;
-    std::string text;
+// The places of one term: file offsets, begin inclusive, end exclusive, in file order;
+// and, only when the setting asks for them, the bytes to write at each place.
+struct term_places {
+    std::vector<std::pair<int32_t, int32_t>> hits;
+    std::vector<std::string> texts;  // empty, or one per hit
+
+    void add(int32_t begin, int32_t end, bool with_text, std::string text) {
+        hits.emplace_back(begin, end);
+        if (with_text) texts.push_back(std::move(text));
+    }
 };
 
 // What every term of one file's search shares.
@@ -29,5 +34,5 @@ terms_setting setting_for(const options& opts, file_text_form file);
 
 // Every place of `text` in the windows, in file order. Throws pattern_failure when a
 // pattern cannot be compiled or matched.
-std::vector<term_place> find_term(const terms_setting& setting, const std::string& text,
-                                  const window_source& windows);
+term_places find_term(const terms_setting& setting, const std::string& text,
+                      const window_source& windows);

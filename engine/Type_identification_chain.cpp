@@ -63,6 +63,21 @@ bool condition_holds(const options& opts, int length, const bool found[3], int k
     return any_group || group;
 }
 
+// Drops every hit whose first or last byte lies in an earlier term's kept hit (with its
+// text); one that only touches or fully encloses such a hit is kept.
+void drop_collisions(term_places& places, const covered_bytes& covered) {
+    size_t kept = 0;
+    for (size_t k = 0; k < places.hits.size(); ++k) {
+        const hit h = places.hits[k];
+        if (covered.contains(h.first) || covered.contains(h.second - 1)) continue;
+        places.hits[kept] = h;
+        if (!places.texts.empty() && kept != k) places.texts[kept] = std::move(places.texts[k]);
+        ++kept;
+    }
+    places.hits.resize(kept);
+    if (!places.texts.empty()) places.texts.resize(kept);
+}
+
 // Sorts the texts by begin and keeps one per begin, the one entered last, as the writer
 // keeps one range per begin.
 void keep_last_text_per_begin(std::vector<std::pair<int32_t, std::string>>& texts) {
@@ -93,21 +108,12 @@ bool run_term_chain(analyze& record, const window_source& windows) {
         asynchronous();
         if (!condition_holds(opts, length, found, i)) return false;
 
-        std::vector<term_place> places = find_term(setting, opts.terms[i].text, windows);
-        found[i] = !places.empty();  // counted before any hit is dropped
-        if (ordinary) {
-            // A hit whose first or last byte lies in an earlier term's kept hit is dropped;
-            // one that only touches or fully encloses it is kept.
-            std::erase_if(places, [&](const term_place& p) {
-                return covered.contains(p.begin) || covered.contains(p.end - 1);
-            });
-        }
-        std::vector<hit> hits;
-        hits.reserve(places.size());
-        for (term_place& place : places) {
-            hits.emplace_back(place.begin, place.end);
-            if (setting.place_texts) record.place_texts.emplace_back(place.begin, std::move(place.text));
-        }
+        term_places places = find_term(setting, opts.terms[i].text, windows);
+        std::vector<hit>& hits = places.hits;
+        found[i] = !hits.empty();  // counted before any hit is dropped
+        if (ordinary) drop_collisions(places, covered);
+        for (size_t k = 0; k < places.texts.size(); ++k)
+            record.place_texts.emplace_back(hits[k].first, std::move(places.texts[k]));
         if (ordinary) {
             covered.add(hits);
             record.taken.insert(record.taken.end(), hits.begin(), hits.end());
