@@ -96,6 +96,11 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "--file-format", "text2", "a.txt"}, "--file-format"},
         {{"-f", "one", "-n", "--line-format", "dos", "a.txt"}, "--line-format"},
         {{"-f", "one", "-n", "--entire=yes", "a.txt"}, "--entire: takes no value"},
+        {{"-e", "(ab", "-n", "a.txt"}, "-e: missing closing parenthesis at offset 3"},
+        {{"--regex", "a", "--and", "x[", "-n", "a.txt"}, "--and: missing terminating ] for character class at offset 2"},
+        {{"-e", "a", "-f", "b", "-n", "a.txt"}, "-f: given twice"},
+        {{"-k", "-e", "number", "-n", "a.txt"}, "-k: conflicts with -e"},
+        {{"-k", "-w", "-f", "number", "-n", "a.txt"}, "-w: not for kinds of text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -112,7 +117,7 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
 TEST_F(CliTest, HelpAndVersion) {
     const run_result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--entire", "--block",
+    for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--regex", "--ignore-case", "--word", "--entire", "--block",
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--json", "--quiet"})

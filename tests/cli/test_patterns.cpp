@@ -74,25 +74,3 @@ TEST_F(CliTest, Utf16FileKeepsItsMarkAndGetsUtf16Text) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file("f.txt"), std::string("\xFE\xFF\0" "1\0=\0x", 8));
 }
-
-TEST_F(CliTest, BadPatternsAndSwitchesAreUsageErrors) {
-    write_file("a.txt", "one");
-    const struct {
-        std::vector<std::string> args;
-        std::string named;
-    } cases[] = {
-        {{"-e", "(ab", "-n", "a.txt"}, "-e: missing closing parenthesis at offset 3"},
-        {{"--regex", "a", "--and", "x[", "-n", "a.txt"}, "--and: missing terminating ] for character class at offset 2"},
-        {{"-e", "a", "-f", "b", "-n", "a.txt"}, "-f: given twice"},
-        {{"-k", "-e", "number", "-n", "a.txt"}, "-k: conflicts with -e"},
-        {{"-k", "-w", "-f", "number", "-n", "a.txt"}, "-w: not for kinds of text"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.named);
-        const run_result result = run(c.args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
-        EXPECT_TRUE(result.out.empty()) << result.out;
-    }
-    EXPECT_EQ(read_file("a.txt"), "one");
-}

@@ -83,29 +83,16 @@ struct searched_and_written {
 };
 
 searched_and_written search_and_write(const std::string& content, const options& opts) {
-    temp_folder inputs, outputs;
-    do_file table;
-    table.set_do_file({row_for(inputs.write("input", content), opts)});
-    table.file_open(0);
-    table.get_filelength(0);
-    analyze record;
-    record.row = table.files[0];
     searched_and_written done;
-    done.outcome.result = search_file(record);
-    table.f_close(0);
-    done.outcome.reason = record.row.reason;
-    if (done.outcome.result == 1) {
+    done.outcome = search_bytes(content, opts, [&](const _pack& pack) {
+        temp_folder outputs;
         dispose writer;
-        writer.pack = result_map.at(record.row.path);
-        for (int t = 0; t < 3; ++t)
-            for (size_t k = 0; k < writer.pack.begins[t].size(); ++k)
-                done.outcome.found[t].emplace_back(writer.pack.begins[t][k], writer.pack.ends[t][k]);
-        writer.file_name = record.row.path;
+        writer.pack = pack;
+        writer.file_name = pack.buffer->name;
         writer.save_folder = "Customize";
         writer.customize_folder = outputs.path();
         if (writer.apply() == 1) done.output = dispose_test::read_file(writer.written_path);
-    }
-    _clear_export();
+    });
     return done;
 }
 
