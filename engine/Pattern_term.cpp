@@ -112,7 +112,11 @@ public:
         std::vector<byte_span> groups;
         size_t start = 0;
         while (start <= count) {
-            const int rc = W::match(code_, units, count, start, 0, data, nullptr);
+            int rc = W::match(code_, units, count, start, 0, data, nullptr);
+            // The JIT's small stack is no limit of the pattern: the interpreter, which
+            // keeps its backtracking on the heap, takes over for this match.
+            if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+                rc = W::match(code_, units, count, start, PCRE2_NO_JIT, data, nullptr);
             if (rc == PCRE2_ERROR_NOMATCH) break;
             if (rc < 0) {
                 W::data_free(data);

@@ -186,4 +186,22 @@ TEST(PatternErrors, InvalidPatternNamesThePlaceAndSearchesNothing) {
     }
 }
 
+TEST(PatternErrors, DeepBacktrackingOutgrowsTheJitStackAndStillMatches) {
+    std::string content;
+    for (int k = 0; k < 50000; ++k) content += "ab";
+    const search_outcome outcome = search_bytes(content, term("(a|b)*c?$").pattern().opts);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.found[0], (ranges{{0, 100000}}));
+}
+
+TEST(PatternErrors, RunawayBacktrackingFailsTheFileInsteadOfHanging) {
+    const std::string content = std::string(40, 'a') + "!";
+    search_outcome outcome;
+    EXPECT_TRUE(finishes_within(std::chrono::seconds(20), [&] {
+        outcome = search_bytes(content, term("(a|aa)+$").pattern().opts);
+    }));
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.reason, reason_pattern_limit);
+}
+
 }  // namespace
