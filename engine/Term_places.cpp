@@ -29,8 +29,9 @@ const std::string* operation_text(const options& opts) {
     return nullptr;
 }
 
-// The windows without the byte-order mark, and in a UTF-16 file starting on a whole code
-// unit, so that a term never finds (or replaces) part of the mark.
+// The windows without the byte-order mark, so that a term never finds (or replaces) part
+// of it: a UTF-16 mark always, a UTF-8 mark for patterns (a literal finds the mark only
+// when it is asked for). In a UTF-16 file every window starts on a whole code unit.
 window_source text_windows(const terms_setting& setting, const window_source& windows) {
     const bool wide = is_utf16(setting.file.form);
     const bool skip_mark = wide || setting.opts.text_type == 2;
