@@ -45,7 +45,9 @@ void select_by_value(const std::string& value,
 
 void TJobWindow::ApplyConfiguration() {
     select_by_value(Configuration.value("TextType"),
-                    {{"Ordinary", RadioOrdinaryText}, {"Type", RadioTextType}, {"Pattern", RadioPatternText}});
+                    {{"Ordinary", RadioOrdinaryText},
+                     {"Type", RadioTextType},
+                     {"Pattern", RadioPatternText}});
     ApplyPatternConfiguration();
     const std::string& logic = Configuration.value("DefaultLogic");
     for (QComboBox* list : {Logic1, Logic2, Logic3, Logic4})
@@ -185,8 +187,9 @@ void TJobWindow::LoadEntry(const std::string& path) {
                     {Logic3, Logic4}, show_in_list},
                    entry.terms);
     else
-        load_terms({entry.text_type == 2 ? RadioPatternText : RadioOrdinaryText, {String_A, String_B, String_C}, {CheckBox1, CheckBox2},
-                    {Logic1, Logic2}, show_in_edit},
+        load_terms({entry.text_type == 2 ? RadioPatternText : RadioOrdinaryText,
+                    {String_A, String_B, String_C}, {CheckBox1, CheckBox2}, {Logic1, Logic2},
+                    show_in_edit},
                    entry.terms);
     LoadPatternSwitches(entry);
 

@@ -176,7 +176,8 @@ std::shared_ptr<const compiled_term> compile_uncached(const term_spec& spec) {
     const bool wide = is_utf16(spec.form);
     const std::string source = pattern_source(spec.text, spec.literal, spec.whole_word, wide);
     uint32_t flags = spec.ignore_case ? PCRE2_CASELESS : 0;
-    if (!wide) return std::make_shared<pcre2_term<width_8>>(source.data(), source.size(), flags, spec.form);
+    if (!wide)
+        return std::make_shared<pcre2_term<width_8>>(source.data(), source.size(), flags, spec.form);
     // Patterns see UTF-16 characters (a surrogate pair is one); literal terms are matched
     // unit by unit, so ignore case folds ASCII letters only, as it does in byte files.
     if (!spec.literal) flags |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
