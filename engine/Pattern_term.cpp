@@ -172,17 +172,19 @@ private:
     bool utf_ = false;
 };
 
-std::shared_ptr<const compiled_term> compile_uncached(const term_spec& spec) {
-    const bool wide = is_utf16(spec.form);
-    const std::string source = pattern_source(spec.text, spec.literal, spec.whole_word, wide);
-    uint32_t flags = spec.ignore_case ? PCRE2_CASELESS : 0;
+std::shared_ptr<const compiled_term> compile_uncached(const term_request& request) {
+    const bool wide = is_utf16(request.form);
+    const std::string source =
+        pattern_source(request.text, request.literal, request.whole_word, wide);
+    uint32_t flags = request.ignore_case ? PCRE2_CASELESS : 0;
     if (!wide)
-        return std::make_shared<pcre2_term<width_8>>(source.data(), source.size(), flags, spec.form);
+        return std::make_shared<pcre2_term<width_8>>(source.data(), source.size(), flags,
+                                                     request.form);
     // Patterns see UTF-16 characters (a surrogate pair is one); literal terms are matched
     // unit by unit, so ignore case folds ASCII letters only, as it does in byte files.
-    if (!spec.literal) flags |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (!request.literal) flags |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     const std::u16string units = utf16_units(source);
-    return std::make_shared<pcre2_term<width_16>>(units.data(), units.size(), flags, spec.form);
+    return std::make_shared<pcre2_term<width_16>>(units.data(), units.size(), flags, request.form);
 }
 
 }  // namespace
@@ -201,20 +203,20 @@ std::string pattern_error(const std::string& pattern) {
     return std::string(reinterpret_cast<const char*>(message)) + " at offset " + std::to_string(offset);
 }
 
-std::shared_ptr<const compiled_term> compile_term(const term_spec& spec) {
+std::shared_ptr<const compiled_term> compile_term(const term_request& request) {
     // Every file of a job asks for the same few terms; compiled code is safe to share
     // between threads (each match gets its own match data).
     static std::mutex guard;
     static std::unordered_map<std::string, std::shared_ptr<const compiled_term>> cache;
-    const std::string key = std::string{char('0' + spec.literal), char('0' + spec.ignore_case),
-                                        char('0' + spec.whole_word),
-                                        char('0' + static_cast<int>(spec.form))} +
-                            spec.text;
+    const std::string key =
+        std::string{char('0' + request.literal), char('0' + request.ignore_case),
+                    char('0' + request.whole_word), char('0' + static_cast<int>(request.form))} +
+        request.text;
     {
         std::lock_guard<std::mutex> lock(guard);
         if (auto known = cache.find(key); known != cache.end()) return known->second;
     }
-    std::shared_ptr<const compiled_term> compiled = compile_uncached(spec);
+    std::shared_ptr<const compiled_term> compiled = compile_uncached(request);
     std::lock_guard<std::mutex> lock(guard);
     if (cache.size() >= 64) cache.clear();
     cache.emplace(key, compiled);

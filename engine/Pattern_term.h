@@ -17,7 +17,7 @@ struct pattern_failure {
 };
 
 // What a term asks for and the form of the file it is matched in.
-struct term_spec {
+struct term_request {
     std::string text;
     bool literal = false;  // `text` is exact bytes (or characters, in UTF-16), not a pattern
     bool ignore_case = false;
@@ -48,5 +48,5 @@ public:
     virtual int group_number(const std::string& name) const = 0;
 };
 
-// The compiled form of `spec`. Throws pattern_failure when it does not compile.
-std::shared_ptr<const compiled_term> compile_term(const term_spec& spec);
+// The compiled form of `request`. Throws pattern_failure when it does not compile.
+std::shared_ptr<const compiled_term> compile_term(const term_request& request);
