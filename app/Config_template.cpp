@@ -24,8 +24,13 @@ const std::vector<std::pair<std::string, std::string>> default_values = {
 template <typename ValueOf>
 std::string settings_text(ValueOf value_of) {
     auto line = [&](const char* key) { return std::string(key) + " = " + value_of(key) + "\n"; };
+    // The switches of ordinary and pattern terms have a line only while they are on.
+    auto switch_line = [&](const char* key) {
+        return std::string(value_of(key)) == "Yes" ? line(key) : std::string();
+    };
     return "#page 1\n"
-           "# ordinary / type\n" + line("TextType") + "\n"
+           "# ordinary / type\n" + line("TextType") + switch_line("IgnoreCase") +
+           switch_line("WholeWord") + "\n"
            "# and / or\n" + line("DefaultLogic") + "\n"
            "#page 2\n"
            "# entire / line / block\n" + line("Position") + "\n"

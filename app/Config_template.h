@@ -19,7 +19,8 @@ public:
 
     // Writes the built-in default text over the file. The table is not changed.
     void write_defaults();
-    // Writes the file from the table's current values of the eleven known keys.
+    // Writes the file from the table's current values of the eleven known keys, and a line
+    // for each pattern switch ("IgnoreCase", "WholeWord") whose value is "Yes".
     void save();
 
     bool broken() const { return broken_; }

@@ -118,9 +118,10 @@ void TJobWindow::BuildFindSheet() {
     grid->addWidget(Logic3, 2, 6);
     grid->addWidget(CheckBox4, 4, 5);
     grid->addWidget(Logic4, 4, 6);
+    BuildPatternControls(grid);
     grid->setColumnStretch(0, 1);
     grid->setColumnMinimumWidth(3, 16);
-    grid->setRowStretch(7, 1);
+    grid->setRowStretch(8, 1);
 }
 
 void TJobWindow::BuildPositionSheet() {
@@ -237,6 +238,7 @@ void TJobWindow::ConnectHandlers() {
     };
     on_selected(RadioOrdinaryText, &TJobWindow::RadioOrdinaryTextClick);
     on_selected(RadioTextType, &TJobWindow::RadioTextTypeClick);
+    on_selected(RadioPatternText, &TJobWindow::RadioPatternTextClick);
     on_selected(RadioEntire, &TJobWindow::RadioEntireClick);
     on_selected(RadioLine, &TJobWindow::RadioLineClick);
     on_selected(RadioBlock, &TJobWindow::RadioBlockClick);

@@ -83,6 +83,11 @@ public:
     QCheckBox* CheckBox4;
     QComboBox* Logic3;
     QComboBox* Logic4;
+    // The strings A, B, C are regular expressions; the two switches apply to ordinary
+    // and pattern terms.
+    QRadioButton* RadioPatternText;
+    QCheckBox* CheckIgnoreCase;
+    QCheckBox* CheckWholeWord;
 
     // "Positions And Symbols".
     QRadioButton* RadioEntire;
@@ -140,6 +145,10 @@ public:
 
     // OK: checks the input, stores it into the settings entries and closes the dialog.
     void RunClick();
+    // With "Pattern" chosen: the message for the first enabled string that is no valid
+    // pattern ("Invalid pattern in String A: ..."), else nullptr.
+    const char* PatternError();
+
     // "Save Default Config" and "Reset Default Config".
     void SaveClick();
     void LoadClick();
@@ -147,6 +156,7 @@ public:
 
     void RadioOrdinaryTextClick() { RefreshEnabling(); }
     void RadioTextTypeClick() { RefreshEnabling(); }
+    void RadioPatternTextClick() { RefreshEnabling(); }
     void RadioEntireClick() { RefreshEnabling(); }
     void RadioLineClick() { RefreshEnabling(); }
     void RadioBlockClick() { RefreshEnabling(); }
@@ -168,6 +178,12 @@ protected:
 
 private:
     void BuildFindSheet();
+    // The pattern choice and the two switches on the "Find Text" page (Job_window_patterns.cpp).
+    void BuildPatternControls(class QGridLayout* grid);
+    void ApplyPatternConfiguration();
+    void SavePatternConfiguration();
+    void RefreshPatternControls();
+    void LoadPatternSwitches(const options& entry);
     void BuildPositionSheet();
     void BuildOperateSheet();
     void BuildMiscSheet();
@@ -180,6 +196,7 @@ private:
     // The save-folder button whose choice is in force (restored when a browse is cancelled).
     QRadioButton* ChosenFolderButton = nullptr;
     QString SavedCaption;
+    std::string PatternMessage;  // the text PatternError() returned last
     int ActivePageIndex = 0;
     bool ChangingPageFromCode = false;
 };

@@ -61,7 +61,7 @@ const char* terms_error(TJobWindow& w) {
         if (empty_and_enabled(edit)) return input_is_empty;
     for (const QComboBox* list : {w.TextType_A, w.TextType_B, w.TextType_C})
         if (unchosen_and_enabled(list)) return nothing_selected;
-    return nullptr;
+    return w.PatternError();
 }
 
 const char* operates_error(TJobWindow& w) {
@@ -114,8 +114,8 @@ std::string chosen_text(QWidget* list) {
 // Writes the dialog's input into one settings entry; disabled controls leave their
 // fields as they were.
 void store_entry(TJobWindow& w, options& entry) {
-    if (w.RadioOrdinaryText->isChecked()) {
-        entry.text_type = 0;
+    if (w.RadioOrdinaryText->isChecked() || w.RadioPatternText->isChecked()) {
+        entry.text_type = w.RadioPatternText->isChecked() ? 2 : 0;
         store_terms(entry.terms, {w.String_A, w.String_B, w.String_C}, {w.CheckBox1, w.CheckBox2},
                     {w.Logic1, w.Logic2}, edit_text);
     }
@@ -124,6 +124,9 @@ void store_entry(TJobWindow& w, options& entry) {
         store_terms(entry.terms, {w.TextType_A, w.TextType_B, w.TextType_C},
                     {w.CheckBox3, w.CheckBox4}, {w.Logic3, w.Logic4}, chosen_text);
     }
+
+    if (w.CheckIgnoreCase->isEnabled()) entry.ignore_case = w.CheckIgnoreCase->isChecked();
+    if (w.CheckWholeWord->isEnabled()) entry.whole_word = w.CheckWholeWord->isChecked();
 
     if (w.RadioEntire->isChecked()) entry.position = 0;
     if (w.RadioLine->isChecked()) entry.position = 1;

@@ -39,7 +39,10 @@ bool storable_folder(const std::string& folder) {
 
 void TJobWindow::SaveClick() {
     save_selection(Configuration, "TextType",
-                   {{RadioOrdinaryText, "Ordinary"}, {RadioTextType, "Type"}});
+                   {{RadioOrdinaryText, "Ordinary"},
+                    {RadioTextType, "Type"},
+                    {RadioPatternText, "Pattern"}});
+    SavePatternConfiguration();
     // The relation of the first term chain in use; "Or" when no chain is in use.
     std::string& logic = Configuration.value("DefaultLogic");
     logic = "Or";

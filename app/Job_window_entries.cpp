@@ -45,7 +45,10 @@ void select_by_value(const std::string& value,
 
 void TJobWindow::ApplyConfiguration() {
     select_by_value(Configuration.value("TextType"),
-                    {{"Ordinary", RadioOrdinaryText}, {"Type", RadioTextType}});
+                    {{"Ordinary", RadioOrdinaryText},
+                     {"Type", RadioTextType},
+                     {"Pattern", RadioPatternText}});
+    ApplyPatternConfiguration();
     const std::string& logic = Configuration.value("DefaultLogic");
     for (QComboBox* list : {Logic1, Logic2, Logic3, Logic4})
         choose_by_value(list, logic, {"And", "Or"});
@@ -87,7 +90,7 @@ void TJobWindow::ClearEntryFields() {
 }
 
 void TJobWindow::RefreshEnabling() {
-    const bool ordinary = RadioOrdinaryText->isChecked();
+    const bool ordinary = RadioOrdinaryText->isChecked() || RadioPatternText->isChecked();
     set_enabled({String_A, String_B, String_C, CheckBox1, CheckBox2, Logic1, Logic2, TextType_A,
                  TextType_B, TextType_C, CheckBox3, CheckBox4, Logic3, Logic4},
                 false);
@@ -96,6 +99,7 @@ void TJobWindow::RefreshEnabling() {
     else
         set_enabled({TextType_A, CheckBox3}, true);
     RefreshNextChains();
+    RefreshPatternControls();
 
     if (RadioEntire->isChecked()) {
         BeginPosition->EditLabel->setText("Begin Position");
@@ -178,14 +182,16 @@ QString decimal(int32_t number) { return QString::number(number); }
 void TJobWindow::LoadEntry(const std::string& path) {
     const options& entry = FileSettings[path];
 
-    if (entry.text_type != 0)
+    if (entry.text_type == 1)
         load_terms({RadioTextType, {TextType_A, TextType_B, TextType_C}, {CheckBox3, CheckBox4},
                     {Logic3, Logic4}, show_in_list},
                    entry.terms);
     else
-        load_terms({RadioOrdinaryText, {String_A, String_B, String_C}, {CheckBox1, CheckBox2},
-                    {Logic1, Logic2}, show_in_edit},
+        load_terms({entry.text_type == 2 ? RadioPatternText : RadioOrdinaryText,
+                    {String_A, String_B, String_C}, {CheckBox1, CheckBox2}, {Logic1, Logic2},
+                    show_in_edit},
                    entry.terms);
+    LoadPatternSwitches(entry);
 
     if (entry.position == 0) {
         RadioEntire->setChecked(true);

@@ -1,5 +1,6 @@
 // The wizard-driven set-up: the main window shows the plug-in's dialog, carries out the
 // open requests it raises and applies its answer to the settings dialog as global settings.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMetaObject>
 #include <QRadioButton>
@@ -103,6 +104,9 @@ void TReplacerForm::ApplyWizardOptions() {
         settings.RadioTextType->setChecked(true);
         settings.TextType_A->setCurrentIndex(TextTypeItem(answer.terms[0].text));
     }
+    // The wizard asks for neither switch: switches left on in the dialog must not apply.
+    settings.CheckIgnoreCase->setChecked(answer.ignore_case);
+    settings.CheckWholeWord->setChecked(answer.whole_word);
     settings.RadioEntire->setChecked(true);
     switch (answer.operates) {
     case 0:

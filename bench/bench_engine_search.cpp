@@ -4,7 +4,8 @@
 // bench/search_vs_rg.sh).
 //
 // GK_TREE=<folder> searches that folder instead of a fresh copy of /usr/include;
-// GK_LITERAL=<text> changes the literal (default "memmove").
+// GK_LITERAL=<text> changes the literal (default "memmove"); with GK_PATTERN=1 the tree is
+// searched with it as a pattern term instead.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -126,6 +127,7 @@ struct header_tree {
         }
         options opts;
         opts.terms[0].text = literal();
+        if (const char* pattern = std::getenv("GK_PATTERN"); pattern && *pattern) opts.text_type = 2;
         rows = rows_below(root, opts);
     }
     ~header_tree() {

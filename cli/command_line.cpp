@@ -4,12 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "Pattern_term.h"
 #include "escapes.h"
 
 namespace {
 
 enum class opt_id {
-    find, and_term, or_term, kinds, escapes,
+    find, and_term, or_term, kinds, escapes, regex, ignore_case, word,
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place,
@@ -31,6 +32,9 @@ constexpr option_info option_table[] = {
     {0, "or", true, opt_id::or_term},
     {'k', "kinds", false, opt_id::kinds},
     {'E', "escapes", false, opt_id::escapes},
+    {'e', "regex", true, opt_id::regex},
+    {0, "ignore-case", false, opt_id::ignore_case},
+    {'w', "word", false, opt_id::word},
     {0, "entire", false, opt_id::entire},
     {0, "block", true, opt_id::block},
     {0, "lines", true, opt_id::lines},
@@ -101,6 +105,8 @@ private:
     int32_t links_[2] = {-1, -1};
     bool kinds_ = false;
     bool escapes_ = false;
+    std::string pattern_option_;  // the -e that made every term a pattern
+    std::string switch_option_;   // the first --ignore-case or -w given
     std::string mode_option_, operation_option_, destination_option_, skip_option_;
     std::optional<typed_text> new_text_;  // the text of -r or --insert-*
     options opts_;
@@ -155,7 +161,7 @@ std::string request_builder::claim(std::string& slot, const std::string& spelled
 
 std::string request_builder::add_term(const std::string& spelled, const std::string& value, int32_t link) {
     if (link < 0 && term_count_ > 0) return spelled + ": given twice (use --and or --or for more terms)";
-    if (link > 0 && term_count_ == 0) return spelled + ": needs a first term (-f) before it";
+    if (link > 0 && term_count_ == 0) return spelled + ": needs a first term (-f or -e) before it";
     if (term_count_ == 3) return spelled + ": at most three terms in all";
     if (value.empty()) return spelled + ": the term is empty";
     if (link > 0) links_[term_count_ - 1] = link;
@@ -169,6 +175,16 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::find: return add_term(spelled, value, -1);
     case opt_id::and_term: return add_term(spelled, value, 1);
     case opt_id::or_term: return add_term(spelled, value, 2);
+    case opt_id::regex:
+        // The first term is a pattern, and so is every term joined to it.
+        if (auto error = add_term(spelled, value, -1); !error.empty()) return error;
+        pattern_option_ = spelled;
+        return "";
+    case opt_id::ignore_case:
+    case opt_id::word:
+        (option.id == opt_id::ignore_case ? opts_.ignore_case : opts_.whole_word) = true;
+        if (switch_option_.empty()) switch_option_ = spelled;
+        return "";
     case opt_id::kinds: kinds_ = true; return "";
     case opt_id::escapes: escapes_ = true; return "";
     case opt_id::entire: return claim(mode_option_, spelled, "search mode");
@@ -264,7 +280,7 @@ std::string request_builder::apply(const option_info& option, const std::string&
 }
 
 std::string request_builder::finish(cli_request& request) {
-    if (term_count_ == 0) return "no term to find: give one with -f TEXT";
+    if (term_count_ == 0) return "no term to find: give one with -f TEXT or -e PATTERN";
     if (operation_option_.empty() && !dry_run_)
         return "no operation: give one of -r, --insert-before, --insert-after, --delete, --fill, "
                "or --dry-run";
@@ -281,11 +297,21 @@ std::string request_builder::finish(cli_request& request) {
         return "";
     };
 
+    const bool patterns = !pattern_option_.empty();
+    if (patterns && kinds_) return "-k: conflicts with " + pattern_option_ + " (terms are patterns)";
+    if (kinds_ && !switch_option_.empty()) return switch_option_ + ": not for kinds of text (-k)";
+
     options& opts = request.opts;
     opts = opts_;
-    opts.text_type = kinds_ ? 1 : 0;
+    opts.text_type = kinds_ ? 1 : patterns ? 2 : 0;
     for (int k = 0; k < term_count_; ++k) {
-        if (auto error = decode(terms_[k]); !error.empty()) return error;
+        if (patterns) {
+            // Patterns keep their backslashes for PCRE2, with or without -E.
+            if (const std::string error = pattern_error(terms_[k].text); !error.empty())
+                return terms_[k].option + ": " + error;
+        } else if (auto error = decode(terms_[k]); !error.empty()) {
+            return error;
+        }
         if (kinds_) {
             const auto name = kind_name(terms_[k].text);
             if (!name) return terms_[k].option + ": " + quoted(terms_[k].text) + " is not a kind of text "

@@ -14,6 +14,10 @@ Search:
       --or TEXT             next term, joined by Or
   -k, --kinds               the terms name kinds of text: number, www, ip
   -E, --escapes             TEXT arguments understand \n \r \t \0 \xHH and \\
+  -e, --regex PATTERN       first term, a regular expression (PCRE2) like every term after it;
+                            -r and --insert-* texts may use $1..$9, ${name} and $$
+      --ignore-case         terms match letters A-Z in either case
+  -w, --word                a found place is not preceded or followed by A-Z, a-z, 0-9 or _
 
 Scope (where in each file):
       --entire              search the whole file (the default)
@@ -87,6 +91,9 @@ Examples:
   gravelkin -o out -E -f '\r\n' -r '\n' notes/  Windows line ends to Unix, into out/
   printf 'a1b' | gravelkin -f 1 -r X            a filter: prints aXb
   gravelkin -l -0 -n -f TODO src/ | xargs -0 ls -l
+
+Files that begin with a UTF-16 byte-order mark are searched as UTF-16 text and the
+new texts are written in the same form.
 
 Exit status:
   0 when at least one file matched and every output was written; 1 when no file

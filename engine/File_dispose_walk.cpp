@@ -1,29 +1,33 @@
 // The rules at a range: copying the file's bytes with the operation applied at every range.
 #include "Asearch.h"
 #include "File_dispose_parts.h"
+#include "Replacement_text.h"
 
 namespace {
 
+void put_text(buffered_output& out, const std::string& text) { out.put(text.data(), text.size()); }
+
 // Applies the operation at one range whose begin is the current position; returns the
 // position the walk goes on from.
-int32_t apply_rule(const options& opts, const char* data, const hit_range& hit,
+int32_t apply_rule(const _pack& pack, const char* data, const hit_range& hit,
                    buffered_output& out) {
+    const options& opts = pack.opts;
     const int32_t p = hit.begin;
     switch (opts.operates) {
     case 0:  // Replace
-        out.put(opts.replace_text.data(), opts.replace_text.size());
+        put_text(out, text_at_place(pack, p, opts.replace_text));
         return hit.end;
     case 1:  // Insert
         if (opts.insert_option == 0) {
             // Only the first byte is passed here, so a range that begins inside this one
             // still gets its own insertion.
-            out.put(opts.insert_text.data(), opts.insert_text.size());
+            put_text(out, text_at_place(pack, p, opts.insert_text));
             out.put(data + p, 1);
             return p + 1;
         }
         if (opts.insert_option == 1) {
             out.put(data + p, static_cast<size_t>(hit.end - p));
-            out.put(opts.insert_text.data(), opts.insert_text.size());
+            put_text(out, text_at_place(pack, p, opts.insert_text));
             return hit.end;
         }
         out.put(data + p, 1);
@@ -51,7 +55,7 @@ void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits,
         }
         const hit_range& hit = hits[next++];
         out.put(data + p, static_cast<size_t>(hit.begin - p));
-        p = apply_rule(pack.opts, data, hit, out);
+        p = apply_rule(pack, data, hit, out);
         if ((next & 0xFFF) == 0) asynchronous();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "Asearch_scan.h"
 #include "File_aux.h"
+#include "Pattern_term.h"
 #include "Scan_job_state.h"
 #include "Type_identification_chain.h"
 
@@ -26,6 +27,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
             pack.ends[t].push_back(end);
         }
     }
+    pack.place_texts = record.place_texts;
     scan_job::state& job = record.job ? *record.job : default_job().engine_side();
     std::lock_guard<std::mutex> lock(job.results_guard);
     job.results.insert_or_assign(record.row.path, std::move(pack));
@@ -47,7 +49,10 @@ int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
 }  // namespace
 
 bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
-    if (buffer) return true;  // the caller has loaded it already
+    if (buffer) {  // the caller has loaded it already
+        record.text = text_form_of(buffer->data, buffer->length);
+        return true;
+    }
     buffer = f_create(record.row.fp, record.row.length);
     if (!buffer) {
         record.row.reason = reason_over_budget;  // the content does not fit in memory
@@ -65,6 +70,7 @@ bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     }
     // The handle belongs to the row and is closed right after the search.
     buffer->fp = nullptr;
+    record.text = text_form_of(buffer->data, buffer->length);
     return true;
 }
 
@@ -112,6 +118,8 @@ int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
         return 1;
     } catch (const scan::too_many_places&) {
         return fail_search(record, buffer, reason_too_many_places);
+    } catch (const pattern_failure& failure) {
+        return fail_search(record, buffer, failure.reason);
     } catch (const std::bad_alloc&) {
         // Hit lists or line copies that do not fit in memory.
         return fail_search(record, buffer, reason_over_budget);

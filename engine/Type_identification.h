@@ -9,6 +9,7 @@
 #include "Scan_job.h"
 #include "file_row.h"
 #include "pack.h"
+#include "Utf16_text.h"
 
 // The default job's result map (Scan_job.h).
 extern result_map_type& result_map;
@@ -21,6 +22,8 @@ struct analyze {
     int64_t place_room = INT64_MAX;
     std::vector<std::pair<int32_t, int32_t>> taken;
     std::vector<std::pair<int32_t, int32_t>> found[3];
+    file_text_form text;  // the loaded file's form (byte-order mark)
+    std::vector<std::pair<int32_t, std::string>> place_texts;  // becomes _pack::place_texts
 };
 
 // Splits bytes into lines for the Each Line mode.

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Asearch_scan.h"
+#include "Asearch.h"
+#include "Term_places.h"
 #include "Type_identification_chain.h"
 
 namespace {
@@ -62,45 +63,34 @@ bool condition_holds(const options& opts, int length, const bool found[3], int k
     return any_group || group;
 }
 
-using range_scanner = void (*)(const char*, int32_t, scan::capped_list<irange>&);
-
-// The recogniser a particular term names; null for a name that is none of them.
-range_scanner scanner_named(const std::string& name) {
-    if (name == "Numerical") return scan::find_numbers;
-    if (name == "WWW Address") return scan::find_www;
-    if (name == "Ip Address") return scan::find_ip;
-    return nullptr;
+// Drops every hit whose first or last byte lies in an earlier term's kept hit (with its
+// text); one that only touches or fully encloses such a hit is kept.
+void drop_collisions(term_places& places, const covered_bytes& covered) {
+    size_t kept = 0;
+    for (size_t k = 0; k < places.hits.size(); ++k) {
+        const hit h = places.hits[k];
+        if (covered.contains(h.first) || covered.contains(h.second - 1)) continue;
+        places.hits[kept] = h;
+        if (!places.texts.empty() && kept != k) places.texts[kept] = std::move(places.texts[k]);
+        ++kept;
+    }
+    places.hits.resize(kept);
+    if (!places.texts.empty()) places.texts.resize(kept);
 }
 
-// The term's hits over all windows; at most `room` of them, else too_many_places.
-std::vector<hit> find_term(const options& opts, const std::string& text, const window_source& windows,
-                           int64_t room) {
-    std::vector<hit> hits;
-    if (text.empty()) return hits;
-    auto room_left = [&] { return static_cast<size_t>(std::max<int64_t>(0, room - int64_t(hits.size()))); };
-    auto add = [&](int32_t begin, int32_t end) {
-        if (room_left() == 0) throw scan::too_many_places{};
-        hits.emplace_back(begin, end);
-    };
-    if (opts.text_type == 1) {
-        const range_scanner scanner = scanner_named(text);
-        if (!scanner) return hits;
-        scan::capped_list<irange> ranges;
-        windows([&](const search_window& window) {
-            ranges.reset(room_left());
-            scanner(window.bytes, window.length, ranges);
-            for (const irange& r : ranges) add(window.offset + r.begin, window.offset + r.end);
-        });
-    } else {
-        const auto pattern_length = static_cast<int32_t>(text.size());
-        scan::capped_list<int32_t> starts;
-        windows([&](const search_window& window) {
-            starts.reset(room_left());
-            scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
-            for (int32_t s : starts) add(window.offset + s, window.offset + s + pattern_length);
-        });
+// Sorts the texts by begin and keeps one per begin, the one entered last, as the writer
+// keeps one range per begin.
+void keep_last_text_per_begin(std::vector<std::pair<int32_t, std::string>>& texts) {
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    size_t kept = 0;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        if (kept > 0 && texts[kept - 1].first == texts[k].first)
+            texts[kept - 1] = std::move(texts[k]);
+        else if (kept++ != k)
+            texts[kept - 1] = std::move(texts[k]);
     }
-    return hits;
+    texts.resize(kept);
 }
 
 }  // namespace
@@ -109,8 +99,10 @@ bool run_term_chain(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
     const bool ordinary = opts.text_type != 1;
     const int length = chain_length(opts);
+    const terms_setting setting = setting_for(opts, record.text);
     bool found[3] = {false, false, false};
     covered_bytes covered;
+    record.place_texts.clear();
 
     for (int i = 0; i < length; ++i) {
         asynchronous();
@@ -118,18 +110,18 @@ bool run_term_chain(analyze& record, const window_source& windows) {
 
         int64_t kept = 0;
         for (int k = 0; k < i; ++k) kept += static_cast<int64_t>(record.found[k].size());
-        std::vector<hit> hits = find_term(opts, opts.terms[i].text, windows, record.place_room - kept);
+        term_places places = find_term(setting, opts.terms[i].text, windows, record.place_room - kept);
+        std::vector<hit>& hits = places.hits;
         found[i] = !hits.empty();  // counted before any hit is dropped
+        if (ordinary) drop_collisions(places, covered);
+        for (size_t k = 0; k < places.texts.size(); ++k)
+            record.place_texts.emplace_back(hits[k].first, std::move(places.texts[k]));
         if (ordinary) {
-            // A hit whose first or last byte lies in an earlier term's kept hit is dropped;
-            // one that only touches or fully encloses it is kept.
-            std::erase_if(hits, [&](const hit& h) {
-                return covered.contains(h.first) || covered.contains(h.second - 1);
-            });
             covered.add(hits);
             record.taken.insert(record.taken.end(), hits.begin(), hits.end());
         }
         record.found[i] = std::move(hits);
     }
+    keep_last_text_per_begin(record.place_texts);
     return condition_holds(opts, length, found, length);
 }

@@ -20,6 +20,8 @@ enum skip_reason : int32_t {
     reason_changed,          // not the file that was measured any more (read back as it was)
     reason_too_many_places,  // its found places would push the search past its memory budget
     reason_same_file,        // another row of the job names the same file (see `same_file`)
+    reason_invalid_pattern,  // a pattern term that does not compile
+    reason_pattern_limit,    // matching a pattern ran into one of its limits
 };
 
 // The text a host shows for a reason ("" for reason_none).
@@ -33,6 +35,8 @@ inline const char* skip_reason_text(int32_t reason) {
     case reason_changed: return "changed since search";
     case reason_too_many_places: return "too many places";
     case reason_same_file: return "same file as";
+    case reason_invalid_pattern: return "invalid pattern";
+    case reason_pattern_limit: return "pattern match limit reached";
     default: return "";
     }
 }

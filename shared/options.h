@@ -6,7 +6,8 @@
 #include <string>
 
 // One term slot. For ordinary terms `text` holds the exact bytes to find; for particular
-// terms it names a kind of text: "Numerical", "WWW Address" or "Ip Address".
+// terms it names a kind of text: "Numerical", "WWW Address" or "Ip Address"; for pattern
+// terms it is a regular expression.
 struct _string {
     std::string text;
     int32_t next_logic = -1;  // how the next slot joins: -1 none, 1 And, 2 Or
@@ -15,7 +16,7 @@ struct _string {
 };
 
 struct options {
-    int8_t text_type = 0;          // 0 Ordinary, 1 Particular
+    int8_t text_type = 0;          // 0 Ordinary, 1 Particular, 2 Pattern (regular expressions)
     _string terms[3];              // A, B, C
     int8_t position = 0;           // 0 Entire, 1 Line, 2 Block
     int32_t begin_position = -1;   // Line: window begin within each line
@@ -31,6 +32,9 @@ struct options {
     int32_t delete_option = 0;     // 0 Fill, 1 Decrease
     int32_t file_format = 0;       // 0 Text, 1 Binary, 2 Auto
     int32_t line_format = 0;       // 0 Mac, 1 Unix, 2 Windows, 3 Auto
+    // Switches for ordinary and pattern terms; off is the behaviour without them.
+    bool ignore_case = false;      // ASCII letters match either case
+    bool whole_word = false;       // a hit is not preceded or followed by [A-Za-z0-9_]
 
     bool operator==(const options&) const = default;
 };

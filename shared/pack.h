@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "options.h"
@@ -42,6 +43,10 @@ struct _pack {
     options opts;
     std::vector<int32_t> begins[3];
     std::vector<int32_t> ends[3];
+    // The bytes to write at a place when they are not the operation's text as typed: a
+    // pattern's group references filled in, or the text in a UTF-16 file's encoding.
+    // (begin, bytes) pairs sorted by begin, one per begin; empty for most entries.
+    std::vector<std::pair<int32_t, std::string>> place_texts;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

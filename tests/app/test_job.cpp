@@ -1,6 +1,8 @@
 // A whole job from the main window: Go, the row statuses and their reasons, Working Stop,
 // finishing into a customised folder, Check Searching Results and the viewer's sequence.
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -72,6 +74,7 @@ private slots:
     void workingStopDuringGo();
     void workingStopDuringGoOverALargeTree();
     void twoNamesOfOneFileAreSearchedOnce();
+    void patternTermFromTheDialog();
     void customizeFolderUnquoting_data();
     void customizeFolderUnquoting();
     void viewerSequence_data();
@@ -346,6 +349,35 @@ void TestJob::twoNamesOfOneFileAreSearchedOnce() {
     QCOMPARE(Status(link), QString("FAIL"));
     QCOMPARE(Reason(link), "same file as " + QString::fromStdString(target));
     QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
+}
+
+// A pattern entered in the settings dialog, with both switches, searched and finished.
+void TestJob::patternTermFromTheDialog() {
+    const std::string input = write_file(*files_, "types.h", "uint32_t a; INT8_T b; xsize_t c;\n");
+    Open({input});
+    JobWindow->RadioPatternText->setChecked(true);
+    JobWindow->String_A->setText("(\\w+)_t\\b");
+    JobWindow->CheckIgnoreCase->setChecked(true);
+    JobWindow->CheckWholeWord->setChecked(true);
+    JobWindow->RadioEntire->setChecked(true);
+    JobWindow->RadioReplace->setChecked(true);
+    JobWindow->RefreshEnabling();
+    JobWindow->ReplacedText->setText("<$1>");
+    JobWindow->RunClick();
+    QCOMPARE(JobWindow->FileSettings[input].text_type, int8_t(2));
+
+    Go();
+    QCOMPARE(Status(input), QString("OK"));
+    // The viewer marks the entry's ranges, whatever kind of term found them.
+    const _pack& pack = ReplacerForm->SearchResults.at(input);
+    QCOMPARE(pack.begins[0], (std::vector<int32_t>{0, 12, 22}));
+    QCOMPARE(pack.ends[0], (std::vector<int32_t>{8, 18, 29}));
+
+    QTemporaryDir out;
+    Finish(out.path());
+    QCOMPARE(Status(input), QString("Done"));
+    QCOMPARE(read_file((out.path() + QString::fromStdString(input)).toStdString()),
+             QByteArray("<uint32> a; <INT8> b; <xsize> c;\n"));
 }
 
 void TestJob::customizeFolderUnquoting_data() {

@@ -112,6 +112,13 @@ private slots:
             {"DeleteLogic unchosen",
              [](TJobWindow& w) { w.RadioDelete->setChecked(true); w.DeleteLogic->setCurrentIndex(-1); },
              &TJobWindow::OperateSheet, "Nothing selected"},
+            {"invalid pattern",
+             [](TJobWindow& w) {
+                 w.RadioPatternText->setChecked(true);
+                 w.String_A->setText("(ab");
+                 w.SetActivePage(w.OperateSheet);
+             },
+             &TJobWindow::FindSheet, "Invalid pattern in String A: missing closing parenthesis at offset 3"},
             {"first failure wins",
              [](TJobWindow& w) {
                  w.String_A->clear();

@@ -156,6 +156,9 @@ private slots:
         QFETCH(bool, particular);
         QFETCH(int, operation);
         settings().RadioLine->setChecked(true);  // the wizard's answer is Entire File
+        settings().RadioPatternText->setChecked(true);  // and neither a pattern nor a switch
+        settings().CheckIgnoreCase->setChecked(true);
+        settings().CheckWholeWord->setChecked(true);
         settings().FormatLogic->setCurrentIndex(0);
         settings().LineFormatLogic->setCurrentIndex(0);
 
@@ -200,6 +203,7 @@ private slots:
         QCOMPARE(settings().FileSettings.size(), files.size() + 1);
         for (const auto& [path, entry] : settings().FileSettings) {
             QCOMPARE(entry.text_type, particular ? 1 : 0);
+            QVERIFY(!entry.ignore_case && !entry.whole_word);
             QCOMPARE(entry.terms[0].text, particular ? "WWW Address" : "needle");
             QCOMPARE(entry.position, 0);
             QCOMPARE(entry.operates, operation);

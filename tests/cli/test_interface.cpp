@@ -116,6 +116,11 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "-0", "a.txt"}, "-0: needs -l"},
         {{"-f", "one", "-n", "-l", "--json", "a.txt"}, "-l: conflicts with --json"},
         {{"-f", "one", "-n", "-g", "!", "a.txt"}, "-g: the glob is empty"},
+        {{"-e", "(ab", "-n", "a.txt"}, "-e: missing closing parenthesis at offset 3"},
+        {{"--regex", "a", "--and", "x[", "-n", "a.txt"}, "--and: missing terminating ] for character class at offset 2"},
+        {{"-e", "a", "-f", "b", "-n", "a.txt"}, "-f: given twice"},
+        {{"-k", "-e", "number", "-n", "a.txt"}, "-k: conflicts with -e"},
+        {{"-k", "-w", "-f", "number", "-n", "a.txt"}, "-w: not for kinds of text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -132,7 +137,7 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
 TEST_F(CliTest, HelpAndVersion) {
     const run_result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--entire", "--block",
+    for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--regex", "--ignore-case", "--word", "--entire", "--block",
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--json", "--quiet", "--glob",

@@ -54,8 +54,10 @@ struct search_outcome {
 };
 
 // Writes `content` to a file and runs the per-file search on it the way the search step
-// does: measured, opened, searched, closed. The result map is emptied afterwards.
-inline search_outcome search_bytes(const std::string& content, const options& opts) {
+// does: measured, opened, searched, closed. A match's entry is handed to `with_entry`
+// (when given); the result map is emptied afterwards.
+inline search_outcome search_bytes(const std::string& content, const options& opts,
+                                   const std::function<void(const _pack&)>& with_entry = {}) {
     temp_folder folder;
     do_file table;
     table.set_do_file({row_for(folder.write("input", content), opts)});
@@ -73,6 +75,7 @@ inline search_outcome search_bytes(const std::string& content, const options& op
         for (int t = 0; t < 3; ++t)
             for (size_t k = 0; k < pack.begins[t].size(); ++k)
                 outcome.found[t].emplace_back(pack.begins[t][k], pack.ends[t][k]);
+        if (with_entry) with_entry(pack);
     }
     _clear_export();
     return outcome;

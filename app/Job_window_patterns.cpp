@@ -1,0 +1,68 @@
+// The settings dialog's pattern choice and its "Ignore Case" and "Whole Word" switches:
+// their controls, their settings-file keys and the check of the patterns typed.
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QRadioButton>
+
+#include "Job_window.h"
+#include "Pattern_term.h"
+
+namespace {
+
+// The settings-file keys of the switches. A key is written only while its switch is on,
+// so the default file stays as it always was.
+const char* const ignore_case_key = "IgnoreCase";
+const char* const whole_word_key = "WholeWord";
+
+// "Yes" ticks the box, "No" or no value unticks it; any other value changes nothing.
+void apply_switch(QCheckBox* box, const std::string& value) {
+    if (value == "Yes") box->setChecked(true);
+    if (value == "No" || value.empty()) box->setChecked(false);
+}
+
+}  // namespace
+
+void TJobWindow::BuildPatternControls(QGridLayout* grid) {
+    RadioPatternText = new QRadioButton("Pattern", FindSheet);
+    CheckIgnoreCase = new QCheckBox("Ignore Case", FindSheet);
+    CheckWholeWord = new QCheckBox("Whole Word", FindSheet);
+    grid->addWidget(RadioPatternText, 0, 1, 1, 2);
+    grid->addWidget(CheckIgnoreCase, 7, 0);
+    grid->addWidget(CheckWholeWord, 7, 1, 1, 2);
+}
+
+void TJobWindow::ApplyPatternConfiguration() {
+    apply_switch(CheckIgnoreCase, Configuration.value(ignore_case_key));
+    apply_switch(CheckWholeWord, Configuration.value(whole_word_key));
+}
+
+void TJobWindow::SavePatternConfiguration() {
+    Configuration.value(ignore_case_key) = CheckIgnoreCase->isChecked() ? "Yes" : "";
+    Configuration.value(whole_word_key) = CheckWholeWord->isChecked() ? "Yes" : "";
+}
+
+void TJobWindow::RefreshPatternControls() {
+    // The switches concern strings, not kinds of text.
+    const bool strings = RadioOrdinaryText->isChecked() || RadioPatternText->isChecked();
+    CheckIgnoreCase->setEnabled(strings);
+    CheckWholeWord->setEnabled(strings);
+}
+
+void TJobWindow::LoadPatternSwitches(const options& entry) {
+    CheckIgnoreCase->setChecked(entry.ignore_case);
+    CheckWholeWord->setChecked(entry.whole_word);
+}
+
+const char* TJobWindow::PatternError() {
+    if (!RadioPatternText->isChecked()) return nullptr;
+    const std::pair<const TLabeledEdit*, const char*> strings[] = {
+        {String_A, "String A"}, {String_B, "String B"}, {String_C, "String C"}};
+    for (const auto& [edit, name] : strings) {
+        if (!edit->isEnabled()) continue;
+        const std::string error = pattern_error(edit->text().toStdString());
+        if (error.empty()) continue;
+        PatternMessage = std::string("Invalid pattern in ") + name + ": " + error;
+        return PatternMessage.c_str();
+    }
+    return nullptr;
+}

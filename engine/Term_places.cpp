@@ -1,0 +1,161 @@
+// Finding one term's places: literal bytes, kinds of text, and terms matched by PCRE2
+// (patterns, switches, UTF-16 files).
+#include "Term_places.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "Asearch_scan.h"
+#include "Pattern_term.h"
+#include "Replacement_text.h"
+
+namespace {
+
+using range_scanner = void (*)(const char*, int32_t, scan::capped_list<irange>&);
+
+// The recogniser a particular term names; null for a name that is none of them.
+range_scanner scanner_named(const std::string& name) {
+    if (name == "Numerical") return scan::find_numbers;
+    if (name == "WWW Address") return scan::find_www;
+    if (name == "Ip Address") return scan::find_ip;
+    return nullptr;
+}
+
+// The operation's text as typed; null for Delete, which writes no text.
+const std::string* operation_text(const options& opts) {
+    if (opts.operates == 0) return &opts.replace_text;
+    if (opts.operates == 1) return &opts.insert_text;
+    return nullptr;
+}
+
+// The windows without the byte-order mark, so that a term never finds (or replaces) part
+// of it: a UTF-16 mark always, a UTF-8 mark for patterns (a literal finds the mark only
+// when it is asked for). In a UTF-16 file every window starts on a whole code unit.
+window_source text_windows(const terms_setting& setting, const window_source& windows) {
+    const bool wide = is_utf16(setting.file.form);
+    const bool skip_mark = wide || setting.opts.text_type == 2;
+    const int32_t mark = skip_mark ? setting.file.mark_length : 0;
+    if (mark == 0 && !wide) return windows;
+    return [&windows, mark, wide](const std::function<void(const search_window&)>& visit) {
+        windows([&](const search_window& window) {
+            search_window cut = window;
+            int32_t drop = std::max(mark - window.offset, 0);
+            if (wide && (window.offset + drop) % 2 != 0) ++drop;
+            if (drop >= cut.length) return;
+            cut.offset += drop;
+            cut.bytes += drop;
+            cut.length -= drop;
+            visit(cut);
+        });
+    };
+}
+
+// A kind of text in a UTF-16 file: the recogniser reads each code unit as one byte (units
+// beyond ASCII as a byte that is no digit, letter or punctuation) and its ranges are
+// mapped back to the units' bytes.
+template <typename Add>
+void find_kind_in_units(range_scanner scanner, const search_window& window, text_form form,
+                        size_t room, const Add& add) {
+    std::string narrow(static_cast<size_t>(window.length / 2), '\0');
+    for (size_t u = 0; u < narrow.size(); ++u) {
+        const char16_t unit = unit_at(window.bytes + 2 * u, form);
+        narrow[u] = static_cast<char>(unit < 0x80 ? unit : 0x80);
+    }
+    scan::capped_list<irange> ranges;
+    ranges.reset(room);
+    scanner(narrow.data(), static_cast<int32_t>(narrow.size()), ranges);
+    for (const irange& r : ranges) add(window.offset + 2 * r.begin, window.offset + 2 * r.end);
+}
+
+term_places find_kind(const terms_setting& setting, range_scanner scanner,
+                      const std::string& place_text, const window_source& windows, size_t room) {
+    term_places places;
+    places.room = room;
+    const auto add = [&](int32_t begin, int32_t end) {
+        places.add(begin, end, setting.place_texts, place_text);
+    };
+    scan::capped_list<irange> ranges;
+    windows([&](const search_window& window) {
+        if (is_utf16(setting.file.form)) {
+            find_kind_in_units(scanner, window, setting.file.form, places.room_left(), add);
+            return;
+        }
+        ranges.reset(places.room_left());
+        scanner(window.bytes, window.length, ranges);
+        for (const irange& r : ranges) add(window.offset + r.begin, window.offset + r.end);
+    });
+    return places;
+}
+
+term_places find_bytes(const terms_setting& setting, const std::string& text,
+                       const std::string& place_text, const window_source& windows, size_t room) {
+    term_places places;
+    places.room = room;
+    const auto pattern_length = static_cast<int32_t>(text.size());
+    scan::capped_list<int32_t> starts;
+    windows([&](const search_window& window) {
+        starts.reset(places.room_left());
+        scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
+        for (int32_t s : starts)
+            places.add(window.offset + s, window.offset + s + pattern_length, setting.place_texts,
+                       place_text);
+    });
+    return places;
+}
+
+term_places find_matches(const terms_setting& setting, const std::string& text,
+                         const std::string& place_text, const window_source& windows, size_t room) {
+    const options& opts = setting.opts;
+    const bool pattern = opts.text_type == 2;
+    const std::shared_ptr<const compiled_term> term = compile_term(
+        {text, !pattern, opts.ignore_case, opts.whole_word, setting.file.form});
+
+    // Only a pattern's groups make the text differ from place to place.
+    std::optional<replacement_template> expansion;
+    const std::string* typed = operation_text(opts);
+    if (setting.place_texts && pattern && typed && refers_to_groups(*typed))
+        expansion.emplace(*typed, *term, setting.file.form);
+
+    term_places places;
+    places.room = room;
+    windows([&](const search_window& window) {
+        term->each_match(window.bytes, window.length, [&](const std::vector<byte_span>& groups) {
+            places.add(window.offset + groups[0].begin, window.offset + groups[0].end,
+                       setting.place_texts,
+                       expansion ? expansion->expand(window.bytes, groups) : place_text);
+        });
+    });
+    return places;
+}
+
+}  // namespace
+
+terms_setting setting_for(const options& opts, file_text_form file) {
+    terms_setting setting{opts, file};
+    const std::string* typed = operation_text(opts);
+    setting.place_texts =
+        typed && (is_utf16(file.form) || (opts.text_type == 2 && refers_to_groups(*typed)));
+    return setting;
+}
+
+term_places find_term(const terms_setting& setting, const std::string& text,
+                      const window_source& all_windows, int64_t room) {
+    if (text.empty()) return {};
+    const size_t places_room = static_cast<size_t>(std::max<int64_t>(room, 0));
+    const options& opts = setting.opts;
+    const window_source windows = text_windows(setting, all_windows);
+    // The same bytes at every place, when places carry their text at all.
+    const std::string* typed = operation_text(opts);
+    const std::string place_text =
+        setting.place_texts && typed ? encoded_for(*typed, setting.file.form) : std::string();
+
+    if (opts.text_type == 1) {
+        const range_scanner scanner = scanner_named(text);
+        return scanner ? find_kind(setting, scanner, place_text, windows, places_room) : term_places{};
+    }
+    const bool plain_bytes = opts.text_type == 0 && !opts.ignore_case && !opts.whole_word &&
+                             !is_utf16(setting.file.form);
+    if (plain_bytes) return find_bytes(setting, text, place_text, windows, places_room);
+    return find_matches(setting, text, place_text, windows, places_room);
+}
