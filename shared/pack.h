@@ -23,6 +23,9 @@ struct f_buffer {
     // refuse a file that has changed since. -1 = unknown.
     int64_t disk_size = -1;
     int64_t disk_mtime_ns = -1;
+    int64_t disk_inode = -1;
+    int64_t disk_ctime_ns = -1;
+    int64_t disk_dev = -1;
 
     f_buffer() = default;
     // One record per loaded file: a copy would free the same blocks twice.
