@@ -12,7 +12,7 @@ enum class opt_id {
     find, and_term, or_term, kinds, escapes,
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
-    file_format, line_format, out, in_place,
+    file_format, line_format, out, in_place, force, break_links,
     dry_run, json, quiet, help, version,
 };
 
@@ -43,6 +43,8 @@ constexpr option_info option_table[] = {
     {0, "line-format", true, opt_id::line_format},
     {'o', "out", true, opt_id::out},
     {'i', "in-place", false, opt_id::in_place},
+    {0, "force", false, opt_id::force},
+    {0, "break-links", false, opt_id::break_links},
     {'n', "dry-run", false, opt_id::dry_run},
     {0, "json", false, opt_id::json},
     {'q', "quiet", false, opt_id::quiet},
@@ -94,6 +96,7 @@ private:
     std::optional<typed_text> new_text_;  // the text of -r or --insert-*
     options opts_;
     bool dry_run_ = false, json_ = false, quiet_ = false;
+    write_allowances allowances_;
     std::string out_folder_;
 };
 
@@ -222,6 +225,8 @@ std::string request_builder::apply(const option_info& option, const std::string&
         out_folder_ = value;
         return "";
     case opt_id::in_place: return claim(destination_option_, spelled, "output place");
+    case opt_id::force: allowances_.force = true; return "";
+    case opt_id::break_links: allowances_.break_links = true; return "";
     case opt_id::dry_run: dry_run_ = true; return "";
     case opt_id::json: json_ = true; return "";
     case opt_id::quiet: quiet_ = true; return "";
@@ -272,6 +277,7 @@ std::string request_builder::finish(cli_request& request) {
         request.save_folder = "Customize";
         request.customize_folder = out_folder_;
     }
+    request.allowances = allowances_;
     request.dry_run = dry_run_;
     request.json = json_;
     request.quiet = quiet_;

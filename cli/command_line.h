@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "File_dispose.h"
 #include "options.h"
 
 struct cli_request {
@@ -12,6 +13,7 @@ struct cli_request {
     std::vector<std::string> paths;      // files, or folders whose files are all taken
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
+    write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool json = false;
     bool quiet = false;

@@ -132,6 +132,7 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
 
 job_summary run_job(const cli_request& request, const std::vector<input_file>& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report) {
+    set_write_allowances(request.allowances);
     job_runner runner(request, progress, report);
     for (const auto& batch : cut_batches(inputs)) runner.run_batch(inputs, batch);
     return runner.summary;
