@@ -15,6 +15,7 @@
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
+#include "Replace_anyway.h"
 #include "Rp.h"
 #include "Status_view.h"
 
@@ -239,6 +240,13 @@ void TReplacerForm::TodoImageBtnClick() {
                        }
                        return FollowerDone.load();
                    });
+    OfferReplaceAnyway(this, SearchResults, [&](const result_map_type& refused) {
+        RunEnginePhase([&] { finishing(refused, save_folder, customize_folder); },
+                       [&](bool ended) {
+                           if (ended) mark_finished_rows(*this);
+                           return ended;
+                       });
+    });
 
     StopBusy();
     PanelStatus->clear();
