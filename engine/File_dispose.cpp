@@ -103,9 +103,11 @@ int32_t dispose::apply() {
     const bool overwrite = save_folder == "Overwrite";
     std::string target;
     if (overwrite) {
-        // The input's own file, through any symbolic link.
+        // The input's own file, through any symbolic link. Content shorter or longer than
+        // the file it was loaded from would replace the file with part of it.
         target = resolved(file_name);
-        if (target.empty()) return refuse(*this, "changed since search");
+        const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
+        if (target.empty() || partly_loaded) return refuse(*this, "changed since search");
     } else {
         target = join_path(out_folder, output_name(*this));
         if (replaces_input(target, file_name)) return refuse(*this, "output would overwrite input");

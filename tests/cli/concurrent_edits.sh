@@ -5,8 +5,8 @@
 #     Two in-place runs over the same tree of FILES files (default 1000) at once, each
 #     replacing a different word. Fails when a file either run reported "Done" no longer
 #     holds that run's edit, or when a temporary file is left.
-#   concurrent_edits.sh GRAVELKIN logger [ROUNDS]
-#     A logger appends a numbered line to one file every few milliseconds while an
+#   concurrent_edits.sh GRAVELKIN logger [ROUNDS] [PAUSE]
+#     A logger appends a numbered line to one file every PAUSE seconds (default 0.003) while an
 #     in-place run replaces a word in it; counts the logger's lines missing afterwards,
 #     and those missing in rounds the run reported "Done". Prints figures only.
 set -euo pipefail
@@ -51,24 +51,26 @@ concurrent_runs() {
 }
 
 logger_rounds() {
-    local rounds=${1:-10} round total_lost=0 lost_done=0 done_rounds=0
+    local rounds=${1:-10} pause=${2:-0.003} round total_lost=0 lost_done=0 done_rounds=0
     for ((round = 0; round < rounds; ++round)); do
         local file=$root/log$round.txt
-        head -c 4000000 /dev/zero | tr '\0' 'x' > "$file"
+        head -c 100000 /dev/zero | tr '\0' 'x' > "$file"
         printf '\nalpha\n' >> "$file"
         (
             line=0
             while [[ ! -e $root/stop$round ]]; do
                 line=$((line + 1))
                 echo "logged $line" >> "$file"
-                sleep 0.003
+                sleep "$pause"
             done
             echo "$line" > "$root/count$round"
         ) &
         local logger=$!
         sleep 0.02
         local status
-        status=$("$program" -q -i -f alpha -r ALPHA "$file" | cut -f1) || true
+        status=$("$program" -q -i -f alpha -r ALPHA "$file") || true
+        echo "round $round: ${status//$'\t'/ }" | sed "s|$root/||g" >&2
+        status=${status%%$'\t'*}
         sleep 0.02
         touch "$root/stop$round"
         wait "$logger"
@@ -83,11 +85,11 @@ logger_rounds() {
             lost_done=$((lost_done + missing))
         fi
     done
-    echo "rounds $rounds; Done in $done_rounds; lines lost: $total_lost, of them in rounds reported Done: $lost_done"
+    echo "rounds $rounds, a line every $pause s; Done in $done_rounds; lines lost: $total_lost, of them in rounds reported Done: $lost_done"
 }
 
 case $mode in
 runs) concurrent_runs "${3:-1000}" ;;
-logger) logger_rounds "${3:-10}" ;;
+logger) logger_rounds "${3:-10}" "${4:-0.003}" ;;
 *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac

@@ -117,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "9876543210"}),
     [](const ::testing::TestParamInfo<outside_edit>& info) { return info.param.name; });
 
+TEST_F(dispose_overwrite, content_loaded_from_part_of_the_file_is_refused) {
+    // The file grew between being measured and being loaded: the state recorded at the
+    // load is the whole file's, the content only the measured part.
+    append(input, "grown\n");
+    dispose writer = overwriter();
+    writer.pack = make_pack(make_buffer(input, content), replace_with("#"), {{0, 2, 3}});
+    EXPECT_EQ(writer.apply(), -1);
+    EXPECT_EQ(writer.failure, "changed since search");
+    EXPECT_EQ(read_file(input), content + "grown\n");
+}
+
 TEST_F(dispose_overwrite, other_runs_wait_from_final_check_to_rename_and_then_refuse) {
     dispose first = overwriter();
     dispose second = overwriter();  // loaded the same old file
