@@ -66,6 +66,9 @@ std::string held_input::open(const std::string& path, const f_buffer& loaded) {
 std::string held_input::lock() {
     const auto give_up = std::chrono::steady_clock::now() + lock_patience;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        // Where the file system has no such locks (some network file systems), the final
+        // check still guards against every change made before it.
+        if (errno == EBADF || errno == ENOLCK || errno == EOPNOTSUPP) return "";
         if (errno != EWOULDBLOCK && errno != EINTR) return "cannot write";
         if (std::chrono::steady_clock::now() > give_up) return "locked by another program";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -22,7 +22,8 @@ public:
     const struct stat& status() const { return status_; }
 
     // Takes the advisory lock every run of this program takes before its final check,
-    // waiting a while for another run to finish its rename. "" or the reason.
+    // waiting a while for another run to finish its rename. "" (also where the file system
+    // has no such locks) or the reason.
     std::string lock();
     // The final check, under the lock: `path` still names the opened file, and that file
     // is still what the search loaded. "" or "changed since search".
