@@ -12,6 +12,7 @@ struct refusal_case {
     const char* reason;
     const char* allowing_option;
 };
+void PrintTo(const refusal_case& given, std::ostream* out) { *out << given.name; }
 
 class InPlaceRefusal : public CliTest, public ::testing::WithParamInterface<refusal_case> {
 protected:

@@ -76,6 +76,7 @@ struct outside_edit {
     std::function<void(const std::string& path)> edit;
     std::string after;  // the file's content after the edit
 };
+void PrintTo(const outside_edit& edit, std::ostream* out) { *out << edit.name; }
 
 class edit_before_final_check : public dispose_overwrite,
                                 public ::testing::WithParamInterface<outside_edit> {};
