@@ -7,6 +7,8 @@
 
 #include "Asearch.h"
 #include "File_dispose.h"
+#include "Forms.h"
+#include "Rp.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ void OfferReplaceAnyway(QWidget* owner, const result_map_type& results,
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::No);
     box.setDetailedText(lines.join('\n'));
+    // Placed where the program's other messages appear.
+    if (ReplacerForm) ReplacerForm->PlaceAtOffset(&box, 200, 200);
     if (box.exec() != QMessageBox::Yes) return;
 
     const write_allowances before = get_write_allowances();
