@@ -1,8 +1,11 @@
 #include "Config_template.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -75,7 +78,31 @@ std::size_t text_length(const std::string& line) {
     return length;
 }
 
+// Opens the settings file without ever waiting (a FIFO or a device in its place must not
+// stop the program); -1 when it cannot be opened.
+int open_settings(const std::string& path, int flags) {
+    return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+// Reads the whole of the open file into `content`; false on a read error.
+bool read_all(int fd, std::string& content, std::size_t limit) {
+    char block[4096];
+    while (content.size() <= limit) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        content.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
 }  // namespace
+
+bool Configuration::fits_line(const std::string& key, const std::string& value) {
+    return key.size() + 3 + value.size() <= max_line_length &&
+           value.find_first_of("\r\n") == std::string::npos;
+}
 
 Configuration::Configuration() {
     std::error_code error;
@@ -93,14 +120,25 @@ std::string& Configuration::value(const std::string& key) { return values_[key];
 void Configuration::write_defaults() { write_text(settings_text(default_value_of)); }
 
 void Configuration::save() {
-    write_text(settings_text([this](const std::string& key) { return value(key); }));
+    // A value whose line the reader would refuse is written as its default, so the file
+    // always reads back.
+    write_text(settings_text([this](const std::string& key) {
+        const std::string& current = value(key);
+        return fits_line(key, current) ? current : default_value_of(key);
+    }));
 }
 
 bool Configuration::read_file() {
-    std::ifstream file(file_path_, std::ios::binary);
-    if (!file.is_open()) return false;
-    const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    broken_ = !read_text(content);
+    const int fd = open_settings(file_path_, O_RDONLY);
+    if (fd < 0) return false;
+    // Only a small regular file is read; anything else is broken without a byte read.
+    struct stat status {};
+    std::string content;
+    broken_ = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+              status.st_size > static_cast<off_t>(max_file_size) ||
+              !read_all(fd, content, max_file_size) || content.size() > max_file_size ||
+              !read_text(content);
+    ::close(fd);
     return true;
 }
 
@@ -127,13 +165,24 @@ bool Configuration::read_text(const std::string& content) {
 }
 
 void Configuration::write_text(const std::string& text) {
-    std::ofstream file(file_path_, std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) return;
+    const int fd = open_settings(file_path_, O_WRONLY | O_CREAT);
+    if (fd < 0) return;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return;
+    }
     std::string bytes;
     bytes.reserve(text.size() + 64);
     for (char c : text) {
         if (c == '\n') bytes += '\r';
         bytes += c;
     }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::close(fd);
 }

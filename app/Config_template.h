@@ -10,8 +10,9 @@ class Configuration {
 public:
     // The settings file lives in the working folder current at construction; a later
     // change of the working folder does not move it. A missing file is first created
-    // with the default text. A broken file (a line without "=", or one longer than
-    // 255 characters) stops the reading there and leaves broken() true.
+    // with the default text. A broken file (a line without "=", one longer than
+    // 255 characters, a file over 64 KiB or not a regular file) stops the reading there
+    // and leaves broken() true.
     Configuration();
 
     // The value of `key`; a key the table lacks is added with an empty value.
@@ -20,7 +21,8 @@ public:
     // Writes the built-in default text over the file. The table is not changed.
     void write_defaults();
     // Writes the file from the table's current values of the eleven known keys, and a line
-    // for each pattern switch ("IgnoreCase", "WholeWord") whose value is "Yes".
+    // for each pattern switch ("IgnoreCase", "WholeWord") whose value is "Yes"; a value too
+    // long for its line is written as the key's default.
     void save();
 
     bool broken() const { return broken_; }
@@ -30,6 +32,11 @@ public:
 
     // The longest line the reader accepts, line end not counted.
     static constexpr std::size_t max_line_length = 255;
+    // The largest settings file read; a larger one, or one that is not a regular file
+    // (a device, a FIFO), is broken.
+    static constexpr std::size_t max_file_size = 64 * 1024;
+    // Whether the line "key = value" can be written and read back.
+    static bool fits_line(const std::string& key, const std::string& value);
 
 private:
     // Fills the table from `content`; false at the first malformed line.

@@ -5,8 +5,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include <string_view>
-
 #include "Job_window.h"
 #include "Job_window_host.h"
 
@@ -24,15 +22,6 @@ void save_selection(Configuration& settings, const char* key,
                     std::initializer_list<std::pair<const QRadioButton*, const char*>> buttons) {
     for (const auto& [button, word] : buttons)
         if (button->isChecked()) settings.value(key) = word;
-}
-
-// The longest folder whose "CustomizeFolder" line the settings file can read back.
-constexpr std::size_t longest_folder =
-    Configuration::max_line_length - std::string_view("CustomizeFolder = \"\"").size();
-
-// A folder the settings file can hold: one line, short enough to be read again.
-bool storable_folder(const std::string& folder) {
-    return folder.size() <= longest_folder && folder.find_first_of("\r\n") == std::string::npos;
 }
 
 }  // namespace
@@ -80,7 +69,9 @@ void TJobWindow::RadioCustomizeFolderClick() {
         return;
     }
     const std::string folder = BrowseForFolder().toStdString();
-    if (folder.empty() || !storable_folder(folder)) {
+    const std::string quoted = "\"" + folder + "\"";
+    // A folder the settings file can hold: one line, short enough to be read again.
+    if (folder.empty() || !Configuration::fits_line("CustomizeFolder", quoted)) {
         // Nothing usable chosen: the earlier choice stays in force, on screen and in the table.
         if (!folder.empty()) job_window_host::ShowMessage("Input is error");
         const QSignalBlocker quiet(ChosenFolderButton);
@@ -89,7 +80,7 @@ void TJobWindow::RadioCustomizeFolderClick() {
         return;
     }
     CustomizeFolderShow->setText(QString::fromStdString(folder));
-    Configuration.value("CustomizeFolder") = "\"" + folder + "\"";
+    Configuration.value("CustomizeFolder") = quoted;
     ChooseSaveFolder(RadioCustomizeFolder);
     FolderChosen = true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Asearch.h"
+#include "File_dispose.h"
 #include "Folder_filters.h"
 #include "options.h"
 #include "pack.h"
@@ -92,9 +93,12 @@ public:
     result_map_type SearchResults;   // the results of the last search
     scan_job EngineJob;              // the engine's state for Go and finishing
     TJobRunner* JobRunner = nullptr; // runs EngineJob's calls off this thread
-    enum class JobStep { Go, Finish };
+    // ForcedFinish: finishing again the entries the user chose to replace anyway.
+    enum class JobStep { Go, Finish, ForcedFinish };
     JobStep RunningStep = JobStep::Go;  // what JobRunner runs now, or ran last
     int JobFiles = 0;                // rows or entries in the running step
+    result_map_type ForcedEntries;   // what a ForcedFinish step writes
+    write_allowances AllowancesBeforeForcing;  // restored when that step ends
     // Files done out of files in the job, in the status strip during Go and Finish
     // (created with the first job, Rp_job.cpp).
     QProgressBar* JobProgress = nullptr;
@@ -142,6 +146,7 @@ public:
     void DiscardPreviousJob();
     void ShowRowsDone(const std::vector<row_event>& events);  // row statuses from the engine
     void JobEnded(bool cancelled);
+    void OfferToForceRefused();
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).
     void Menu_ViewPositionsClick();

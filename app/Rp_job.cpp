@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 
 #include "Customize_folder.h"
 #include "File_aux.h"
+#include "File_dispose.h"
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
+#include "Replace_anyway.h"
 #include "Rp.h"
 #include "Status_view.h"
 
@@ -115,6 +118,21 @@ void TReplacerForm::TodoImageBtnClick() {
     });
 }
 
+// Asks whether the files the last finishing refused for their mode, owner or attributes
+// are replaced anyway, and on yes finishes just those with the writers allowed to force.
+void TReplacerForm::OfferToForceRefused() {
+    ForcedEntries = OfferReplaceAnyway(this, SearchResults, EngineJob.finish_outcomes());
+    if (ForcedEntries.empty()) return;
+    AllowancesBeforeForcing = get_write_allowances();
+    set_write_allowances({.force = true, .break_links = AllowancesBeforeForcing.break_links});
+    const std::string customize_folder =
+        CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
+    const std::string save_folder = JobWindow->Configuration.value("SaveFolder");
+    start_job_step(*this, JobStep::ForcedFinish, int(ForcedEntries.size()), [this, save_folder, customize_folder] {
+        EngineJob.finishing(ForcedEntries, save_folder, customize_folder);
+    });
+}
+
 // "Open" for each row the preparation could open and found not empty; "OK", or "FAIL"
 // with the reason, for each row searched; "Done", or "FAIL" and why, for each entry
 // finished. Rows the engine did not come to keep their status.
@@ -165,6 +183,14 @@ void TReplacerForm::JobEnded(bool cancelled) {
         PanelStatus->setText(QStringLiteral("Job stopped: %1 of %2 files done.").arg(done).arg(JobFiles));
     else
         PanelStatus->clear();
+
+    if (RunningStep == JobStep::ForcedFinish) {
+        set_write_allowances(AllowancesBeforeForcing);
+        ForcedEntries.clear();
+    } else if (RunningStep == JobStep::Finish && !cancelled) {
+        // Asked once this handler has returned, so the question never runs inside it.
+        QTimer::singleShot(0, this, &TReplacerForm::OfferToForceRefused);
+    }
 }
 
 // Forgets the table and the results of the last job. The engine's own result map points

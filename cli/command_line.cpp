@@ -15,6 +15,7 @@ enum class opt_id {
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place,
     glob, no_ignore, binary, no_hidden, follow,
+    file_format, line_format, out, in_place, force, break_links,
     dry_run, json, quiet, help, version,
     verbose, files_with_matches, null, color,
 };
@@ -54,6 +55,8 @@ constexpr option_info option_table[] = {
     {0, "binary", false, opt_id::binary},
     {0, "no-hidden", false, opt_id::no_hidden},
     {'L', "follow", false, opt_id::follow},
+    {0, "force", false, opt_id::force},
+    {0, "break-links", false, opt_id::break_links},
     {'n', "dry-run", false, opt_id::dry_run},
     {0, "json", false, opt_id::json},
     {'q', "quiet", false, opt_id::quiet},
@@ -113,6 +116,7 @@ private:
     bool dry_run_ = false, json_ = false, quiet_ = false;
     bool verbose_ = false, files_with_matches_ = false, null_ = false;
     colour_choice colour_ = colour_choice::automatic;
+    write_allowances allowances_;
     std::string out_folder_;
     walk_options walk_;
 };
@@ -260,6 +264,8 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::binary: walk_.skip_binary = false; return "";
     case opt_id::no_hidden: walk_.skip_hidden = true; return "";
     case opt_id::follow: walk_.follow_links_out = true; return "";
+    case opt_id::force: allowances_.force = true; return "";
+    case opt_id::break_links: allowances_.break_links = true; return "";
     case opt_id::dry_run: dry_run_ = true; return "";
     case opt_id::json: json_ = true; return "";
     case opt_id::quiet: quiet_ = true; return "";
@@ -333,6 +339,7 @@ std::string request_builder::finish(cli_request& request) {
         request.customize_folder = out_folder_;
     }
     request.walk = walk_;
+    request.allowances = allowances_;
     request.dry_run = dry_run_;
     request.json = json_;
     request.quiet = quiet_;

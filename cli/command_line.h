@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Walk.h"
+#include "File_dispose.h"
 #include "options.h"
 
 enum class colour_choice { automatic, always, never };
@@ -17,6 +18,7 @@ struct cli_request {
     walk_options walk;                   // what walking a folder leaves out (-g, --no-ignore, ...)
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
+    write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool json = false;
     bool quiet = false;                  // no progress display, no summary line

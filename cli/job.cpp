@@ -136,6 +136,7 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
 
 job_summary run_job(scan_job& job, const cli_request& request, const std::vector<input_file>& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report) {
+    set_write_allowances(request.allowances);
     job_runner runner(job, request, progress, report);
     // One file listed twice (two names of it, or one name in two batches) is done once.
     job.remember_files(true);

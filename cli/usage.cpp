@@ -42,6 +42,10 @@ Output (where results are written):
   -i, --in-place            write over the input files
                             (neither: the mirror tree below the documents folder, in
                             Gravelkin)
+      --force               with -i: also replace read-only files and files whose owner
+                            or extended attributes cannot be kept
+      --break-links         with -i: replace a file with other hard links under this name
+                            only (the other names keep the old content)
   -n, --dry-run             search only; print every found place; write nothing
 
 Reporting:

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 
+#include "File_dispose_input.h"
 #include "File_dispose_parts.h"
 
 namespace {
@@ -13,10 +15,6 @@ namespace {
 bool is_folder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-int64_t mtime_ns(const struct stat& status) {
-    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
 }
 
 // `path` with every symbolic link resolved, or "" when it does not exist.
@@ -66,18 +64,6 @@ std::string prepare_output_folder(dispose& writer) {
     return is_folder(writer.out_folder) ? std::string() : "cannot create folder";
 }
 
-// The file an overwrite replaces: the input's own file, through any symbolic link, and
-// only while it is still what the search loaded (or what an earlier finishing wrote).
-std::string overwrite_target(const dispose& writer, std::string& target, struct stat& input) {
-    target = resolved(writer.file_name);
-    if (target.empty() || ::stat(target.c_str(), &input) != 0 || !S_ISREG(input.st_mode))
-        return "changed since search";
-    const f_buffer& buffer = *writer.pack.buffer;
-    const bool size_changed = buffer.disk_size >= 0 && input.st_size != buffer.disk_size;
-    const bool time_changed = buffer.disk_mtime_ns >= 0 && mtime_ns(input) != buffer.disk_mtime_ns;
-    return size_changed || time_changed ? "changed since search" : std::string();
-}
-
 // Whether writing `target` would replace the input file or the file its link points to.
 bool replaces_input(const std::string& target, const std::string& input) {
     const std::string entry = canonical_entry(target);
@@ -89,7 +75,17 @@ int32_t refuse(dispose& writer, const std::string& reason) {
     return -1;
 }
 
+std::atomic<bool> allow_force{false};
+std::atomic<bool> allow_break_links{false};
+
 }  // namespace
+
+void set_write_allowances(const write_allowances& allowances) {
+    allow_force = allowances.force;
+    allow_break_links = allowances.break_links;
+}
+
+write_allowances get_write_allowances() { return {allow_force.load(), allow_break_links.load()}; }
 
 int32_t dispose::apply() {
     failure.clear();
@@ -107,16 +103,19 @@ int32_t dispose::apply() {
 
     const bool overwrite = save_folder == "Overwrite";
     std::string target;
-    struct stat input {};
     if (overwrite) {
-        const std::string changed = overwrite_target(*this, target, input);
-        if (!changed.empty()) return refuse(*this, changed);
+        // The input's own file, through any symbolic link. Content shorter or longer than
+        // the file it was loaded from would replace the file with part of it.
+        target = resolved(file_name);
+        const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
+        if (target.empty() || partly_loaded) return refuse(*this, "changed since search");
     } else {
         target = join_path(out_folder, output_name(*this));
         if (replaces_input(target, file_name)) return refuse(*this, "output would overwrite input");
     }
 
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
+    const replaced_input input{buffer, get_write_allowances()};
     struct stat written {};
     const std::string write_failure = replace_file(
         target, overwrite ? &input : nullptr,
@@ -126,14 +125,13 @@ int32_t dispose::apply() {
             return out.finish();
         },
         &written);
-    if (!write_failure.empty()) return refuse(*this, write_failure);
-
-    if (overwrite) {
+    const bool replaced = write_failure.empty() || write_failure == "changed while replacing";
+    if (overwrite && replaced) {
         // The file now differs from what the search loaded; finishing the same results
         // again must still be allowed to replace it.
-        pack.buffer->disk_size = written.st_size;
-        pack.buffer->disk_mtime_ns = mtime_ns(written);
+        remember_disk_state(*pack.buffer, written);
     }
+    if (!write_failure.empty()) return refuse(*this, write_failure);
     written_path = target;
     return 1;
 }

@@ -22,8 +22,11 @@ struct dispose {
 
     // Why the last apply wrote nothing ("" when it wrote its file).
     // One of "buffer released", "no file name", "output folder missing" (Customize),
-    // "cannot create folder", "unknown operation", "changed since search" (Overwrite),
-    // "output would overwrite input" (Default, Customize) or "cannot write".
+    // "cannot create folder", "unknown operation", "output would overwrite input" (Default,
+    // Customize), "cannot write", or for Overwrite: "changed since search", "has other
+    // hard links", "cannot keep owner", "read-only", "cannot keep attributes", "locked by
+    // another program", and "changed while replacing" (the output was written, but a
+    // program that does not lock changed the old file in the moment before the rename).
     std::string failure;
     // The file the last apply wrote.
     std::string written_path;
@@ -31,6 +34,19 @@ struct dispose {
     // 1 when the output was written completely, -1 otherwise (see `failure`).
     int32_t apply();
 };
+
+// What an overwrite may give up, both off unless the user asks. `force`: replace a file
+// whose owner cannot be kept, that is read-only for the user, or whose extended attributes
+// cannot be copied. `break_links`: replace one name of a file with other hard links (the
+// other names keep the old content).
+struct write_allowances {
+    bool force = false;
+    bool break_links = false;
+};
+// Sets the allowances for the writers that run from now on (job-wide, like the save
+// folder); the host sets them before finishing.
+void set_write_allowances(const write_allowances& allowances);
+write_allowances get_write_allowances();
 
 void default_paths(dispose& writer, const std::string& path);
 void overwrite_paths(dispose& writer, const std::string& path);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "File_dispose.h"
 #include "pack.h"
 
 struct hit_range {
@@ -58,13 +59,38 @@ path_parts split_path(const std::string& path);
 // `folder` + "/" + `name`, without doubling a "/" that `folder` already ends with.
 std::string join_path(const std::string& folder, const std::string& name);
 
+// The input file an overwrite replaces: what the search loaded from it, and what the user
+// allows to be given up in replacing it.
+struct replaced_input {
+    const f_buffer* loaded = nullptr;
+    write_allowances allowances;
+};
+
 // Makes a new file appear at `target` with the bytes `fill` writes to the descriptor it is
 // given, or leaves `target` exactly as it was. The bytes go to a temporary file in the
-// target's folder, are flushed to disk and only then renamed over `target`. When `keep` is
-// given, the new file gets its permission bits (and its owner where allowed). On success
-// `written` receives the new file's status. Returns "" on success, else the reason.
-std::string replace_file(const std::string& target, const struct stat* keep,
+// target's folder, are flushed to disk and only then renamed over `target`. With `input`
+// (an overwrite), the new file keeps the old one's owner, permission bits, user extended
+// attributes and access ACL, and the old file is checked again, under a lock that other
+// runs of this program respect, just before the rename. On success `written` receives the
+// new file's status. Returns "" on success, else the reason.
+std::string replace_file(const std::string& target, const replaced_input* input,
                          const std::function<bool(int fd)>& fill, struct stat* written);
+
+// Moments while an input file is replaced at which tests act on it: the new content is
+// complete and durable; the final check has passed and the rename comes next. Normally
+// nullptr; set only by tests.
+enum class replace_stage { content_written, checked };
+extern void (*replace_stage_hook)(replace_stage stage, const std::string& target);
+
+// A fresh hidden name in `folder` for a temporary file: ".gravelkin-<pid>-<n>.tmp".
+std::string temporary_name(const std::string& folder);
+// Removes the temporary files in `folder` whose process has ended (left by a kill). Runs
+// once per folder in the life of this process.
+void remove_stale_temporaries(const std::string& folder);
+
+// Copies the user extended attributes (user.*) and the access ACL of the file open at
+// `from` to the file open at `to`; false when one could not be copied.
+bool copy_attributes(int from, int to);
 
 // `path` made absolute against the current folder (symbolic links are not resolved).
 std::string absolute_path(const std::string& path);

@@ -1,20 +1,14 @@
-// Replacing a file only with a complete, flushed new version of it.
+// Replacing a file only with a complete, flushed new version of it; an input file keeps
+// what makes it the user's file, and is checked again just before it is replaced.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
+#include "File_dispose_input.h"
 #include "File_dispose_parts.h"
 
 namespace {
-
-// A hidden name in `folder` that no other writer of this process uses at the same time.
-std::string temporary_name(const std::string& folder) {
-    static std::atomic<unsigned> counter{0};
-    return join_path(folder, ".gravelkin-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter.fetch_add(1)) + ".tmp");
-}
 
 // A file being written that has no visible name until it is committed. Where the file
 // system cannot make nameless files, it carries a hidden temporary name instead.
@@ -71,25 +65,78 @@ private:
     int fd_ = -1;
 };
 
+// Whether the user may not write the file (by its mode, or by the system's say).
+bool read_only(const std::string& path, const struct stat& status) {
+    return !(status.st_mode & S_IWUSR) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Gives the new file the owner of the old one. Only a privileged process may give a file
+// away, so for other users this fails exactly when the old owner is someone else.
+bool keep_owner(int new_fd, const struct stat& old) {
+    return ::fchown(new_fd, old.st_uid, old.st_gid) == 0;
+}
+
+void reach(replace_stage stage, const std::string& target) {
+    if (replace_stage_hook) replace_stage_hook(stage, target);
+}
+
+// What keeps the old file from being replaced before anything is written; "" when nothing.
+std::string refusal_before_writing(const std::string& target, const held_input& old, int new_fd,
+                                   const write_allowances& allowed) {
+    if (old.status().st_nlink > 1 && !allowed.break_links) return "has other hard links";
+    // The owner first: changing it may clear set-id bits that the mode then restores.
+    if (!keep_owner(new_fd, old.status()) && !allowed.force) return "cannot keep owner";
+    if (read_only(target, old.status()) && !allowed.force) return "read-only";
+    return "";
+}
+
+// Gives the new file the permission bits and attributes of the old one.
+std::string keep_traits(int new_fd, const held_input& old, const write_allowances& allowed) {
+    if (::fchmod(new_fd, old.status().st_mode & 07777) != 0) return "cannot write";
+    // After the mode: setting the mode would otherwise change the copied ACL's mask.
+    if (!copy_attributes(old.fd(), new_fd) && !allowed.force) return "cannot keep attributes";
+    return "";
+}
+
 }  // namespace
 
-std::string replace_file(const std::string& target, const struct stat* keep,
+void (*replace_stage_hook)(replace_stage stage, const std::string& target) = nullptr;
+
+std::string replace_file(const std::string& target, const replaced_input* input,
                          const std::function<bool(int fd)>& fill, struct stat* written) {
     std::string folder = split_path(target).folder;
     if (folder.empty()) folder = "/";
+    remove_stale_temporaries(folder);
+
+    held_input old;
+    if (input) {
+        const std::string changed = old.open(target, *input->loaded);
+        if (!changed.empty()) return changed;
+    }
     pending_file file(folder);
     if (file.fd() < 0) return "cannot write";
-    if (!fill(file.fd())) return "cannot write";
-    if (keep) {
-        // The owner first: changing it may clear set-id bits that the mode then restores.
-        // Only a privileged process may give a file away, so a refusal is expected.
-        [[maybe_unused]] const int owner_given =
-            ::fchown(file.fd(), keep->st_uid, keep->st_gid);
-        if (::fchmod(file.fd(), keep->st_mode & 07777) != 0) return "cannot write";
+    if (input) {
+        const std::string refused = refusal_before_writing(target, old, file.fd(), input->allowances);
+        if (!refused.empty()) return refused;
     }
-    struct stat status {};
-    if (::fsync(file.fd()) != 0 || ::fstat(file.fd(), &status) != 0) return "cannot write";
+    if (!fill(file.fd())) return "cannot write";
+    if (input) {
+        const std::string lost = keep_traits(file.fd(), old, input->allowances);
+        if (!lost.empty()) return lost;
+    }
+    if (::fsync(file.fd()) != 0) return "cannot write";
+
+    if (input) {
+        // From here to the rename, other runs of this program wait for this one; a run
+        // that loaded the old file then finds it replaced and refuses.
+        reach(replace_stage::content_written, target);
+        std::string reason = old.lock();
+        if (reason.empty()) reason = old.check_again(target, *input->loaded);
+        if (!reason.empty()) return reason;
+        reach(replace_stage::checked, target);
+    }
     if (!file.commit(target)) return "cannot write";
-    if (written) *written = status;
+    if (written && ::fstat(file.fd(), written) != 0) *written = {};
+    if (input && old.changed_after_check()) return "changed while replacing";
     return "";
 }

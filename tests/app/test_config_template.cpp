@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "Config_template.h"
 
 namespace {
@@ -160,6 +162,66 @@ private slots:
         Configuration settings;
         QVERIFY(settings.broken());
         QCOMPARE(settings_bytes(), content);
+    }
+
+    void special_or_large_files_are_broken_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "dev-zero";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("over 64 KiB of comments") << "large";
+    }
+
+    // Read without waiting and without reading further than the limit, and never written.
+    void special_or_large_files_are_broken() {
+        QFETCH(QString, kind);
+        const QByteArray path = settings_path().toLocal8Bit();
+        if (kind == "dev-zero") QVERIFY(QFile::link("/dev/zero", settings_path()));
+        if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        if (kind == "large") write_settings(QByteArray("#\r\n").repeated(64 * 1024 / 3 + 1));
+        Configuration settings;
+        QVERIFY(settings.broken());
+        settings.save();
+        struct stat status {};
+        QCOMPARE(::lstat(path.constData(), &status), 0);
+        if (kind == "dev-zero") QVERIFY(S_ISLNK(status.st_mode));
+        if (kind == "fifo") QVERIFY(S_ISFIFO(status.st_mode));
+    }
+
+    void file_of_exactly_64_kib_is_read() {
+        QByteArray content = QByteArray("TextType = Type\r\n");
+        while (content.size() < 64 * 1024 - 100) content += QByteArray(98, '#') + "\r\n";
+        content += QByteArray(64 * 1024 - content.size() - 2, '#') + "\r\n";
+        QCOMPARE(content.size(), 64 * 1024);
+        write_settings(content);
+        Configuration settings;
+        QVERIFY(!settings.broken());
+        QCOMPARE(settings.value("TextType"), std::string("Type"));
+    }
+
+    // A value read from a line without blanks around "=" would need two characters more
+    // when saved: at the limit it is saved as read, beyond it as the default, and the
+    // saved file always reads back.
+    void saved_values_read_back_at_the_line_limit_data() {
+        QTest::addColumn<int>("saved_line_length");  // "TextType = " and the value
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("254") << 254 << true;
+        QTest::newRow("255") << 255 << true;
+        QTest::newRow("256") << 256 << false;
+    }
+    void saved_values_read_back_at_the_line_limit() {
+        QFETCH(int, saved_line_length);
+        QFETCH(bool, kept);
+        const std::string value(saved_line_length - std::string("TextType = ").size(), 'v');
+        write_settings(QByteArray("TextType=") + value.c_str() + "\r\n");
+        {
+            Configuration settings;
+            QVERIFY(!settings.broken());
+            QCOMPARE(settings.value("TextType"), value);
+            settings.save();
+        }
+        Configuration again;
+        QVERIFY(!again.broken());
+        QCOMPARE(again.value("TextType"), kept ? value : std::string("Ordinary"));
     }
 
     void reading_stops_at_the_broken_line() {

@@ -7,6 +7,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "About.h"
 #include "Err_box.h"
 #include "Forms.h"
@@ -21,6 +24,7 @@ private slots:
     void init();
     void cleanup();
     void createsEveryWindow();
+    void brokenSettingsFileStopsStartUp_data();
     void brokenSettingsFileStopsStartUp();
     void argumentsAreListedAtStart();
 
@@ -50,11 +54,25 @@ void TestMainWindowStartup::createsEveryWindow() {
     QCOMPARE(AboutForm->HelpFolder, WorkFolder->path());
 }
 
+void TestMainWindowStartup::brokenSettingsFileStopsStartUp_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line without equals") << "text";
+    // Neither may keep the start-up waiting or reading without end.
+    QTest::newRow("link to an endless device") << "dev-zero";
+    QTest::newRow("fifo") << "fifo";
+}
+
 void TestMainWindowStartup::brokenSettingsFileStopsStartUp() {
-    QFile broken("default.gks");
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("no equals sign here\r\n");
-    broken.close();
+    QFETCH(QString, kind);
+    if (kind == "dev-zero") {
+        QVERIFY(QFile::link("/dev/zero", "default.gks"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo("default.gks", 0600), 0);
+    } else {
+        QFile broken("default.gks");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("no equals sign here\r\n");
+    }
     QVERIFY(!CreateForms());
     QVERIFY(ReplacerForm);  // the message is placed beside it
     QVERIFY(!ExceptDialog);

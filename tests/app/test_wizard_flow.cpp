@@ -138,9 +138,13 @@ private slots:
         DestroyForms();
         QDir::setCurrent(original_folder);
     }
+    // Every callback a test may replace is reset: a test's own callback may capture its
+    // locals by reference, which are gone once it has ended.
     void init() {
         window().AskForFiles = [this] { return files; };
         window().AskForFolderFilters = [](FolderFilters&) { return true; };
+        window().AskForFolder = [this] { return input.path().toStdString(); };
+        settings().BrowseForFolder = [] { return QString(); };
         settings().CheckBox1->setChecked(false);
         settings().CheckBox3->setChecked(false);
     }

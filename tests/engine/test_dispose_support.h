@@ -55,7 +55,7 @@ inline std::optional<std::string> read_file(const std::string& path) {
 }
 
 // A buffer as the search leaves it: the content, the path and, when the file exists, the
-// size and modification time it had on disk.
+// size, time stamps and identity it had on disk.
 inline std::shared_ptr<f_buffer> make_buffer(const std::string& path, const std::string& content) {
     auto buffer = std::make_shared<f_buffer>();
     buffer->length = static_cast<int32_t>(content.size());
@@ -67,6 +67,10 @@ inline std::shared_ptr<f_buffer> make_buffer(const std::string& path, const std:
         buffer->disk_size = status.st_size;
         buffer->disk_mtime_ns =
             static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+        buffer->disk_ctime_ns =
+            static_cast<int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+        buffer->disk_inode = static_cast<int64_t>(status.st_ino);
+        buffer->disk_device = static_cast<int64_t>(status.st_dev);
     }
     return buffer;
 }

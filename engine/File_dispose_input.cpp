@@ -1,0 +1,91 @@
+// Checking the input file of an overwrite, and locking it against other runs of this
+// program while it is replaced.
+#include "File_dispose_input.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// How long a run waits for another run to let go of a file. Runs hold the lock only for
+// a final check and a rename, so a longer wait means a program that holds it for itself.
+constexpr auto lock_patience = std::chrono::seconds(10);
+
+int64_t nanoseconds(const timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
+// are not compared).
+bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
+    auto differs = [](int64_t recorded, int64_t current) {
+        return recorded >= 0 && recorded != current;
+    };
+    return S_ISREG(now.st_mode) && !differs(loaded.disk_size, now.st_size) &&
+           !differs(loaded.disk_mtime_ns, mtime_ns(now)) &&
+           !differs(loaded.disk_ctime_ns, ctime_ns(now)) &&
+           !differs(loaded.disk_inode, static_cast<int64_t>(now.st_ino)) &&
+           !differs(loaded.disk_device, static_cast<int64_t>(now.st_dev));
+}
+
+// The change time is left out: the rename itself changes it (the old file loses its name).
+bool same_content_state(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && mtime_ns(a) == mtime_ns(b);
+}
+
+}  // namespace
+
+int64_t mtime_ns(const struct stat& status) { return nanoseconds(status.st_mtim); }
+int64_t ctime_ns(const struct stat& status) { return nanoseconds(status.st_ctim); }
+
+void remember_disk_state(f_buffer& buffer, const struct stat& status) {
+    buffer.disk_size = status.st_size;
+    buffer.disk_mtime_ns = mtime_ns(status);
+    buffer.disk_ctime_ns = ctime_ns(status);
+    buffer.disk_inode = static_cast<int64_t>(status.st_ino);
+    buffer.disk_device = static_cast<int64_t>(status.st_dev);
+}
+
+held_input::~held_input() {
+    if (fd_ >= 0) ::close(fd_);  // also lets go of the lock
+}
+
+std::string held_input::open(const std::string& path, const f_buffer& loaded) {
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 || ::fstat(fd_, &status_) != 0 || !same_as_loaded(status_, loaded))
+        return "changed since search";
+    return "";
+}
+
+std::string held_input::lock() {
+    const auto give_up = std::chrono::steady_clock::now() + lock_patience;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        // Where the file system has no such locks (some network file systems), the final
+        // check still guards against every change made before it.
+        if (errno == EBADF || errno == ENOLCK || errno == EOPNOTSUPP) return "";
+        if (errno != EWOULDBLOCK && errno != EINTR) return "cannot write";
+        if (std::chrono::steady_clock::now() > give_up) return "locked by another program";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return "";
+}
+
+std::string held_input::check_again(const std::string& path, const f_buffer& loaded) {
+    struct stat named {};
+    if (::fstat(fd_, &checked_) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+        named.st_dev != checked_.st_dev || named.st_ino != checked_.st_ino ||
+        !same_as_loaded(checked_, loaded))
+        return "changed since search";
+    return "";
+}
+
+bool held_input::changed_after_check() const {
+    struct stat now {};
+    return ::fstat(fd_, &now) != 0 || !same_content_state(now, checked_);
+}

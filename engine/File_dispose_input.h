@@ -1,0 +1,47 @@
+// The input file an overwrite replaces, held open from the first check to the rename.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "pack.h"
+
+class held_input {
+public:
+    held_input() = default;
+    ~held_input();
+    held_input(const held_input&) = delete;
+    held_input& operator=(const held_input&) = delete;
+
+    // Opens `path` (never through a link, never blocking on a special file) and checks
+    // that it is still the file the search loaded. "" or the reason.
+    std::string open(const std::string& path, const f_buffer& loaded);
+    int fd() const { return fd_; }
+    // The status the file had when opened.
+    const struct stat& status() const { return status_; }
+
+    // Takes the advisory lock every run of this program takes before its final check,
+    // waiting a while for another run to finish its rename. "" (also where the file system
+    // has no such locks) or the reason.
+    std::string lock();
+    // The final check, under the lock: `path` still names the opened file, and that file
+    // is still what the search loaded. "" or "changed since search".
+    std::string check_again(const std::string& path, const f_buffer& loaded);
+    // True when the opened file changed after check_again (a program that does not lock
+    // wrote to it in the moment before the rename).
+    bool changed_after_check() const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    struct stat status_ {};
+    struct stat checked_ {};
+};
+
+// The nanosecond time stamps of a status.
+int64_t mtime_ns(const struct stat& status);
+int64_t ctime_ns(const struct stat& status);
+// Records in `buffer` what the file of `status` looks like, so a later overwrite can tell
+// whether it has changed since.
+void remember_disk_state(f_buffer& buffer, const struct stat& status);

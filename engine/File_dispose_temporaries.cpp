@@ -1,0 +1,75 @@
+// Hidden temporary files: their names, and the removal of those a killed run left behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
+
+#include "File_dispose_parts.h"
+
+namespace {
+
+constexpr std::string_view name_prefix = ".gravelkin-";
+constexpr std::string_view name_suffix = ".tmp";
+
+// The process id in a temporary file's name ".gravelkin-<pid>-<n>.tmp", or -1 when the
+// name is not one of ours.
+pid_t owner_of(std::string_view name) {
+    if (!name.starts_with(name_prefix) || !name.ends_with(name_suffix)) return -1;
+    name.remove_prefix(name_prefix.size());
+    name.remove_suffix(name_suffix.size());
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return -1;
+    for (char c : name.substr(dash + 1))
+        if (c < '0' || c > '9') return -1;
+    pid_t pid = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (error != std::errc() || end != name.data() + dash || pid <= 0) return -1;
+    return pid;
+}
+
+// A process that exists, even one this user may not signal, is alive. A process id can be
+// reused, so a stale file may be kept a while longer; a live writer's file is never taken.
+bool process_alive(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+void remove_in(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return;
+    const int folder_fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = owner_of(entry->d_name);
+        if (owner < 0 || process_alive(owner)) continue;
+        struct stat status {};
+        if (::fstatat(folder_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode))
+            ::unlinkat(folder_fd, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+}  // namespace
+
+std::string temporary_name(const std::string& folder) {
+    static std::atomic<unsigned> counter{0};
+    return join_path(folder, std::string(name_prefix) + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter.fetch_add(1)) + std::string(name_suffix));
+}
+
+void remove_stale_temporaries(const std::string& folder) {
+    static std::mutex guard;
+    static std::unordered_set<std::string> cleaned;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!cleaned.insert(folder).second) return;
+    }
+    remove_in(folder);
+}

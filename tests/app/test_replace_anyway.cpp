@@ -1,0 +1,113 @@
+// Finishing over the input files: a read-only file is not replaced until the user answers
+// "replace anyway?" with yes.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "File_list_model.h"
+#include "Forms.h"
+#include "Job_window.h"
+#include "Rp.h"
+
+class TestReplaceAnyway : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(work_.isValid());
+        start_folder_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work_.path()));
+        QVERIFY(CreateForms());
+    }
+    void cleanupTestCase() {
+        DestroyForms();
+        QDir::setCurrent(start_folder_);
+    }
+
+    void readOnlyFileIsReplacedOnlyWhenConfirmed_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void readOnlyFileIsReplacedOnlyWhenConfirmed() {
+        QFETCH(bool, confirm);
+        QTemporaryDir files;
+        const std::string locked = files.filePath("locked.txt").toStdString();
+        const std::string open = files.filePath("open.txt").toStdString();
+        for (const std::string& path : {locked, open}) {
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old text\n");
+        }
+        QCOMPARE(::chmod(locked.c_str(), 0444), 0);
+
+        ReplacerForm->AskForFiles = [&] { return std::vector<std::string>{locked, open}; };
+        ReplacerForm->OpenFileBtnClick();
+        options opts;
+        opts.text_type = 0;
+        opts.position = 0;
+        opts.file_format = 0;
+        opts.line_format = 1;
+        opts.terms[0].text = "old";
+        opts.operates = 0;
+        opts.replace_text = "new";
+        for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
+        ReplacerForm->DoBtnClick();
+        QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));
+        JobWindow->Configuration.value("SaveFolder") = "Overwrite";
+
+        QString question;
+        auto answer = std::make_unique<QTimer>();
+        connect(answer.get(), &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            answer->stop();
+            question = box->text();
+            box->button(confirm ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        answer->start(5);
+        ReplacerForm->TodoImageBtnClick();
+        // The question comes once the first finishing has ended; a yes finishes again.
+        QVERIFY(QTest::qWaitFor([&] {
+            return !question.isEmpty() && !ReplacerForm->IsBusy() && (!confirm || Status(locked) == "Done");
+        }, 10000));
+
+        QVERIFY(question.contains("Replace anyway?"));
+        QCOMPARE(Status(open), QString("Done"));
+        QCOMPARE(Read(open), QByteArray("new text\n"));
+        QCOMPARE(Status(locked), QString(confirm ? "Done" : "FAIL"));
+        QCOMPARE(Read(locked), QByteArray(confirm ? "new text\n" : "old text\n"));
+        if (!confirm) QCOMPARE(Reason(locked), QString("read-only"));
+
+        ReplacerForm->AskForFiles = [] { return std::vector<std::string>{}; };
+        ReplacerForm->OpenFileBtnClick();  // releases the job's buffers
+    }
+
+private:
+    static QString Status(const std::string& path) {
+        return ReplacerForm->RowStatus(ReplacerForm->FindRow(path));
+    }
+    static QString Reason(const std::string& path) {
+        TFileListModel* list = ReplacerForm->FileList;
+        const QModelIndex cell = list->index(list->FindRow(path), TFileListModel::ColumnStatus);
+        return list->data(cell, Qt::ToolTipRole).toString();
+    }
+    static QByteArray Read(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir work_;
+    QString start_folder_;
+};
+
+QTEST_MAIN(TestReplaceAnyway)
+#include "test_replace_anyway.moc"
