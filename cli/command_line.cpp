@@ -13,9 +13,8 @@ enum class opt_id {
     find, and_term, or_term, kinds, escapes, regex, ignore_case, word,
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
-    file_format, line_format, out, in_place,
-    glob, no_ignore, binary, no_hidden, follow,
     file_format, line_format, out, in_place, force, break_links,
+    glob, no_ignore, binary, no_hidden, follow,
     dry_run, json, quiet, help, version,
     verbose, files_with_matches, null, color,
 };
