@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -21,6 +22,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class QToolButton;
 class TFileListModel;
@@ -29,6 +31,9 @@ class TStatusView;
 class TReplacerForm : public QWidget {
     Q_OBJECT
 public:
+    static constexpr QSize DefaultSize{655, 429};  // until the user has sized the window
+    static constexpr QSize MinimumSize{480, 300};
+
     explicit TReplacerForm(QWidget* parent = nullptr);
     ~TReplacerForm() override;
 
@@ -52,6 +57,14 @@ public:
     QLabel* PanelStatus = nullptr;
     QLabel* BusyIndicator = nullptr;     // shows one frame of ImageLoading while running
     std::vector<QPixmap> ImageLoading;   // the ten indicator frames
+
+    // After finishing: "N files written to FOLDER (M failed)" and a button opening FOLDER
+    // (Finish_summary.cpp).
+    QLabel* FinishSummary = nullptr;
+    QPushButton* OpenOutputFolderBtn = nullptr;
+    QString OutputFolder;
+    void OpenOutputFolder();
+    void HideFinishSummary();
 
     QMenu* PopupMenu_A = nullptr;  // the row menu
     QAction* Menu_ChangeFileSettings = nullptr;
@@ -168,6 +181,7 @@ private:
     void BuildToolbar();
     void BuildFileList();
     void BuildStatusStrip();
+    void BuildLayout();
     void BuildRowMenu();
     void UseSystemDialogs();
     void ResetFileSettings();

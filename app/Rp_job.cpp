@@ -12,6 +12,7 @@
 
 #include "Customize_folder.h"
 #include "File_aux.h"
+#include "Finish_summary.h"
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
@@ -242,6 +243,7 @@ void TReplacerForm::TodoImageBtnClick() {
 
     StopBusy();
     PanelStatus->clear();
+    ShowFinishSummary(*this, finish_outcomes());
     JobProgress->hide();
     TodoImageBtn->setEnabled(true);
     CurrentActivity = Activity::Idle;

@@ -1,5 +1,6 @@
 // The wizard-driven set-up: the main window shows the plug-in's dialog, carries out the
 // open requests it raises and applies its answer to the settings dialog as global settings.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTimer>
@@ -94,6 +95,14 @@ void TReplacerForm::PollWizard() {
 void TReplacerForm::ApplyWizardOptions() {
     TJobWindow& settings = *JobWindow;
     const options& answer = WizardOptions;
+
+    // The answer replaces the terms: terms B and C of an earlier confirmation would
+    // otherwise stay in force without being shown.
+    for (QCheckBox* next : {settings.CheckBox1, settings.CheckBox2, settings.CheckBox3,
+                            settings.CheckBox4})
+        next->setChecked(false);
+    settings.String_B->clear();
+    settings.String_C->clear();
 
     if (answer.text_type == 0) {
         settings.RadioOrdinaryText->setChecked(true);

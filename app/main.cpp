@@ -2,7 +2,9 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "Err_box.h"
 #include "Forms.h"
+#include "Job_window.h"
 #include "Rp.h"
 
 namespace {
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
     int code = 0;
     try {
         if (!CreateForms()) {
-            Report(QMessageBox::Critical, QStringLiteral("configuration file error."), 100, 100);
+            Report(QMessageBox::Critical, ConfigurationErrorText(JobWindow->Configuration), 100, 100);
         } else {
             ReplacerForm->show();
             code = app.exec();
