@@ -16,6 +16,8 @@
 
 #include "Job_window_host.h"
 
+#include <algorithm>
+
 TLabeledEdit::TLabeledEdit(const QString& caption, QWidget* parent)
     : QLineEdit(parent), EditLabel(new QLabel(caption, parent)) {
     EditLabel->setBuddy(this);
@@ -65,6 +67,9 @@ TJobWindow::TJobWindow(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
     layout->addLayout(buttons);
+
+    // Wide enough for a web address in the term edits; the dialog may be made larger still.
+    resize(std::max(660, sizeHint().width()), sizeHint().height());
 
     BrowseForFolder = [this] {
         return QFileDialog::getExistingDirectory(this, "Select Folder To Save", QString(),

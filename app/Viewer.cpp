@@ -153,6 +153,9 @@ int TFileViewer::TotalRanges() const {
 }
 
 void TFileViewer::FormShow() {
+    // Before the first showing the view has no size of its own yet; the text rows are
+    // wrapped at the width the layout gives it.
+    layout()->activate();
     RichTextWindow->Clear();
     CloseAllMark = false;
     building_ = true;

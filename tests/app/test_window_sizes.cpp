@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +21,7 @@
 #include "Rp.h"
 #include "Status_view.h"
 #include "Viewer.h"
+#include "Byte_view.h"
 
 namespace {
 
