@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,7 +58,8 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     FindBox = new QLineEdit(this);
     FindBox->setPlaceholderText("Find text in this file (Enter)");
     FindBox->setClearButtonEnabled(true);
-    connect(FindBox, &QLineEdit::returnPressed, this, &TFileViewer::FindClick);
+    // Enter in the find box finds; it must not also press Next, the default button.
+    FindBox->installEventFilter(this);
     WrapLines = new QCheckBox("Wrap Lines", this);
     WrapLines->setChecked(true);
     connect(WrapLines, &QCheckBox::toggled, this, [this] { Rebuild(); });
@@ -320,6 +322,17 @@ void TFileViewer::FindClick() {
     if (at < 0) at = find_in(0, std::min<int32_t>(ContentLength, from + int32_t(needle.size()) - 1));
     if (at < 0) return ShowStatus("Not found: " + FindBox->text());
     RichTextWindow->ShowPlace({at, at + int32_t(needle.size())});
+}
+
+bool TFileViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FindBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            FindClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFileViewer::ShowStatus(const QString& note) {

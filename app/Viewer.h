@@ -80,6 +80,9 @@ public:
     // the viewer is shown again.
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildTextView(Step_progress& progress);
     void BuildHexView(Step_progress& progress);

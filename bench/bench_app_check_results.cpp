@@ -3,9 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QMenu>
-#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "Forms.h"
 #include "Rp.h"
 #include "Status_view.h"
+#include "app_bench_main.h"
 
 namespace {
 
@@ -47,17 +46,4 @@ void BM_CheckSearchingResults(benchmark::State& state) {
 
 BENCHMARK(BM_CheckSearchingResults)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The settings file is created in the working folder; keep it out of the user's way.
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    if (!CreateForms()) return 1;
-    ReplacerForm->show();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyForms();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

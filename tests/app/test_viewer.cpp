@@ -404,6 +404,16 @@ void TestViewer::findBoxFindsPlainText() {
     viewer_->FindBox->setText("delta");
     viewer_->FindClick();
     QVERIFY(viewer_->ViewerStatus->text().contains("Not found: delta"));
+
+    // Enter in the find box finds, and does not press Next (which would close the viewer).
+    viewer_->show();
+    QVERIFY(QTest::qWaitForWindowActive(viewer_));
+    viewer_->FindBox->setText("gamma");
+    viewer_->FindBox->setFocus();
+    QTest::keyClick(viewer_->FindBox, Qt::Key_Return);
+    QVERIFY(viewer_->isVisible());
+    QCOMPARE(view->CurrentPlace(), (byte_range{17, 22}));
+    viewer_->hide();
 }
 
 QTEST_MAIN(TestViewer)
