@@ -293,6 +293,8 @@ void Byte_view::SetCaret(int32_t offset) {
     emit CaretMoved(offset);
 }
 
+void Byte_view::ScrollTo(int32_t offset) { verticalScrollBar()->setValue(RowOfOffset(offset)); }
+
 void Byte_view::ShowPlace(byte_range range, bool highlight) {
     if (!data_ || range.begin < 0 || range.begin >= std::max(length_, 1)) return;
     if (highlight) current_ = range;

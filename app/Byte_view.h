@@ -78,6 +78,8 @@ public:
     // `highlight`, `range` also becomes the highlighted current place.
     void ShowPlace(byte_range range, bool highlight = true);
     byte_range CurrentPlace() const { return current_; }
+    // Makes the row holding `offset` the first one on view.
+    void ScrollTo(int32_t offset);
 
     int32_t FirstVisibleRow() const;
     int VisibleRows() const;

@@ -232,9 +232,9 @@ void TFileViewer::Rebuild() {
     const int32_t caret = RichTextWindow->CaretOffset();
     const int32_t top = RichTextWindow->RowStart(RichTextWindow->FirstVisibleRow());
     FormShow();
+    RichTextWindow->ScrollTo(top);
     if (place.begin >= 0) RichTextWindow->ShowPlace(place);
     else if (caret >= 0) RichTextWindow->ShowPlace({caret, caret}, false);
-    else RichTextWindow->ShowPlace({top, top}, false);
 }
 
 // ---- The sequence of files --------------------------------------------------------------

@@ -319,12 +319,18 @@ void TestViewer::hexOffsetAndCharacterColumns() {
     QCOMPARE(view->MarkedColumns(0), (Spans{{21, 34}, {54, 58}}));
     QCOMPARE(view->MarkedColumns(1), (Spans{{0, 4}}));
 
-    // The switch shows the same file as text and back.
+    // The switch shows the same file as text and back, at the same place.
+    viewer_->NextPlaceClick();
+    viewer_->NextPlaceClick();
+    QCOMPARE(view->CurrentPlace(), (byte_range{18, 22}));
     viewer_->HexView->setChecked(false);
     QVERIFY(!view->IsHex());
     QCOMPARE(view->MarkedColumns(0).front(), (column_span{7, 11}));
+    QCOMPARE(view->CurrentPlace(), (byte_range{18, 22}));
+    QCOMPARE(view->CaretOffset(), 18);
     viewer_->HexView->setChecked(true);
     QVERIFY(view->IsHex());
+    QCOMPARE(view->CurrentPlace(), (byte_range{18, 22}));
 }
 
 void TestViewer::placeholdersDiffer() {
