@@ -1,7 +1,6 @@
 #include "About.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -11,6 +10,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "Open_url.h"
 
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent),
@@ -36,18 +37,19 @@ TAboutForm::TAboutForm(QWidget* parent)
     Label1->setFont(title);
     Label2 = new QLabel(QStringLiteral("Version 1.1.a"), BannerPanel);
 
+    Label3 = new QLabel(QString::fromLatin1(Licence), BannerPanel);
     Label4 = new QLabel(BannerPanel);
-    Label4->setText(QStringLiteral("<a href=\"%1\" style=\"color: blue;\">gravelkin home page</a>")
-                        .arg(QString::fromLatin1(HomePage)));
+    Label4->setText(QStringLiteral("<a href=\"guide\" style=\"color: blue;\">User guide (%1)</a>")
+                        .arg(QString::fromLatin1(HelpFileName)));
     Label4->setTextFormat(Qt::RichText);
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    Label4->setToolTip(QString::fromLatin1(HomePage));
     connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(Label1);
     texts->addWidget(Label2);
+    texts->addWidget(Label3);
     texts->addSpacing(8);
     texts->addWidget(Label4);
     texts->addStretch();
@@ -69,21 +71,23 @@ TAboutForm::TAboutForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BannerPanel);
     layout->addLayout(buttons);
-    setFixedSize(340, 190);
+    setFixedSize(sizeHint().expandedTo(QSize(340, 190)));
 }
 
-void TAboutForm::Label4Click() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePage))); }
+void TAboutForm::Label4Click() { HelpClick(); }
 
 void TAboutForm::HelpClick() {
+    QString message = QStringLiteral("Help file not found.");
     for (const QString& folder : {HelpFolder, InstalledHelpFolder}) {
         const QFileInfo help(QDir(folder).filePath(QString::fromLatin1(HelpFileName)));
         if (help.isFile() && help.isReadable()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(help.absoluteFilePath()));
-            return;
+            if (OpenUrl(QUrl::fromLocalFile(help.absoluteFilePath()))) return;
+            message = QStringLiteral("No program could be started to show the guide %1.")
+                          .arg(help.absoluteFilePath());
+            break;
         }
     }
-    QMessageBox box(QMessageBox::Information, windowTitle(), QStringLiteral("Help file not found."),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, windowTitle(), message, QMessageBox::Ok, this);
     box.move(pos() + QPoint(150, 50));
     box.exec();
 }

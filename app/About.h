@@ -1,4 +1,4 @@
-// The About box: the program's name and version, a link to its home page, and the help.
+// The About box: the program's name, version and licence, and the way to its guide.
 #pragma once
 
 #include <QDialog>
@@ -12,14 +12,15 @@ class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
-    static constexpr const char* HomePage = "https://gravelkin.example.org/";
     static constexpr const char* HelpFileName = "gk.html";
+    static constexpr const char* Licence = "Licence: none stated yet by the project";
 
     QWidget* BannerPanel = nullptr;
     QLabel* Banner = nullptr;  // the picture on the left of the panel
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* Label4 = nullptr;  // link to the home page
+    QLabel* Label3 = nullptr;  // the licence
+    QLabel* Label4 = nullptr;  // link to the guide
     QPushButton* Help = nullptr;
     QPushButton* OK = nullptr;
 
@@ -29,6 +30,7 @@ public:
     // tried when the start-up folder holds none.
     QString InstalledHelpFolder;
 
+    // The guide link: the same as Help.
     void Label4Click();
     void HelpClick();
     void OKClick();

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -13,13 +14,17 @@ namespace {
 constexpr int margin = 4;
 const QColor mark_text_colour(Qt::red);
 const QColor mark_background(255, 228, 228);
+const QColor current_background(255, 214, 140);  // the place F3 or the find box went to
 const QColor placeholder_colour(Qt::darkGray);
-// Drawn for a placeholder whose own symbol the font lacks.
-constexpr char32_t fallback_placeholder = U'\u00B7';
+const QColor caret_colour(Qt::blue);
 
 const char hex_digits[] = "0123456789ABCDEF";
 
 QString glyph_text(char32_t glyph) { return QString::fromUcs4(&glyph, 1); }
+
+bool overlaps(const byte_range& range, int32_t begin, int32_t end) {
+    return range.begin < end && begin < range.end;
+}
 
 }  // namespace
 
@@ -29,12 +34,12 @@ Byte_view::Byte_view(QWidget* parent) : QAbstractScrollArea(parent) {
     font.setStyleHint(QFont::TypeWriter);
     setFont(font);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 void Byte_view::Clear() {
@@ -43,25 +48,30 @@ void Byte_view::Clear() {
     hex_ = false;
     text_rows_ = Text_rows();
     marks_ = Found_marks();
+    caret_ = -1;
+    current_ = {-1, -1};
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
     viewport()->update();
 }
 
 void Byte_view::ShowHex(const char* data, int32_t length) {
-    Clear();
     data_ = data;
     length_ = length;
     hex_ = true;
+    text_rows_ = Text_rows();
     UpdateScrollRange();
+    viewport()->update();
 }
 
 void Byte_view::ShowText(const char* data, Text_rows rows) {
-    Clear();
     data_ = data;
     text_rows_ = std::move(rows);
     length_ = text_rows_.IndexedBytes();
+    hex_ = false;
     UpdateScrollRange();
+    viewport()->update();
 }
 
 void Byte_view::SetMarks(Found_marks marks) {
@@ -75,12 +85,16 @@ qreal Byte_view::CharWidth() const {
 }
 int Byte_view::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
+qreal Byte_view::ColumnX(int column) const {
+    return margin + qreal(column - horizontalScrollBar()->value()) * CharWidth();
+}
+
 int Byte_view::WrapColumns() const {
     // Measured from the widget rather than the viewport, which has no size before the
-    // first showing.
+    // first showing; one column stays free for the wrap mark.
     const int usable = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() -
                        2 * margin;
-    return std::max(16, int(usable / CharWidth()));
+    return std::max(16, int(usable / CharWidth()) - 1);
 }
 
 int32_t Byte_view::RowCount() const {
@@ -102,6 +116,14 @@ int32_t Byte_view::RowOfOffset(int32_t offset) const {
     return hex_ ? offset / hex_bytes_per_row : text_rows_.RowOf(offset);
 }
 
+int32_t Byte_view::RowStart(int32_t row) const {
+    int32_t begin = 0, end = 0;
+    RowBytes(row, begin, end);
+    return begin;
+}
+
+bool Byte_view::RowWraps(int32_t row) const { return !hex_ && text_rows_.Wraps(row); }
+
 QString Byte_view::RowText(int32_t row) const {
     if (row < 0 || row >= RowCount()) return {};
     int32_t begin = 0, end = 0;
@@ -122,6 +144,24 @@ QString Byte_view::RowText(int32_t row) const {
     return text;
 }
 
+QString Byte_view::HexOffsetText(int32_t row) const {
+    if (!hex_ || row < 0 || row >= RowCount()) return {};
+    return QStringLiteral("%1").arg(uint32_t(row) * hex_bytes_per_row, 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString Byte_view::HexCharText(int32_t row) const {
+    if (!hex_ || row < 0 || row >= RowCount()) return {};
+    int32_t begin = 0, end = 0;
+    RowBytes(row, begin, end);
+    QString text;
+    for (int32_t k = begin; k < end; ++k) {
+        const auto byte = static_cast<unsigned char>(data_[k]);
+        text += byte >= 0x20 && byte < 0x7F ? QLatin1Char(char(byte)) : QLatin1Char('.');
+    }
+    return text;
+}
+
 void Byte_view::MarkedCells(int32_t row, std::vector<text_cell>& cells,
                             std::vector<bool>& marked) const {
     int32_t begin = 0, end = 0;
@@ -137,19 +177,24 @@ void Byte_view::MarkedCells(int32_t row, std::vector<text_cell>& cells,
     }
 }
 
+// The marked bytes of a hexadecimal row as column spans, each byte `step` columns apart
+// and `width` columns wide.
+std::vector<column_span> Byte_view::ByteSpans(int32_t row, int width, int step) const {
+    std::vector<column_span> spans;
+    if (!hex_ || row < 0 || row >= RowCount()) return spans;
+    int32_t begin = 0, end = 0;
+    RowBytes(row, begin, end);
+    parts_.clear();
+    marks_.PartsIn(begin, end, parts_);
+    for (const byte_range& part : parts_)
+        spans.push_back({(part.begin - begin) * step, (part.end - 1 - begin) * step + width - 1});
+    return spans;
+}
+
 std::vector<column_span> Byte_view::MarkedColumns(int32_t row) const {
+    if (hex_) return ByteSpans(row, 2, hex_chars_per_byte);
     std::vector<column_span> spans;
     if (row < 0 || row >= RowCount()) return spans;
-    if (hex_) {
-        int32_t begin = 0, end = 0;
-        RowBytes(row, begin, end);
-        parts_.clear();
-        marks_.PartsIn(begin, end, parts_);
-        for (const byte_range& part : parts_)
-            spans.push_back({(part.begin - begin) * hex_chars_per_byte,
-                             (part.end - 1 - begin) * hex_chars_per_byte + 1});
-        return spans;
-    }
     std::vector<bool> marked;
     MarkedCells(row, cells_, marked);
     for (int i = 0; i < int(marked.size()); ++i) {
@@ -160,9 +205,20 @@ std::vector<column_span> Byte_view::MarkedColumns(int32_t row) const {
     return spans;
 }
 
+std::vector<column_span> Byte_view::MarkedCharColumns(int32_t row) const {
+    return ByteSpans(row, 1, 1);
+}
+
 int Byte_view::VisibleRows() const { return std::max(1, viewport()->height() / LineHeight()); }
 
 int32_t Byte_view::FirstVisibleRow() const { return verticalScrollBar()->value(); }
+
+// The widest row in columns: a hexadecimal row's fixed layout, or the longest text row
+// (in bytes, which is never fewer than its cells) plus the wrap mark.
+int Byte_view::ContentColumns() const {
+    if (hex_) return hex_chars_column + hex_bytes_per_row;
+    return text_rows_.LongestRow() + 1;
+}
 
 void Byte_view::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
@@ -170,18 +226,33 @@ void Byte_view::UpdateScrollRange() {
     bar->setRange(0, std::max(0, RowCount() - visible));
     bar->setPageStep(visible);
     bar->setSingleStep(1);
+
+    QScrollBar* across = horizontalScrollBar();
+    const int visible_columns =
+        std::max(1, int((viewport()->width() - 2 * margin) / CharWidth()));
+    across->setRange(0, data_ ? std::max(0, ContentColumns() - visible_columns) : 0);
+    across->setPageStep(visible_columns);
+    across->setSingleStep(1);
 }
 
 void Byte_view::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollRange();
+    const int columns = WrapColumns();
+    if (columns != last_wrap_columns_) {
+        last_wrap_columns_ = columns;
+        emit WrapColumnsChanged();
+    }
 }
 
 void Byte_view::keyPressEvent(QKeyEvent* event) {
     QScrollBar* bar = verticalScrollBar();
+    QScrollBar* across = horizontalScrollBar();
     switch (event->key()) {
     case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
     case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Right: across->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
     case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
     case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
     case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
@@ -189,6 +260,63 @@ void Byte_view::keyPressEvent(QKeyEvent* event) {
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
 }
+
+// ---- The caret and the current place --------------------------------------------------
+
+// The byte under a point of the viewport, or -1 where there is none.
+int32_t Byte_view::OffsetAt(QPoint point) const {
+    const int32_t row = FirstVisibleRow() + point.y() / LineHeight();
+    if (!data_ || row < 0 || row >= RowCount()) return -1;
+    const int column =
+        int((point.x() - margin) / CharWidth()) + horizontalScrollBar()->value();
+    int32_t begin = 0, end = 0;
+    RowBytes(row, begin, end);
+    if (begin >= end) return -1;
+    if (hex_) {
+        int byte = column >= hex_chars_column ? column - hex_chars_column
+                                              : (column - hex_offset_columns) / hex_chars_per_byte;
+        return begin + std::clamp(byte, 0, end - begin - 1);
+    }
+    DecodeRow(data_, begin, end, cells_);
+    return cells_[std::clamp<size_t>(std::max(column, 0), 0, cells_.size() - 1)].begin;
+}
+
+void Byte_view::mousePressEvent(QMouseEvent* event) {
+    const int32_t offset = OffsetAt(event->position().toPoint());
+    if (offset >= 0) SetCaret(offset);
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void Byte_view::SetCaret(int32_t offset) {
+    caret_ = offset;
+    viewport()->update();
+    emit CaretMoved(offset);
+}
+
+void Byte_view::ScrollTo(int32_t offset) { verticalScrollBar()->setValue(RowOfOffset(offset)); }
+
+void Byte_view::ShowPlace(byte_range range, bool highlight) {
+    if (!data_ || range.begin < 0 || range.begin >= std::max(length_, 1)) return;
+    if (highlight) current_ = range;
+    const int32_t row = RowOfOffset(range.begin);
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value() || row >= bar->value() + VisibleRows())
+        bar->setValue(row - VisibleRows() / 3);
+    // Bring the place's column into view in a view wider than the window.
+    int column = 0;
+    if (hex_) {
+        column = hex_offset_columns + (range.begin - RowStart(row)) * hex_chars_per_byte;
+    } else {
+        DecodeRow(data_, RowStart(row), range.begin, cells_);
+        column = int(cells_.size());
+    }
+    QScrollBar* across = horizontalScrollBar();
+    if (column < across->value() || column >= across->value() + across->pageStep())
+        across->setValue(column - across->pageStep() / 3);
+    SetCaret(range.begin);
+}
+
+// ---- Painting ----------------------------------------------------------------------------
 
 void Byte_view::paintEvent(QPaintEvent*) {
     if (!data_) return;
@@ -205,64 +333,110 @@ void Byte_view::paintEvent(QPaintEvent*) {
     }
 }
 
-void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
-    const qreal char_width = CharWidth();
-    const int line_height = LineHeight();
-    const qreal baseline = y + fontMetrics().ascent();
-    const QString text = RowText(row);
-    const QColor text_colour = palette().color(QPalette::Text);
-    auto draw = [&](int first, int count, const QColor& colour) {
+void Byte_view::PaintCellBox(QPainter& painter, int column, int width, int y,
+                             const QColor& colour, bool filled) const {
+    const QRectF box(ColumnX(column), y, width * CharWidth(), LineHeight());
+    if (filled) {
+        painter.fillRect(box, colour);
+    } else {
         painter.setPen(colour);
-        painter.drawText(QPointF(margin + first * char_width, baseline), text.mid(first, count));
-    };
-    int plain_from = 0;
-    for (const column_span& span : MarkedColumns(row)) {
-        const int count = span.last - span.first + 1;
-        draw(plain_from, span.first - plain_from, text_colour);
-        painter.fillRect(QRectF(margin + span.first * char_width, y, count * char_width, line_height),
-                         mark_background);
-        draw(span.first, count, mark_text_colour);
-        plain_from = span.last + 1;
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
     }
-    draw(plain_from, int(text.size()) - plain_from, text_colour);
+}
+
+// A small hooked arrow after the last cell of a wrapped row.
+void Byte_view::PaintWrapMark(QPainter& painter, int column, int y) const {
+    const qreal x = ColumnX(column);
+    const qreal w = CharWidth();
+    const qreal h = LineHeight();
+    painter.setPen(QPen(placeholder_colour, 1));
+    const QPointF top(x + w * 0.75, y + h * 0.25);
+    const QPointF corner(x + w * 0.75, y + h * 0.65);
+    const QPointF tip(x + w * 0.2, y + h * 0.65);
+    painter.drawLine(top, corner);
+    painter.drawLine(corner, tip);
+    painter.drawLine(tip, tip + QPointF(w * 0.25, -h * 0.15));
+    painter.drawLine(tip, tip + QPointF(w * 0.25, h * 0.15));
+}
+
+void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
+    const qreal baseline = y + fontMetrics().ascent();
+    int32_t begin = 0, end = 0;
+    RowBytes(row, begin, end);
+    const QColor text_colour = palette().color(QPalette::Text);
+
+    painter.setPen(placeholder_colour);
+    painter.drawText(QPointF(ColumnX(0), baseline), HexOffsetText(row));
+
+    // The digits and the characters, each with its marks drawn over a plain run.
+    auto draw_area = [&](const QString& text, int first_column, int width, int step) {
+        if (overlaps(current_, begin, end)) {
+            const int from = std::max(current_.begin, begin) - begin;
+            const int to = std::min(current_.end, end) - 1 - begin;
+            PaintCellBox(painter, first_column + from * step, (to - from) * step + width, y,
+                         current_background, true);
+        }
+        int plain_from = 0;
+        auto draw = [&](int from, int count, const QColor& colour) {
+            painter.setPen(colour);
+            painter.drawText(QPointF(ColumnX(first_column + from), baseline), text.mid(from, count));
+        };
+        for (const column_span& span : ByteSpans(row, width, step)) {
+            const int count = span.last - span.first + 1;
+            draw(plain_from, span.first - plain_from, text_colour);
+            if (!overlaps(current_, begin + span.first / step, begin + span.last / step + 1))
+                PaintCellBox(painter, first_column + span.first, count, y, mark_background, true);
+            draw(span.first, count, mark_text_colour);
+            plain_from = span.last + 1;
+        }
+        draw(plain_from, int(text.size()) - plain_from, text_colour);
+        if (caret_ >= begin && caret_ < end)
+            PaintCellBox(painter, first_column + (caret_ - begin) * step, width, y, caret_colour,
+                         false);
+    };
+    draw_area(RowText(row), hex_offset_columns, 2, hex_chars_per_byte);
+    draw_area(HexCharText(row), hex_chars_column, 1, 1);
 }
 
 void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
-    const qreal char_width = CharWidth();
-    const int line_height = LineHeight();
     const qreal baseline = y + fontMetrics().ascent();
     std::vector<bool> marked;
     MarkedCells(row, cells_, marked);
     const QColor text_colour = palette().color(QPalette::Text);
     const QFontMetrics metrics = fontMetrics();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
 
     // Printable ASCII cells of one colour are drawn as one run; any other cell alone, at
     // its own place in the grid, since its glyph may come from a font of another width.
-    size_t i = 0;
+    size_t i = std::min<size_t>(horizontalScrollBar()->value(), cells_.size());
     while (i < cells_.size()) {
-        const qreal x = margin + qreal(i) * char_width;
         const bool is_marked = marked[i];
         const text_cell& cell = cells_[i];
+        const bool is_current = overlaps(current_, cell.begin, cell.end);
         size_t run_end = i + 1;
-        QString run = glyph_text(cell.kind == text_cell::placeholder && !metrics.inFontUcs4(cell.glyph)
-                                     ? fallback_placeholder
-                                     : cell.glyph);
-        if (cell.kind == text_cell::plain && cell.glyph < 0x80) {
+        const bool shown_as_is = cell.kind != text_cell::placeholder || metrics.inFontUcs4(cell.glyph);
+        QString run = glyph_text(shown_as_is ? cell.glyph : FallbackGlyph(bytes[cell.begin], cell.glyph));
+        if (cell.kind == text_cell::plain && cell.glyph < 0x80 && !is_current) {
             while (run_end < cells_.size() && marked[run_end] == is_marked &&
-                   cells_[run_end].kind == text_cell::plain && cells_[run_end].glyph < 0x80) {
+                   cells_[run_end].kind == text_cell::plain && cells_[run_end].glyph < 0x80 &&
+                   !overlaps(current_, cells_[run_end].begin, cells_[run_end].end)) {
                 run += QLatin1Char(char(cells_[run_end].glyph));
                 ++run_end;
             }
         }
-        if (is_marked)
-            painter.fillRect(QRectF(x, y, qreal(run_end - i) * char_width, line_height),
-                             mark_background);
+        const int count = int(run_end - i);
+        if (is_current) PaintCellBox(painter, int(i), count, y, current_background, true);
+        else if (is_marked) PaintCellBox(painter, int(i), count, y, mark_background, true);
         if (cell.kind != text_cell::line_break) {
             painter.setPen(is_marked ? mark_text_colour
                                      : cell.kind == text_cell::placeholder ? placeholder_colour
                                                                            : text_colour);
-            painter.drawText(QPointF(x, baseline), run);
+            painter.drawText(QPointF(ColumnX(int(i)), baseline), run);
         }
         i = run_end;
     }
+    for (size_t k = 0; k < cells_.size(); ++k)
+        if (caret_ >= cells_[k].begin && caret_ < cells_[k].end)
+            PaintCellBox(painter, int(k), 1, y, caret_colour, false);
+    if (text_rows_.Wraps(row)) PaintWrapMark(painter, int(cells_.size()), y);
 }

@@ -1,6 +1,11 @@
 // The viewer's file view: a file's content as text or as hexadecimal rows, with the found
 // ranges in red. It paints only the rows on screen, asking the row index and the marks for
 // just those rows, so a file of any size opens and scrolls at once.
+//
+// A hexadecimal row reads: the offset of its first byte (8 hex digits), the byte values,
+// and the same bytes as characters ('.' for those that are not printable ASCII).
+// The text view wraps long lines at the view's width, with a wrap mark at the end of a
+// wrapped row, or shows each line in one row with a horizontal scroll bar.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -26,6 +31,13 @@ class Byte_view : public QAbstractScrollArea {
 public:
     static constexpr int hex_bytes_per_row = 20;
     static constexpr int hex_chars_per_byte = 3;  // two digits and a space
+    static constexpr int hex_offset_columns = 10;  // eight digits and two spaces
+    // Where the character column starts: after the offset, the digits and one space.
+    static constexpr int hex_chars_column =
+        hex_offset_columns + hex_bytes_per_row * hex_chars_per_byte + 1;
+    // Rows of an unwrapped text view still end after this many bytes, so that painting one
+    // row never decodes a whole huge line.
+    static constexpr int32_t unwrapped_row_bytes = 4096;
 
     explicit Byte_view(QWidget* parent = nullptr);
 
@@ -33,47 +45,82 @@ public:
     void Clear();
     // Shows `data` (not owned; it must outlive the view's content) as hexadecimal rows.
     void ShowHex(const char* data, int32_t length);
-    // Shows text rows built over the same bytes.
+    // Shows text rows built over the same bytes; keeps the caret and the marks.
     void ShowText(const char* data, Text_rows rows);
     void SetMarks(Found_marks marks);
+    const Found_marks& Marks() const { return marks_; }
 
     // How many bytes a text row holds before it wraps, for the view's current width.
     int WrapColumns() const;
 
     bool IsHex() const { return hex_; }
     int32_t RowCount() const;
-    // The row's characters as drawn: "0A FF " for the hexadecimal view (the line break
-    // between rows is not part of a row), the cells' glyphs for the text view.
+    // The row's characters as drawn: "0A FF " for the hexadecimal view (the offset and
+    // character columns are apart: HexOffsetText, HexCharText), the cells' glyphs for the
+    // text view.
     QString RowText(int32_t row) const;
+    QString HexOffsetText(int32_t row) const;
+    QString HexCharText(int32_t row) const;
     // The marked characters of a row: in the hexadecimal view from the first digit of the
     // first marked byte to the second digit of the last one; in the text view the cells of
     // marked bytes.
     std::vector<column_span> MarkedColumns(int32_t row) const;
+    // The marked characters of a hexadecimal row's character column, counted from its start.
+    std::vector<column_span> MarkedCharColumns(int32_t row) const;
+    // True when a text row ends inside a line (it carries the wrap mark).
+    bool RowWraps(int32_t row) const;
     int32_t RowOfOffset(int32_t offset) const;
+    int32_t RowStart(int32_t row) const;
+
+    // The byte the caret stands on (-1: none); moved by a click or by ShowPlace.
+    int32_t CaretOffset() const { return caret_; }
+    // Puts the caret on the first byte of `range` and scrolls it into view; with
+    // `highlight`, `range` also becomes the highlighted current place.
+    void ShowPlace(byte_range range, bool highlight = true);
+    byte_range CurrentPlace() const { return current_; }
+    // Makes the row holding `offset` the first one on view.
+    void ScrollTo(int32_t offset);
 
     int32_t FirstVisibleRow() const;
     int VisibleRows() const;
+
+signals:
+    void CaretMoved(int32_t offset);
+    // The width available to text rows has changed (the viewer wraps again).
+    void WrapColumnsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // The bytes of a row, end exclusive.
     void RowBytes(int32_t row, int32_t& begin, int32_t& end) const;
     void MarkedCells(int32_t row, std::vector<text_cell>& cells, std::vector<bool>& marked) const;
+    std::vector<column_span> ByteSpans(int32_t row, int width, int step) const;
     void PaintHexRow(QPainter& painter, int32_t row, int y) const;
     void PaintTextRow(QPainter& painter, int32_t row, int y) const;
+    void PaintWrapMark(QPainter& painter, int column, int y) const;
+    void PaintCellBox(QPainter& painter, int column, int width, int y, const QColor& colour,
+                      bool filled) const;
+    int32_t OffsetAt(QPoint point) const;
+    void SetCaret(int32_t offset);
     void UpdateScrollRange();
+    int ContentColumns() const;
     qreal CharWidth() const;
     int LineHeight() const;
+    qreal ColumnX(int column) const;
 
     const char* data_ = nullptr;
     int32_t length_ = 0;
     bool hex_ = false;
     Text_rows text_rows_;
     Found_marks marks_;
+    int32_t caret_ = -1;
+    byte_range current_{-1, -1};
+    int last_wrap_columns_ = 0;
     mutable std::vector<text_cell> cells_;  // scratch for painting one row
     mutable std::vector<byte_range> parts_;
 };

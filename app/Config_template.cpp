@@ -119,6 +119,11 @@ std::string& Configuration::value(const std::string& key) { return values_[key];
 
 void Configuration::write_defaults() { write_text(settings_text(default_value_of)); }
 
+void Configuration::restore_defaults() {
+    for (const auto& [key, value] : default_values) values_[key] = value;
+    write_defaults();
+}
+
 void Configuration::save() {
     // A value whose line the reader would refuse is written as its default, so the file
     // always reads back.
@@ -144,12 +149,15 @@ bool Configuration::read_file() {
 
 bool Configuration::read_text(const std::string& content) {
     std::size_t start = 0;
+    int line_number = 0;
     while (start < content.size()) {
+        ++line_number;
         std::size_t line_end = content.find('\n', start);
         if (line_end == std::string::npos) line_end = content.size();
         const std::string line = content.substr(start, line_end - start);
         start = line_end + 1;
 
+        broken_line_ = line_number;  // kept only when this line turns out broken
         if (text_length(line) > max_line_length) return false;
         if (line.empty() || line[0] == '\r') continue;
         const std::string trimmed = trim_blanks(line);
@@ -161,6 +169,7 @@ bool Configuration::read_text(const std::string& content) {
         if (!value.empty() && value.back() == '\r') value.pop_back();
         values_[trim_blanks(trimmed.substr(0, equals))] = trim_blanks(value);
     }
+    broken_line_ = 0;
     return true;
 }
 

@@ -20,12 +20,16 @@ public:
 
     // Writes the built-in default text over the file. The table is not changed.
     void write_defaults();
+    // Sets the eleven known keys back to their defaults and writes the default text.
+    void restore_defaults();
     // Writes the file from the table's current values of the eleven known keys, and a line
     // for each pattern switch ("IgnoreCase", "WholeWord") whose value is "Yes"; a value too
     // long for its line is written as the key's default.
     void save();
 
     bool broken() const { return broken_; }
+    // The 1-based number of the line that broke the file (0 when it is not broken).
+    int broken_line() const { return broken_line_; }
     // The working folder at construction (where the file and the help file live).
     const std::string& folder() const { return folder_; }
     const std::string& file_path() const { return file_path_; }
@@ -48,6 +52,7 @@ private:
     std::string file_path_;
     std::unordered_map<std::string, std::string> values_;
     bool broken_ = false;
+    int broken_line_ = 0;
 };
 
 // The quoted full stop that stands for "no customised folder chosen yet".

@@ -4,11 +4,19 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Config_template.h"
 #include "Forms.h"
 #include "Rp.h"
 
+#include <algorithm>
+
+namespace {
+constexpr int message_width = 232 - 48 - 8;
+constexpr int message_height = 56;
+}  // namespace
+
 TExceptDialog::TExceptDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("An Exception Occured"));
+    setWindowTitle(QStringLiteral("An Exception Occurred"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
     setFixedSize(232, 141);
@@ -30,7 +38,7 @@ TExceptDialog::TExceptDialog(QWidget* parent) : QDialog(parent) {
     ExceptionStr->setAlignment(Qt::AlignCenter);
     // Longer messages wrap inside the dialog instead of running off its edge.
     ExceptionStr->setWordWrap(true);
-    ExceptionStr->setGeometry(48, 28, 232 - 48 - 8, 56);
+    ExceptionStr->setGeometry(48, 28, message_width, message_height);
 
     CloseExceptionBtn = new QPushButton(QStringLiteral("Close"), this);
     CloseExceptionBtn->setGeometry(80, 92, 75, 25);
@@ -44,6 +52,12 @@ void TExceptDialog::ShowMessage(const std::string& message) {
 
 void TExceptDialog::ShowText(const QString& message) {
     ExceptionStr->setText(message);
+    // A message longer than the usual space (one naming its field, a file path) makes the
+    // dialog taller instead of being cut off.
+    const int extra = std::max(0, ExceptionStr->heightForWidth(message_width) - message_height);
+    setFixedSize(232, 141 + extra);
+    ExceptionStr->setGeometry(48, 28, message_width, message_height + extra);
+    CloseExceptionBtn->move(80, 92 + extra);
     exec();
 }
 
@@ -52,4 +66,10 @@ void TExceptDialog::CloseExceptionBtnClick() { accept(); }
 void TExceptDialog::showEvent(QShowEvent* event) {
     if (ReplacerForm) ReplacerForm->PlaceAtOffset(this, 200, 200);
     QDialog::showEvent(event);
+}
+
+QString ConfigurationErrorText(const Configuration& settings) {
+    return QStringLiteral("configuration file error.\n%1, line %2")
+        .arg(QString::fromStdString(settings.file_path()))
+        .arg(settings.broken_line());
 }

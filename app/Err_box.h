@@ -7,6 +7,7 @@
 
 #include "Err_box_port.h"
 
+class Configuration;
 class QLabel;
 class QPushButton;
 
@@ -30,3 +31,7 @@ protected:
     // (200, 200).
     void showEvent(QShowEvent* event) override;
 };
+
+// The start-up message for a broken settings file: "configuration file error." followed by
+// the file's path and the number of the line that broke it.
+QString ConfigurationErrorText(const Configuration& settings);

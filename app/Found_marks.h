@@ -26,6 +26,9 @@ public:
 
     // Ranges still marked after the same-begin rule (before joining).
     int32_t RecordedCount() const { return recorded_; }
+    // The marks after Finish: sorted, disjoint, overlapping ranges joined. These are the
+    // places the viewer steps through.
+    const std::vector<byte_range>& Places() const { return joined_; }
     // The parts of the marks that lie in [begin, end), in order, appended to `out`.
     void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const;
 

@@ -16,6 +16,8 @@
 
 #include "Job_window_host.h"
 
+#include <algorithm>
+
 TLabeledEdit::TLabeledEdit(const QString& caption, QWidget* parent)
     : QLineEdit(parent), EditLabel(new QLabel(caption, parent)) {
     EditLabel->setBuddy(this);
@@ -57,12 +59,17 @@ TJobWindow::TJobWindow(QWidget* parent) : QDialog(parent) {
 
     Run = new QPushButton("OK", this);
     Run->setDefault(true);
+    Cancel = new QPushButton("Cancel", this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Run);
+    buttons->addWidget(Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
     layout->addLayout(buttons);
+
+    // Wide enough for a web address in the term edits; the dialog may be made larger still.
+    resize(std::max(660, sizeHint().width()), sizeHint().height());
 
     BrowseForFolder = [this] {
         return QFileDialog::getExistingDirectory(this, "Select Folder To Save", QString(),
@@ -256,6 +263,7 @@ void TJobWindow::ConnectHandlers() {
     connect(SkipAt, &QComboBox::activated, this, &TJobWindow::SkipAtChange);
 
     connect(Run, &QPushButton::clicked, this, &TJobWindow::RunClick);
+    connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Save, &QPushButton::clicked, this, &TJobWindow::SaveClick);
     connect(Load, &QPushButton::clicked, this, &TJobWindow::LoadClick);
     connect(PageControl, &QTabWidget::currentChanged, this, &TJobWindow::PageChangeRequested);
@@ -290,8 +298,7 @@ void TJobWindow::FormShow() {
     ClearEntryFields();
     RefreshEnabling();
     SetActivePage(FindSheet);
-    // Go stays off until an OK succeeds.
-    job_window_host::SetGoEnabled(false);
+    // Go keeps its state: looking at the settings and leaving with Cancel changes nothing.
     SavedCaption = windowTitle();
     if (const std::optional<std::string> path = job_window_host::EditedPath()) {
         setWindowTitle(SavedCaption + " - " + QString::fromStdString(*path));

@@ -65,6 +65,7 @@ public:
     QWidget* OperateSheet;
     QWidget* MiscSheet;
     QPushButton* Run;
+    QPushButton* Cancel;  // closes the dialog without changing anything
 
     // "Find Text".
     QRadioButton* RadioOrdinaryText;

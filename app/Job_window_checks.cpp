@@ -23,6 +23,19 @@ const char* const input_is_error = "Input is error";
 const QString end_of_line = "End of Line";
 const QString end_of_file = "End of File";
 
+// A refusal: one of the fixed messages followed by the field it is about, so the user
+// knows where to look ("Input is empty: String A to find"). Empty when nothing is wrong.
+QString refusal(const char* message, const QString& field) {
+    return QString::fromLatin1(message) + QStringLiteral(": ") + field;
+}
+
+// A labelled edit's caption as a field name, without the "(optional)" some captions carry.
+QString field_name(const TLabeledEdit* edit) {
+    return edit->EditLabel->text().remove(QStringLiteral(" (optional)"));
+}
+
+const QString skip_bytes_field = QStringLiteral("Skip If Bytes");
+
 // Only enabled controls take part in the checks.
 bool empty_and_enabled(const QLineEdit* edit) { return edit->isEnabled() && edit->text().isEmpty(); }
 bool unchosen_and_enabled(const QComboBox* list) {
@@ -55,41 +68,62 @@ int32_t leading_number(const QString& text) {
     return static_cast<int32_t>(number);
 }
 
-// The first input error of a group of terms, or nullptr.
-const char* terms_error(TJobWindow& w) {
-    for (const QLineEdit* edit : {w.String_A, w.String_B, w.String_C})
-        if (empty_and_enabled(edit)) return input_is_empty;
-    for (const QComboBox* list : {w.TextType_A, w.TextType_B, w.TextType_C})
-        if (unchosen_and_enabled(list)) return nothing_selected;
-    return w.PatternError();
+// The first input error of the terms, or an empty text.
+QString terms_error(TJobWindow& w) {
+    if (!w.RadioOrdinaryText->isChecked() && !w.RadioTextType->isChecked() && !w.RadioPatternText->isChecked())
+        return refusal(nothing_selected, QStringLiteral("Ordinary Text, Particular Text or Pattern"));
+    for (const TLabeledEdit* edit : {w.String_A, w.String_B, w.String_C})
+        if (empty_and_enabled(edit)) return refusal(input_is_empty, field_name(edit));
+    const char* const kinds[] = {"Particular Text A", "Particular Text B", "Particular Text C"};
+    int slot = 0;
+    for (const QComboBox* list : {w.TextType_A, w.TextType_B, w.TextType_C}) {
+        if (unchosen_and_enabled(list)) return refusal(nothing_selected, kinds[slot]);
+        ++slot;
+    }
+    if (const char* pattern_error = w.PatternError()) return QString::fromUtf8(pattern_error);
+    return {};
 }
 
-const char* operates_error(TJobWindow& w) {
-    if (empty_and_enabled(w.ReplacedText)) return input_is_empty;
-    if (empty_and_enabled(w.InsertText)) return input_is_empty;
-    if (unchosen_and_enabled(w.InsertLogic)) return nothing_selected;
-    if (unchosen_and_enabled(w.DeleteLogic)) return nothing_selected;
-    return nullptr;
+QString operates_error(TJobWindow& w) {
+    if (empty_and_enabled(w.ReplacedText)) return refusal(input_is_empty, field_name(w.ReplacedText));
+    if (empty_and_enabled(w.InsertText)) return refusal(input_is_empty, field_name(w.InsertText));
+    if (unchosen_and_enabled(w.InsertLogic))
+        return refusal(nothing_selected, QStringLiteral("Before Found or After Found"));
+    if (unchosen_and_enabled(w.DeleteLogic)) return refusal(nothing_selected, QStringLiteral("Delete Found Text"));
+    return {};
+}
+
+// A range whose start lies after its end, where an end of 0 (or its fill-in text) means
+// "to the end": nothing could ever be found in it.
+bool impossible_range(const QLineEdit* start, const QLineEdit* end, const QString& to_the_end) {
+    if (!start->isEnabled() || end->text() == to_the_end) return false;
+    const int32_t last = leading_number(end->text());
+    return last != 0 && leading_number(start->text()) > last;
 }
 
 // The checks of "Positions And Symbols". Empty optional fields get their defaults filled
 // in; `filled_in` tells whether that happened.
-const char* positions_error(TJobWindow& w, bool leaving_page, bool& filled_in) {
+QString positions_error(TJobWindow& w, bool leaving_page, bool& filled_in) {
     filled_in = fill_in(w.BeginPosition, "0");
     filled_in = fill_in(w.EndPosition, end_of_line) || filled_in;
-    if (unchosen_and_enabled(w.SkipAt)) return nothing_selected;
+    if (unchosen_and_enabled(w.SkipAt)) return refusal(nothing_selected, w.Label1->text());
     if (leaving_page) w.SkipAtChange();
-    if (empty_and_enabled(w.SkipBytes)) return input_is_empty;
+    if (empty_and_enabled(w.SkipBytes)) return refusal(input_is_empty, skip_bytes_field);
     // An empty block start means the file's first byte.
     filled_in = fill_in(w.BlockStart, "0") || filled_in;
     filled_in = fill_in(w.BlockFinish, end_of_file) || filled_in;
     if (w.BeginPosition->isEnabled() && !digits_only(w.BeginPosition->text()))
-        return input_number_error;
+        return refusal(input_number_error, field_name(w.BeginPosition));
     if (w.EndPosition->isEnabled() && !digits_only(w.EndPosition->text()) &&
         w.EndPosition->text() != end_of_line)
-        return input_is_error;
-    if (w.SkipBytes->isEnabled() && !digits_only(w.SkipBytes->text())) return input_number_error;
-    return nullptr;
+        return refusal(input_is_error, field_name(w.EndPosition));
+    if (w.SkipBytes->isEnabled() && !digits_only(w.SkipBytes->text()))
+        return refusal(input_number_error, skip_bytes_field);
+    if (impossible_range(w.BeginPosition, w.EndPosition, end_of_line))
+        return refusal(input_is_error, QStringLiteral("Begin Position is above End Position"));
+    if (impossible_range(w.BlockStart, w.BlockFinish, end_of_file))
+        return refusal(input_is_error, QStringLiteral("Block Start is above Block Finish"));
+    return {};
 }
 
 // Reads one term chain into `terms`: the text of each enabled term and, where its "Next"
@@ -158,13 +192,13 @@ void store_entry(TJobWindow& w, options& entry) {
 
 bool TJobWindow::PageControlChanging() {
     QWidget* leaving = PageControl->widget(ActivePageIndex);
-    const char* error = nullptr;
+    QString error;
     bool filled_in = false;
     if (leaving == FindSheet) error = terms_error(*this);
     if (leaving == PositionSheet) error = positions_error(*this, true, filled_in);
     if (leaving == OperateSheet) error = operates_error(*this);
-    if (error) job_window_host::ShowMessage(error);
-    return !error && !filled_in;
+    if (!error.isEmpty()) job_window_host::ShowMessage(error.toStdString());
+    return error.isEmpty() && !filled_in;
 }
 
 void TJobWindow::RunClick() {
@@ -172,19 +206,19 @@ void TJobWindow::RunClick() {
 
     // Checked page by page, stopping at the first error; filled-in defaults do not stop OK.
     bool filled_in = false;
-    const char* error = terms_error(*this);
+    QString error = terms_error(*this);
     QWidget* failed_page = FindSheet;
-    if (!error) {
+    if (error.isEmpty()) {
         error = positions_error(*this, false, filled_in);
         failed_page = PositionSheet;
     }
-    if (!error) {
+    if (error.isEmpty()) {
         error = operates_error(*this);
         failed_page = OperateSheet;
     }
-    if (error) {
+    if (!error.isEmpty()) {
         SetActivePage(failed_page);
-        job_window_host::ShowMessage(error);
+        job_window_host::ShowMessage(error.toStdString());
         return;
     }
 

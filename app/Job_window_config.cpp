@@ -50,11 +50,14 @@ void TJobWindow::SaveClick() {
 }
 
 void TJobWindow::LoadClick() {
-    Configuration.write_defaults();
-    Configuration.value("SaveFolder") = "Default";
-    Configuration.value("CustomizeFolder") = unset_customize_folder;
+    // The file and the dialog both go back to the defaults, so a later Save cannot write
+    // the old choices back.
+    Configuration.restore_defaults();
     ApplyConfiguration();
     ClearEntryFields();
+    for (TLabeledEdit* term : {String_A, String_B, String_C}) term->clear();
+    for (QComboBox* kind : {TextType_A, TextType_B, TextType_C}) kind->setCurrentIndex(0);
+    SkipBytes->clear();
     RefreshEnabling();
 }
 
@@ -73,7 +76,7 @@ void TJobWindow::RadioCustomizeFolderClick() {
     // A folder the settings file can hold: one line, short enough to be read again.
     if (folder.empty() || !Configuration::fits_line("CustomizeFolder", quoted)) {
         // Nothing usable chosen: the earlier choice stays in force, on screen and in the table.
-        if (!folder.empty()) job_window_host::ShowMessage("Input is error");
+        if (!folder.empty()) job_window_host::ShowMessage("Input is error: Customize Folder");
         const QSignalBlocker quiet(ChosenFolderButton);
         ChosenFolderButton->setChecked(true);
         Configuration.value("SaveFolder") = SaveFolderWord(ChosenFolderButton);

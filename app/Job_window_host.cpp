@@ -15,10 +15,6 @@ std::optional<std::string> EditedPath() {
     return selected.at(index < selected.size() ? index : 0);
 }
 
-void SetGoEnabled(bool enabled) {
-    if (ReplacerForm) ReplacerForm->DoBtn->setEnabled(enabled);
-}
-
 void SettingsConfirmed() {
     if (!ReplacerForm) return;
     ReplacerForm->SetAllRowStatuses("Ready");

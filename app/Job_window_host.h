@@ -10,7 +10,6 @@ namespace job_window_host {
 
 // The path of the file being edited, or nothing when the dialog edits all files.
 std::optional<std::string> EditedPath();
-void SetGoEnabled(bool enabled);
 // After a confirmed OK: the listed rows show "Ready", Go is enabled, the two result
 // buttons are disabled.
 void SettingsConfirmed();

@@ -5,9 +5,13 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSettings>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,15 +32,20 @@ constexpr int BusyFrameMs = 35;
 
 QIcon Artwork(const QString& name) { return QIcon(QStringLiteral(":/art/%1.svg").arg(name)); }
 
-QToolButton* PictureButton(QWidget* parent, const QString& art, const QString& hint, QRect place,
+QToolButton* PictureButton(QWidget* parent, const QString& art, const QString& hint, int size,
                            int iconSize) {
     auto* button = new QToolButton(parent);
     button->setIcon(Artwork(art));
     button->setIconSize(QSize(iconSize, iconSize));
     button->setToolTip(hint);
     button->setAutoRaise(true);
-    button->setGeometry(place);
+    button->setFixedSize(size, size);
     return button;
+}
+
+// Where the window's own state (its size) is kept; the job settings stay in default.gks.
+QSettings WindowSettings() {
+    return QSettings(QStringLiteral("Gravelkin"), QStringLiteral("replacer"));
 }
 
 }  // namespace
@@ -46,13 +55,12 @@ TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Gravelkin"));
     // The application's icon, so every window shows it, the plug-in's dialog included.
     QApplication::setWindowIcon(Artwork(QStringLiteral("app")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(655, 429);
+    setMinimumSize(MinimumSize);
 
     BuildToolbar();
     BuildFileList();
     BuildStatusStrip();
+    BuildLayout();
     BuildRowMenu();
     UseSystemDialogs();
 
@@ -83,20 +91,29 @@ TReplacerForm::~TReplacerForm() {
 void TReplacerForm::BuildToolbar() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, width(), 52);
+    Panel1->setFixedHeight(52);
     Panel1->setAttribute(Qt::WA_StyledBackground);
     Panel1->setStyleSheet(QStringLiteral("#Panel1 { border-bottom: 1px solid palette(mid); }"));
     Panel1->setMouseTracking(true);
     Panel1->installEventFilter(this);
 
-    auto place = [](int x) { return QRect(x - 3, 7, 38, 38); };
-    OpenFileBtn = PictureButton(Panel1, "open_files", "Open Files", place(18), 32);
-    OpenFolderBtn = PictureButton(Panel1, "open_folder", "Open Folder", place(70), 32);
-    SearchReplaceBtn = PictureButton(Panel1, "options", "Working Options", place(121), 32);
-    DoBtn = PictureButton(Panel1, "go", "Go", place(173), 32);
-    StopBtn = PictureButton(Panel1, "stop", "Working Stop", place(226), 32);
-    WizardBtn = PictureButton(Panel1, "wizard", "Wizard", place(276), 32);
-    AboutBtn = PictureButton(Panel1, "about", "About...", place(569), 32);
+    OpenFileBtn = PictureButton(Panel1, "open_files", "Open Files", 38, 32);
+    OpenFolderBtn = PictureButton(Panel1, "open_folder", "Open Folder", 38, 32);
+    SearchReplaceBtn = PictureButton(Panel1, "options", "Working Options", 38, 32);
+    DoBtn = PictureButton(Panel1, "go", "Go", 38, 32);
+    StopBtn = PictureButton(Panel1, "stop", "Working Stop", 38, 32);
+    WizardBtn = PictureButton(Panel1, "wizard", "Wizard", 38, 32);
+    AboutBtn = PictureButton(Panel1, "about", "About...", 38, 32);
+
+    // The six job buttons from the left, About... at the right end.
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(15, 7, 15, 7);
+    row->setSpacing(14);
+    for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, SearchReplaceBtn, DoBtn, StopBtn,
+                                WizardBtn})
+        row->addWidget(button);
+    row->addStretch();
+    row->addWidget(AboutBtn);
 
     for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, SearchReplaceBtn, DoBtn, StopBtn,
                                 WizardBtn, AboutBtn})
@@ -115,14 +132,11 @@ void TReplacerForm::BuildFileList() {
     FileList = new TFileListModel(this);
     StatusView = new TStatusView(this);
     StatusView->setModel(FileList);
-    StatusView->setGeometry(8, 56, 585, 289);
     connect(StatusView, &TStatusView::MousePressed, this,
             [this](Qt::MouseButton button, const QPoint& at) { StatusViewMouseDown(button, at); });
 
-    PreviewImageBtn = PictureButton(this, "check_results", "Check Searching Results",
-                                    QRect(605, 74, 40, 40), 36);
-    TodoImageBtn = PictureButton(this, "finish_job", "Going To Finish The Job",
-                                 QRect(605, 132, 40, 40), 36);
+    PreviewImageBtn = PictureButton(this, "check_results", "Check Searching Results", 40, 36);
+    TodoImageBtn = PictureButton(this, "finish_job", "Going To Finish The Job", 40, 36);
     connect(PreviewImageBtn, &QToolButton::clicked, this, [this] { PreviewImageBtnClick(); });
     connect(TodoImageBtn, &QToolButton::clicked, this, [this] { TodoImageBtnClick(); });
 }
@@ -130,13 +144,13 @@ void TReplacerForm::BuildFileList() {
 void TReplacerForm::BuildStatusStrip() {
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, height() - 65, width(), 65);
+    Panel2->setFixedHeight(65);
     Panel2->setFocusPolicy(Qt::StrongFocus);
     Panel2->setAttribute(Qt::WA_StyledBackground);
     Panel2->setStyleSheet(QStringLiteral("#Panel2 { border-top: 1px solid palette(mid); }"));
 
     BusyIndicator = new QLabel(Panel2);
-    BusyIndicator->setGeometry(45, 12, 32, 32);
+    BusyIndicator->setFixedSize(32, 32);
     for (int i = 0; i < BusyFrameCount; ++i)
         ImageLoading.push_back(Artwork(QStringLiteral("busy_%1").arg(i)).pixmap(32, 32));
     BusyTimer = new QTimer(this);
@@ -147,7 +161,47 @@ void TReplacerForm::BuildStatusStrip() {
     QFont bold = PanelStatus->font();
     bold.setBold(true);
     PanelStatus->setFont(bold);
-    PanelStatus->setGeometry(87, 12, width() - 87 - 12, 32);
+
+    FinishSummary = new QLabel(Panel2);
+    FinishSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    OpenOutputFolderBtn = new QPushButton(QStringLiteral("Open Folder"), Panel2);
+    connect(OpenOutputFolderBtn, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
+    HideFinishSummary();
+
+    // The indicator at x 45 and the status text at x 87, as the strip always had them.
+    auto* row = new QHBoxLayout(Panel2);
+    row->setContentsMargins(45, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(BusyIndicator);
+    row->addWidget(PanelStatus);
+    row->addWidget(FinishSummary, 1);
+    row->addWidget(OpenOutputFolderBtn);
+}
+
+// The toolbar on top, the status strip at the bottom; the list between them takes every
+// pixel the window gains, its two result buttons beside it.
+void TReplacerForm::BuildLayout() {
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(0, 14, 0, 0);
+    side->setSpacing(18);
+    side->addWidget(PreviewImageBtn);
+    side->addWidget(TodoImageBtn);
+    side->addStretch();
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(8, 4, 8, 4);
+    middle->setSpacing(12);
+    middle->addWidget(StatusView, 1);
+    middle->addLayout(side);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addLayout(middle, 1);
+    layout->addWidget(Panel2);
+
+    resize(WindowSettings().value(QStringLiteral("MainWindow/size"), DefaultSize).toSize());
 }
 
 void TReplacerForm::BuildRowMenu() {
@@ -216,6 +270,7 @@ void TReplacerForm::AboutBtnClick() {
 }
 
 void TReplacerForm::closeEvent(QCloseEvent* event) {
+    WindowSettings().setValue(QStringLiteral("MainWindow/size"), size());
     // A folder walk or listing in progress ends at its next entry once the window is gone;
     // a job ends after the files in hand, and the window waits for those only.
     if (IsBusy()) StopRequested = true;
@@ -315,10 +370,19 @@ std::vector<int> TReplacerForm::SelectedRows() const {
 }
 
 void TReplacerForm::SelectRows(const std::vector<int>& rows) {
+    // One range per run of adjacent rows: a selection of one range per row makes every
+    // later selection test and repaint walk all of them, which froze the window for
+    // lists of many thousands of rows.
     QItemSelection selection;
-    for (int row : rows)
-        selection.select(FileList->index(row, 0),
-                         FileList->index(row, TFileListModel::ColumnCount - 1));
+    size_t first = 0;
+    while (first < rows.size()) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        selection.append(QItemSelectionRange(
+            FileList->index(rows[first], 0),
+            FileList->index(rows[last], TFileListModel::ColumnCount - 1)));
+        first = last + 1;
+    }
     StatusView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -326,6 +390,7 @@ void TReplacerForm::SelectRows(const std::vector<int>& rows) {
 
 void TReplacerForm::StartBusy() {
     DoBtn->setEnabled(false);
+    HideFinishSummary();  // it speaks of the last finishing only until the next action
     if (BusyTimer->isActive()) return;
     BusyFrame = 0;
     ShowNextBusyFrame();

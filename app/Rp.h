@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -23,6 +24,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class QToolButton;
 class TJobRunner;
@@ -32,6 +34,9 @@ class TStatusView;
 class TReplacerForm : public QWidget {
     Q_OBJECT
 public:
+    static constexpr QSize DefaultSize{655, 429};  // until the user has sized the window
+    static constexpr QSize MinimumSize{480, 300};
+
     explicit TReplacerForm(QWidget* parent = nullptr);
     ~TReplacerForm() override;
 
@@ -55,6 +60,14 @@ public:
     QLabel* PanelStatus = nullptr;
     QLabel* BusyIndicator = nullptr;     // shows one frame of ImageLoading while running
     std::vector<QPixmap> ImageLoading;   // the ten indicator frames
+
+    // After finishing: "N files written to FOLDER (M failed)" and a button opening FOLDER
+    // (Finish_summary.cpp).
+    QLabel* FinishSummary = nullptr;
+    QPushButton* OpenOutputFolderBtn = nullptr;
+    QString OutputFolder;
+    void OpenOutputFolder();
+    void HideFinishSummary();
 
     QMenu* PopupMenu_A = nullptr;  // the row menu
     QAction* Menu_ChangeFileSettings = nullptr;
@@ -99,6 +112,8 @@ public:
     int JobFiles = 0;                // rows or entries in the running step
     result_map_type ForcedEntries;   // what a ForcedFinish step writes
     write_allowances AllowancesBeforeForcing;  // restored when that step ends
+    // What the last finishing (and a forced one after it) did with each entry.
+    std::unordered_map<std::string, finish_outcome> LastFinishOutcomes;
     // Files done out of files in the job, in the status strip during Go and Finish
     // (created with the first job, Rp_job.cpp).
     QProgressBar* JobProgress = nullptr;
@@ -193,6 +208,7 @@ private:
     void BuildToolbar();
     void BuildFileList();
     void BuildStatusStrip();
+    void BuildLayout();
     void BuildRowMenu();
     void UseSystemDialogs();
     void ResetFileSettings();

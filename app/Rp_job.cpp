@@ -13,6 +13,7 @@
 #include "Customize_folder.h"
 #include "File_aux.h"
 #include "File_dispose.h"
+#include "Finish_summary.h"
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
@@ -184,6 +185,13 @@ void TReplacerForm::JobEnded(bool cancelled) {
     else
         PanelStatus->clear();
 
+    if (RunningStep != JobStep::Go) {
+        // A forced finishing overrules what the first one said about its entries.
+        const auto outcomes = EngineJob.finish_outcomes();
+        if (RunningStep == JobStep::Finish) LastFinishOutcomes.clear();
+        for (const auto& [path, outcome] : outcomes) LastFinishOutcomes[path] = outcome;
+        ShowFinishSummary(*this, LastFinishOutcomes);
+    }
     if (RunningStep == JobStep::ForcedFinish) {
         set_write_allowances(AllowancesBeforeForcing);
         ForcedEntries.clear();

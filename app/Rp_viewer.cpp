@@ -1,4 +1,4 @@
-// View Found Positions: the viewer, once for each captured row that has results.
+// View Found Positions: the viewer over the captured rows that have results.
 #include <QLabel>
 
 #include "Forms.h"
@@ -7,26 +7,22 @@
 
 void TReplacerForm::Menu_ViewPositionsClick() {
     SelectedIndex = 0;
-    if (SelectedFiles.empty()) return;
+    std::vector<viewer_file> files;
+    for (const std::string& path : SelectedFiles) {
+        const auto entry = SearchResults.find(path);
+        if (entry != SearchResults.end()) files.push_back({entry->first, &entry->second});
+    }
+    if (files.empty()) return;
     StartBusy();
     PanelStatus->setText(QStringLiteral("Loading to Viewer......"));
 
-    while (SelectedIndex < int(SelectedFiles.size())) {
-        const auto entry = SearchResults.find(SelectedFiles[SelectedIndex]);
-        if (entry != SearchResults.end()) {
-            FileViewer->Load(entry->first, entry->second);
-            PlaceAtOffset(FileViewer, 50, 20);
-            FileViewer->FormShow();
-            FileViewer->exec();
-            // CloseIt ends the whole sequence, not just this file.
-            if (FileViewer->CloseAllMark) {
-                SelectedFiles.clear();
-                SelectedIndex = 0;
-                break;
-            }
-        }
-        ++SelectedIndex;
-    }
+    // The viewer goes from file to file itself (Next, its file list, F3).
+    FileViewer->SetFiles(std::move(files));
+    FileViewer->ShowFile(0);
+    PlaceAtOffset(FileViewer, 50, 20);
+    FileViewer->exec();
+    // CloseIt ends the whole sequence.
+    if (FileViewer->CloseAllMark) SelectedFiles.clear();
 
     StopBusy();
     PanelStatus->clear();

@@ -97,6 +97,14 @@ void TReplacerForm::ApplyWizardOptions() {
     TJobWindow& settings = *JobWindow;
     const options& answer = WizardOptions;
 
+    // The answer replaces the terms: terms B and C of an earlier confirmation would
+    // otherwise stay in force without being shown.
+    for (QCheckBox* next : {settings.CheckBox1, settings.CheckBox2, settings.CheckBox3,
+                            settings.CheckBox4})
+        next->setChecked(false);
+    settings.String_B->clear();
+    settings.String_C->clear();
+
     if (answer.text_type == 0) {
         settings.RadioOrdinaryText->setChecked(true);
         settings.String_A->setText(QString::fromStdString(answer.terms[0].text));

@@ -3,12 +3,17 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
+
+#include "File_list_model.h"
+
 TStatusView::TStatusView(QWidget* parent) : QTableView(parent) {
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Every row has the same height, so the view never measures rows one by one; this is
@@ -25,4 +30,13 @@ TStatusView::TStatusView(QWidget* parent) : QTableView(parent) {
 void TStatusView::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     emit MousePressed(event->button(), event->globalPosition().toPoint());
+}
+
+void TStatusView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    constexpr int narrowest_file_name = 450;
+    const int others =
+        columnWidth(TFileListModel::ColumnSn) + columnWidth(TFileListModel::ColumnStatus);
+    setColumnWidth(TFileListModel::ColumnFileName,
+                   std::max(narrowest_file_name, viewport()->width() - others));
 }

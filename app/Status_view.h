@@ -1,5 +1,6 @@
 // The main window's file list control: a report-style table with grid lines and
 // whole-row, multi-row selection that reports mouse presses after updating the selection.
+// Paths too long for their column are shortened in the middle, keeping the file's name.
 #pragma once
 
 #include <QTableView>
@@ -16,4 +17,6 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The "File Name" column grows with the view, so a wider window shows longer paths.
+    void resizeEvent(QResizeEvent* event) override;
 };

@@ -97,3 +97,10 @@ void DecodeRow(const char* data, int32_t begin, int32_t end, std::vector<text_ce
         at = cell.end;
     }
 }
+
+char32_t FallbackGlyph(unsigned char first_byte, char32_t glyph) {
+    if (glyph == invalid_byte_glyph) return U'?';
+    if (first_byte == '\t') return U'\u00BB';  // »
+    if (first_byte == 0) return U'\u00A4';     // ¤
+    return U'\u00B7';                          // ·
+}

@@ -18,5 +18,9 @@ struct text_cell {
 // Placeholder for a byte that is not part of a valid, visible UTF-8 character.
 inline constexpr char32_t invalid_byte_glyph = U'\uFFFD';
 
+// What is drawn for a placeholder cell when the font has no symbol for it: tab, NUL,
+// other control bytes and undecodable bytes each keep a look of their own.
+char32_t FallbackGlyph(unsigned char first_byte, char32_t glyph);
+
 // Appends the cells of data[begin, end) to `out` (which is emptied first).
 void DecodeRow(const char* data, int32_t begin, int32_t end, std::vector<text_cell>& out);

@@ -30,6 +30,11 @@ int32_t Text_rows::NextRowEnd(int32_t start) const {
         return *brk == '\r' && after < length_ && data_[after] == '\n' ? after + 1 : after;
     }
     int32_t end = start + window;
+    // A line exactly as long as a row keeps its line break, so no empty row follows it.
+    if (end < length_ && (data_[end] == '\n' || data_[end] == '\r')) {
+        const bool cr_lf = data_[end] == '\r' && end + 1 < length_ && data_[end + 1] == '\n';
+        return end + (cr_lf ? 2 : 1);
+    }
     // A wrapped row never splits a character: a cut inside a UTF-8 sequence moves back to
     // the sequence's first byte (as long as the row keeps at least one byte).
     if (end < length_) {
@@ -44,7 +49,9 @@ bool Text_rows::BuildSome(int32_t budget) {
     const int32_t stop = int32_t(std::min<int64_t>(int64_t(indexed_) + budget, length_));
     while (indexed_ < stop) {
         if (rows_ % rows_per_checkpoint == 0) checkpoints_.push_back(indexed_);
-        indexed_ = NextRowEnd(indexed_);
+        const int32_t end = NextRowEnd(indexed_);
+        longest_ = std::max(longest_, end - indexed_);
+        indexed_ = end;
         ++rows_;
     }
     return indexed_ >= length_;
@@ -73,4 +80,10 @@ int32_t Text_rows::RowOf(int32_t offset) const {
         ++row;
     }
     return row;
+}
+
+bool Text_rows::Wraps(int32_t row) const {
+    if (row < 0 || row >= rows_) return false;
+    const int32_t end = RowEnd(row);
+    return end < length_ && end > 0 && data_[end - 1] != '\n' && data_[end - 1] != '\r';
 }

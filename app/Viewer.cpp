@@ -1,9 +1,19 @@
 #include "Viewer.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 #include "Byte_view.h"
 #include "Forms.h"
@@ -15,6 +25,7 @@ namespace {
 
 constexpr int32_t text_build_chunk = 4 << 20;  // bytes indexed between progress reports
 constexpr int gather_chunk = 4096;             // ranges gathered between progress reports
+constexpr int rewrap_delay_ms = 200;           // a resize settles before the rows are rebuilt
 
 // The progress dialog stands 200 across and 200 down from the main window's corner.
 QPoint progress_place() {
@@ -23,23 +34,99 @@ QPoint progress_place() {
     return origin + QPoint(200, 200);
 }
 
+size_t place_count(const _pack& entry) {
+    size_t count = 0;
+    for (int term = 0; term < 3; ++term)
+        count += std::min(entry.begins[term].size(), entry.ends[term].size());
+    return count;
+}
+
+QString offset_text(int32_t offset) {
+    return QStringLiteral("Offset %1 (0x%2)").arg(offset).arg(QString::number(offset, 16).toUpper());
+}
+
 }  // namespace
 
 TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Viewer");
-    setFixedSize(554, 448);
+    setMinimumSize(480, 320);
+    resize(800, 560);
 
     RichTextWindow = new Byte_view(this);
-    RichTextWindow->setGeometry(8, 8, 537, 401);
+    connect(RichTextWindow, &Byte_view::CaretMoved, this, [this] { ShowStatus(); });
+
+    FindBox = new QLineEdit(this);
+    FindBox->setPlaceholderText("Find text in this file (Enter)");
+    FindBox->setClearButtonEnabled(true);
+    // Enter in the find box finds; it must not also press Next, the default button.
+    FindBox->installEventFilter(this);
+    WrapLines = new QCheckBox("Wrap Lines", this);
+    WrapLines->setChecked(true);
+    connect(WrapLines, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    HexView = new QCheckBox("Hex", this);
+    connect(HexView, &QCheckBox::toggled, this, [this](bool hex) {
+        if (hex == Binary) return;
+        Binary = hex;
+        Rebuild();
+    });
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(new QLabel("Find:", this));
+    tools->addWidget(FindBox, 1);
+    tools->addWidget(WrapLines);
+    tools->addWidget(HexView);
+
+    ViewerStatus = new QLabel(this);
+    ViewerStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     CloseIt = new QPushButton("CloseIt", this);
-    CloseIt->setGeometry(136, 416, 75, 25);
     connect(CloseIt, &QPushButton::clicked, this, &TFileViewer::CloseItClick);
-
+    PreviousPlace = new QPushButton("Previous Place", this);
+    PreviousPlace->setToolTip("Shift+F3");
+    connect(PreviousPlace, &QPushButton::clicked, this, &TFileViewer::PreviousPlaceClick);
+    NextPlace = new QPushButton("Next Place", this);
+    NextPlace->setToolTip("F3");
+    connect(NextPlace, &QPushButton::clicked, this, &TFileViewer::NextPlaceClick);
+    FileChoice = new QComboBox(this);
+    FileChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FileChoice->setMinimumContentsLength(16);
+    connect(FileChoice, &QComboBox::activated, this, [this](int index) { ShowFile(index); });
     Next = new QPushButton("Next", this);
-    Next->setGeometry(336, 415, 75, 25);
     Next->setDefault(true);
     connect(Next, &QPushButton::clicked, this, &TFileViewer::NextClick);
+    for (QPushButton* button : {CloseIt, PreviousPlace, NextPlace, Next})
+        button->setAutoDefault(false);
+    Next->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CloseIt);
+    buttons->addStretch();
+    buttons->addWidget(PreviousPlace);
+    buttons->addWidget(NextPlace);
+    buttons->addWidget(FileChoice, 1);
+    buttons->addWidget(Next);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(tools);
+    layout->addWidget(RichTextWindow, 1);
+    layout->addWidget(ViewerStatus);
+    layout->addLayout(buttons);
+
+    new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { NextPlaceClick(); });
+    new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this, [this] { PreviousPlaceClick(); });
+
+    // Text rows follow the view's width once a resize has settled.
+    rewrap_timer_ = new QTimer(this);
+    rewrap_timer_->setSingleShot(true);
+    rewrap_timer_->setInterval(rewrap_delay_ms);
+    connect(rewrap_timer_, &QTimer::timeout, this, [this] {
+        if (building_) rewrap_timer_->start();
+        else if (Content && !Binary && WrapLines->isChecked() &&
+                 RichTextWindow->WrapColumns() != built_wrap_columns_)
+            Rebuild();
+    });
+    connect(RichTextWindow, &Byte_view::WrapColumnsChanged, rewrap_timer_,
+            qOverload<>(&QTimer::start));
 }
 
 void TFileViewer::Load(const std::string& path, const _pack& entry) {
@@ -57,6 +144,8 @@ void TFileViewer::Load(const std::string& path, const _pack& entry) {
         for (size_t k = 0; k < count; ++k) TermRanges[term].push_back({begins[k], ends[k]});
     }
     Binary = entry.opts.file_format == 1;
+    const QSignalBlocker quiet(HexView);
+    HexView->setChecked(Binary);
 }
 
 int TFileViewer::TotalRanges() const {
@@ -66,13 +155,19 @@ int TFileViewer::TotalRanges() const {
 }
 
 void TFileViewer::FormShow() {
+    // Before the first showing the view has no size of its own yet; the text rows are
+    // wrapped at the width the layout gives it.
+    layout()->activate();
     RichTextWindow->Clear();
     CloseAllMark = false;
+    building_ = true;
     Step_progress progress(PercentForm, progress_place(), FilePath);
     if (Binary) BuildHexView(progress);
     else BuildTextView(progress);
     progress.Close();
+    building_ = false;
     RichTextWindow->setFocus();
+    ShowStatus();
 }
 
 bool TFileViewer::GatherMarks(Found_marks& marks, Step_progress& progress) {
@@ -91,7 +186,10 @@ bool TFileViewer::GatherMarks(Found_marks& marks, Step_progress& progress) {
 
 void TFileViewer::BuildTextView(Step_progress& progress) {
     progress.StartPhase("Proceeding...(Text file)", ContentLength);
-    Text_rows rows(Content, ContentLength, RichTextWindow->WrapColumns());
+    built_wrap_columns_ = RichTextWindow->WrapColumns();
+    const int32_t row_bytes =
+        WrapLines->isChecked() ? built_wrap_columns_ : Byte_view::unwrapped_row_bytes;
+    Text_rows rows(Content, ContentLength, row_bytes);
     bool built = ContentLength == 0;
     while (!built) {
         const int32_t before = rows.IndexedBytes();
@@ -128,17 +226,141 @@ void TFileViewer::BuildHexView(Step_progress& progress) {
     RichTextWindow->SetMarks(std::move(marks));
 }
 
+void TFileViewer::Rebuild() {
+    if (!Content || building_) return;
+    const byte_range place = RichTextWindow->CurrentPlace();
+    const int32_t caret = RichTextWindow->CaretOffset();
+    const int32_t top = RichTextWindow->RowStart(RichTextWindow->FirstVisibleRow());
+    FormShow();
+    RichTextWindow->ScrollTo(top);
+    if (place.begin >= 0) RichTextWindow->ShowPlace(place);
+    else if (caret >= 0) RichTextWindow->ShowPlace({caret, caret}, false);
+}
+
+// ---- The sequence of files --------------------------------------------------------------
+
+void TFileViewer::SetFiles(std::vector<viewer_file> files) {
+    files_ = std::move(files);
+    current_file_ = -1;
+    QStringList items;
+    items.reserve(int(files_.size()));
+    for (const viewer_file& file : files_) {
+        const size_t count = file.entry ? place_count(*file.entry) : 0;
+        items << QStringLiteral("%1  (%2 %3)")
+                     .arg(QString::fromStdString(file.path))
+                     .arg(count)
+                     .arg(count == 1 ? "place" : "places");
+    }
+    FileChoice->clear();
+    FileChoice->addItems(items);
+}
+
+void TFileViewer::ShowFile(int index) {
+    if (index < 0 || index >= int(files_.size()) || !files_[index].entry) return;
+    current_file_ = index;
+    {
+        const QSignalBlocker quiet(FileChoice);
+        FileChoice->setCurrentIndex(index);
+    }
+    Load(files_[index].path, *files_[index].entry);
+    FormShow();
+}
+
 void TFileViewer::CloseItClick() {
     CloseAllMark = true;
     done(QDialog::Accepted);
 }
 
-void TFileViewer::NextClick() { done(QDialog::Accepted); }
+void TFileViewer::NextClick() {
+    if (current_file_ >= 0 && current_file_ + 1 < int(files_.size())) ShowFile(current_file_ + 1);
+    else done(QDialog::Accepted);
+}
+
+int TFileViewer::FileWithPlaces(int step) const {
+    for (int index = current_file_ + step; index >= 0 && index < int(files_.size()); index += step)
+        if (files_[index].entry && place_count(*files_[index].entry) > 0) return index;
+    return -1;
+}
+
+void TFileViewer::NextPlaceClick() {
+    const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
+    const int32_t caret = RichTextWindow->CaretOffset();
+    const auto next = std::upper_bound(places.begin(), places.end(), caret,
+                                       [](int32_t at, const byte_range& p) { return at < p.begin; });
+    if (next != places.end()) return RichTextWindow->ShowPlace(*next);
+    const int file = FileWithPlaces(1);
+    if (file < 0) return ShowStatus("No further place");
+    ShowFile(file);
+    const std::vector<byte_range>& first = RichTextWindow->Marks().Places();
+    if (!first.empty()) RichTextWindow->ShowPlace(first.front());
+}
+
+void TFileViewer::PreviousPlaceClick() {
+    const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
+    const int32_t caret = RichTextWindow->CaretOffset();
+    const auto after = std::lower_bound(places.begin(), places.end(), caret,
+                                        [](const byte_range& p, int32_t at) { return p.begin < at; });
+    if (caret >= 0 && after != places.begin()) return RichTextWindow->ShowPlace(*std::prev(after));
+    const int file = FileWithPlaces(-1);
+    if (file < 0) return ShowStatus("No earlier place");
+    ShowFile(file);
+    const std::vector<byte_range>& last = RichTextWindow->Marks().Places();
+    if (!last.empty()) RichTextWindow->ShowPlace(last.back());
+}
+
+void TFileViewer::FindClick() {
+    const QByteArray needle = FindBox->text().toUtf8();
+    if (needle.isEmpty() || !Content) return;
+    const int32_t from = std::clamp(RichTextWindow->CaretOffset() + 1, 0, ContentLength);
+    auto find_in = [&](int32_t begin, int32_t end) -> int32_t {
+        if (end - begin < needle.size()) return -1;
+        const void* hit = memmem(Content + begin, size_t(end - begin), needle.constData(),
+                                 size_t(needle.size()));
+        return hit ? int32_t(static_cast<const char*>(hit) - Content) : -1;
+    };
+    int32_t at = find_in(from, ContentLength);
+    if (at < 0) at = find_in(0, std::min<int32_t>(ContentLength, from + int32_t(needle.size()) - 1));
+    if (at < 0) return ShowStatus("Not found: " + FindBox->text());
+    RichTextWindow->ShowPlace({at, at + int32_t(needle.size())});
+}
+
+bool TFileViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FindBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            FindClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFileViewer::ShowStatus(const QString& note) {
+    QStringList parts;
+    if (files_.size() > 1 && current_file_ >= 0)
+        parts << QStringLiteral("File %1 of %2").arg(current_file_ + 1).arg(files_.size());
+    const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
+    parts << QStringLiteral("%1 %2").arg(places.size()).arg(places.size() == 1 ? "place" : "places");
+    const int32_t caret = RichTextWindow->CaretOffset();
+    if (caret >= 0) {
+        parts << offset_text(caret);
+        const auto at = std::upper_bound(places.begin(), places.end(), caret,
+                                         [](int32_t offset, const byte_range& p) { return offset < p.end; });
+        if (at != places.end() && at->begin <= caret)
+            parts << QStringLiteral("place %1 of %2").arg(at - places.begin() + 1).arg(places.size());
+    }
+    if (!note.isEmpty()) parts << note;
+    ViewerStatus->setText(parts.join(QStringLiteral("  ·  ")));
+}
 
 void TFileViewer::done(int result) {
     QDialog::done(result);
+    rewrap_timer_->stop();
     RichTextWindow->Clear();
     Content = nullptr;
     ContentLength = 0;
     for (auto& ranges : TermRanges) ranges = {};
+    files_.clear();
+    current_file_ = -1;
+    FileChoice->clear();
 }

@@ -1,5 +1,7 @@
 // The found-positions viewer: one searched file's content with every found range in red,
-// as text or, for a binary file, as rows of hexadecimal byte values.
+// as text or as rows of hexadecimal byte values. A list beside Next holds every file of
+// the sequence with its number of places; F3 and Shift+F3 step from place to place, on
+// into the next or previous file; a find box looks for plain text in the shown file.
 #pragma once
 
 #include <QDialog>
@@ -13,8 +15,20 @@
 #include "pack.h"
 
 class Byte_view;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QTimer;
 class Step_progress;
+
+// One file of the viewer's sequence: its path and its result entry (owned by the caller,
+// which keeps it alive while the viewer shows it).
+struct viewer_file {
+    std::string path;
+    const _pack* entry = nullptr;
+};
 
 class TFileViewer : public QDialog {
     Q_OBJECT
@@ -24,13 +38,20 @@ public:
     Byte_view* RichTextWindow = nullptr;
     QPushButton* CloseIt = nullptr;
     QPushButton* Next = nullptr;
+    QComboBox* FileChoice = nullptr;     // the files of the sequence, with their place counts
+    QPushButton* PreviousPlace = nullptr;  // Shift+F3
+    QPushButton* NextPlace = nullptr;      // F3
+    QLineEdit* FindBox = nullptr;          // plain text to find in the shown file
+    QCheckBox* WrapLines = nullptr;        // text rows wrap at the view's width
+    QCheckBox* HexView = nullptr;          // hexadecimal rows instead of text
+    QLabel* ViewerStatus = nullptr;        // the caret's offset, the place, the find result
 
     // What the main window puts in before showing the viewer (see Load).
     QString FilePath;
     const char* Content = nullptr;  // the result's file buffer; not owned
     int32_t ContentLength = 0;
     std::vector<byte_range> TermRanges[3];  // found ranges of terms A, B and C
-    bool Binary = false;
+    bool Binary = false;                    // shown as hexadecimal rows
     // Set when the viewer is left by CloseIt: the caller ends its sequence of files.
     bool CloseAllMark = false;
 
@@ -40,12 +61,27 @@ public:
     // Builds and marks the view; reports in the progress dialog when it takes a while.
     void FormShow();
 
+    // The sequence of files Next, the file list and F3 go through.
+    void SetFiles(std::vector<viewer_file> files);
+    // Loads and shows file `index` of the sequence.
+    void ShowFile(int index);
+    int CurrentFile() const { return current_file_; }
+
     void CloseItClick();
+    // Shows the next file of the sequence; after the last one, closes the viewer.
     void NextClick();
+    // The next or previous found place, going on into the next or previous file with places.
+    void NextPlaceClick();
+    void PreviousPlaceClick();
+    // Finds the find box's text after the caret, starting again at the top when needed.
+    void FindClick();
 
     // Closing lets go of the content: the buffer it points into may be released before
     // the viewer is shown again.
     void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildTextView(Step_progress& progress);
@@ -53,4 +89,15 @@ private:
     // Gathers the ranges of all three terms; false when the user broke off.
     bool GatherMarks(Found_marks& marks, Step_progress& progress);
     int TotalRanges() const;
+    // Builds the view again in the current mode, keeping the caret and the current place.
+    void Rebuild();
+    void ShowStatus(const QString& note = {});
+    // The nearest file after (step 1) or before (step -1) the current one that has places.
+    int FileWithPlaces(int step) const;
+
+    std::vector<viewer_file> files_;
+    int current_file_ = -1;
+    int32_t built_wrap_columns_ = 0;  // the row width the text view was built with
+    bool building_ = false;
+    QTimer* rewrap_timer_ = nullptr;
 };

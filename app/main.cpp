@@ -4,7 +4,9 @@
 #include <cstring>
 #include <exception>
 
+#include "Err_box.h"
 #include "Forms.h"
+#include "Job_window.h"
 #include "Rp.h"
 #include "Settings_folder.h"
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     int code = 0;
     try {
         if (!CreateForms()) {
-            Report(QMessageBox::Critical, QStringLiteral("configuration file error."), 100, 100);
+            Report(QMessageBox::Critical, ConfigurationErrorText(JobWindow->Configuration), 100, 100);
         } else {
             ReplacerForm->show();
             ReplacerForm->OpenArgumentsLater(argc, argv);

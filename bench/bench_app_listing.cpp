@@ -16,6 +16,7 @@
 
 #include "Forms.h"
 #include "Rp.h"
+#include "app_bench_main.h"
 
 namespace {
 
@@ -66,20 +67,4 @@ BENCHMARK(OpenFolderOf100kFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The settings file is created in the working folder; keep it out of the user's way.
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
-    if (!CreateForms()) return 1;
-    ReplacerForm->show();
-    Tree();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyForms();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv, [] { Tree(); }); }

@@ -1,4 +1,4 @@
-// The About box: its texts, the home-page link, and the help file.
+// The About box: its texts, the guide link, and the help file.
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "About.h"
+#include "Open_url.h"
 #include "modal_closer.h"
 
 // Records the addresses the program asks the desktop to open, instead of opening them.
@@ -25,10 +26,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void texts();
-    void linkOpensHomePage();
+    void linkOpensTheGuide();
     void helpOpensGuideFromStartFolder();
     void helpFallsBackToInstalledGuide();
     void missingHelpIsReported();
+    void guideThatCannotStartIsReported();
 
 private:
     UrlRecorder Recorder;
@@ -53,16 +55,25 @@ void TestAbout::texts() {
     QCOMPARE(about.windowTitle(), QString("About Gravelkin"));
     QCOMPARE(about.Label1->text(), QString("The File Modifier"));
     QCOMPARE(about.Label2->text(), QString("Version 1.1.a"));
+    QVERIFY(about.Label3->text().startsWith("Licence"));
+    // No web address: the link leads to the guide.
+    QVERIFY(!about.Label4->text().contains("http"));
+    QVERIFY(about.Label4->text().contains("gk.html"));
     QCOMPARE(about.Help->text(), QString("Help"));
     QCOMPARE(about.OK->text(), QString("OK"));
     QCOMPARE(about.HelpFolder, StartFolder.path());
 }
 
-void TestAbout::linkOpensHomePage() {
+void TestAbout::linkOpensTheGuide() {
     Recorder.opened.clear();
+    QTemporaryDir installed;
+    QFile guide(installed.filePath("gk.html"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
     TAboutForm about;
-    emit about.Label4->linkActivated(TAboutForm::HomePage);
-    QCOMPARE(Recorder.opened, QList<QUrl>{QUrl(TAboutForm::HomePage)});
+    about.InstalledHelpFolder = installed.path();
+    emit about.Label4->linkActivated("guide");
+    QCOMPARE(Recorder.opened, QList<QUrl>{QUrl::fromLocalFile(guide.fileName())});
 }
 
 void TestAbout::helpOpensGuideFromStartFolder() {
@@ -110,6 +121,23 @@ void TestAbout::missingHelpIsReported() {
     QCOMPARE(seen->text, QString("Help file not found."));
     QCOMPARE(seen->pos, about.pos() + QPoint(150, 50));
     QVERIFY(Recorder.opened.isEmpty());
+}
+
+void TestAbout::guideThatCannotStartIsReported() {
+    QTemporaryDir installed;
+    QFile guide(installed.filePath("gk.html"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    const auto usual = OpenUrl;
+    OpenUrl = [](const QUrl&) { return false; };
+    TAboutForm about;
+    about.InstalledHelpFolder = installed.path();
+    auto seen = CloseNextModal();
+    about.HelpClick();
+    OpenUrl = usual;
+    QVERIFY(seen->shown);
+    QVERIFY(seen->text.startsWith("No program could be started to show the guide"));
+    QVERIFY(seen->text.contains(guide.fileName()));
 }
 
 QTEST_MAIN(TestAbout)

@@ -150,17 +150,20 @@ private slots:
 
     void broken_files_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("key without equals") << QByteArray("TextType = Type\r\nPosition\r\n");
-        QTest::newRow("blanks before crlf") << QByteArray("TextType = Type\r\n  \t\r\n");
-        QTest::newRow("line of 256 characters") << QByteArray("K = " + QByteArray(252, 'v') + "\r\n");
-        QTest::newRow("long line without line end") << QByteArray(1000, 'x');
+        QTest::addColumn<int>("line");  // the line named in the start-up message
+        QTest::newRow("key without equals") << QByteArray("TextType = Type\r\nPosition\r\n") << 2;
+        QTest::newRow("blanks before crlf") << QByteArray("# c\r\n\r\nTextType = Type\r\n  \t\r\n") << 4;
+        QTest::newRow("line of 256 characters") << QByteArray("K = " + QByteArray(252, 'v') + "\r\n") << 1;
+        QTest::newRow("long line without line end") << QByteArray(1000, 'x') << 1;
     }
 
     void broken_files() {
         QFETCH(QByteArray, content);
+        QFETCH(int, line);
         write_settings(content);
         Configuration settings;
         QVERIFY(settings.broken());
+        QCOMPARE(settings.broken_line(), line);
         QCOMPARE(settings_bytes(), content);
     }
 

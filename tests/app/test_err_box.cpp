@@ -37,7 +37,7 @@ void TestErrBox::cleanupTestCase() {
 }
 
 void TestErrBox::layout() {
-    QCOMPARE(ExceptDialog->windowTitle(), QString("An Exception Occured"));
+    QCOMPARE(ExceptDialog->windowTitle(), QString("An Exception Occurred"));
     QCOMPARE(ExceptDialog->size(), QSize(232, 141));
     QCOMPARE(ExceptDialog->CloseExceptionBtn->text(), QString("Close"));
     QCOMPARE(ExceptDialog->CloseExceptionBtn->geometry(), QRect(80, 92, 75, 25));

@@ -28,6 +28,7 @@
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
+#include "Open_url.h"
 #include "Rp.h"
 #include "Viewer.h"
 
@@ -217,6 +218,19 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     QCOMPARE(read_file(own_out), QByteArray("a bazz\n"));
     QCOMPARE(read_file(global_file), QByteArray("foo and foo\n"));
     QCOMPARE(Reason(global_file), "written to " + QString::fromStdString(global_out));
+
+    // The status strip sums the finishing up and opens the folder the files went to.
+    const QString written_to = folder + files_->path();
+    QVERIFY(ReplacerForm->FinishSummary->isVisible());
+    QCOMPARE(ReplacerForm->FinishSummary->text(),
+             "2 files written to " + written_to + " (0 failed)");
+    QVERIFY(ReplacerForm->OpenOutputFolderBtn->isVisible());
+    QList<QUrl> opened;
+    const auto usual = OpenUrl;
+    OpenUrl = [&](const QUrl& url) { opened << url; return true; };
+    ReplacerForm->OpenOutputFolderBtn->click();
+    OpenUrl = usual;
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(written_to)});
 }
 
 void TestJob::noMatchAnywhereLeavesResultButtonsOff() {
@@ -252,6 +266,8 @@ void TestJob::unwritableOutputEndsFailWithReason() {
     QVERIFY(!Reason(input).isEmpty());
     QVERIFY(!Reason(input).startsWith("written"));
     QCOMPARE(read_file(input), QByteArray("foo\n"));
+    QCOMPARE(ReplacerForm->FinishSummary->text(), QString("0 files written (1 failed)"));
+    QVERIFY(!ReplacerForm->OpenOutputFolderBtn->isVisible());
 }
 
 void TestJob::workingStopDuringGo() {

@@ -43,10 +43,10 @@ private slots:
     void ok_refuses_bad_input_on_its_page() {
         const std::vector<CheckCase> cases = {
             {"String_A empty", [](TJobWindow& w) { w.String_A->clear(); },
-             &TJobWindow::FindSheet, "Input is empty"},
+             &TJobWindow::FindSheet, "Input is empty: String A to find"},
             {"String_B empty",
              [](TJobWindow& w) { w.CheckBox1->setChecked(true); w.String_B->clear(); },
-             &TJobWindow::FindSheet, "Input is empty"},
+             &TJobWindow::FindSheet, "Input is empty: String B to find"},
             {"String_C empty",
              [](TJobWindow& w) {
                  w.CheckBox1->setChecked(true);
@@ -54,17 +54,17 @@ private slots:
                  w.CheckBox2->setChecked(true);
                  w.String_C->clear();
              },
-             &TJobWindow::FindSheet, "Input is empty"},
+             &TJobWindow::FindSheet, "Input is empty: String C to find"},
             {"TextType_A unchosen",
              [](TJobWindow& w) { w.RadioTextType->setChecked(true); w.TextType_A->setCurrentIndex(-1); },
-             &TJobWindow::FindSheet, "Nothing selected"},
+             &TJobWindow::FindSheet, "Nothing selected: Particular Text A"},
             {"TextType_B unchosen",
              [](TJobWindow& w) {
                  w.RadioTextType->setChecked(true);
                  w.CheckBox3->setChecked(true);
                  w.TextType_B->setCurrentIndex(-1);
              },
-             &TJobWindow::FindSheet, "Nothing selected"},
+             &TJobWindow::FindSheet, "Nothing selected: Particular Text B"},
             {"TextType_C unchosen",
              [](TJobWindow& w) {
                  w.RadioTextType->setChecked(true);
@@ -72,46 +72,46 @@ private slots:
                  w.CheckBox4->setChecked(true);
                  w.TextType_C->setCurrentIndex(-1);
              },
-             &TJobWindow::FindSheet, "Nothing selected"},
+             &TJobWindow::FindSheet, "Nothing selected: Particular Text C"},
             {"SkipAt unchosen",
              [](TJobWindow& w) { w.RadioLine->setChecked(true); w.SkipAt->setCurrentIndex(-1); },
-             &TJobWindow::PositionSheet, "Nothing selected"},
+             &TJobWindow::PositionSheet, "Nothing selected: Skip If"},
             {"SkipBytes empty",
              [](TJobWindow& w) { w.RadioLine->setChecked(true); choose_skip(w, 1); w.SkipBytes->clear(); },
-             &TJobWindow::PositionSheet, "Input is empty"},
+             &TJobWindow::PositionSheet, "Input is empty: Skip If Bytes"},
             {"BeginPosition with minus",
              [](TJobWindow& w) { w.RadioLine->setChecked(true); w.BeginPosition->setText("-1"); },
-             &TJobWindow::PositionSheet, "Input number error"},
+             &TJobWindow::PositionSheet, "Input number error: Begin Position"},
             {"BeginPosition with leading blank",
              [](TJobWindow& w) { w.RadioLine->setChecked(true); w.BeginPosition->setText(" 5"); },
-             &TJobWindow::PositionSheet, "Input number error"},
+             &TJobWindow::PositionSheet, "Input number error: Begin Position"},
             {"EndPosition digits then letter",
              [](TJobWindow& w) { w.RadioLine->setChecked(true); w.EndPosition->setText("12a"); },
-             &TJobWindow::PositionSheet, "Input is error"},
+             &TJobWindow::PositionSheet, "Input is error: End Position"},
             {"EndPosition near End of Line",
              [](TJobWindow& w) { w.RadioLine->setChecked(true); w.EndPosition->setText("end of line"); },
-             &TJobWindow::PositionSheet, "Input is error"},
+             &TJobWindow::PositionSheet, "Input is error: End Position"},
             {"SkipBytes not digits",
              [](TJobWindow& w) {
                  w.RadioLine->setChecked(true);
                  choose_skip(w, 2);
                  w.SkipBytes->setText("1x");
              },
-             &TJobWindow::PositionSheet, "Input number error"},
+             &TJobWindow::PositionSheet, "Input number error: Skip If Bytes"},
             {"ReplacedText empty", [](TJobWindow& w) { w.ReplacedText->clear(); },
-             &TJobWindow::OperateSheet, "Input is empty"},
+             &TJobWindow::OperateSheet, "Input is empty: New Text For Replace"},
             {"InsertText empty", [](TJobWindow& w) { w.RadioInsert->setChecked(true); },
-             &TJobWindow::OperateSheet, "Input is empty"},
+             &TJobWindow::OperateSheet, "Input is empty: Insert Text"},
             {"InsertLogic unchosen",
              [](TJobWindow& w) {
                  w.RadioInsert->setChecked(true);
                  w.InsertText->setText("i");
                  w.InsertLogic->setCurrentIndex(-1);
              },
-             &TJobWindow::OperateSheet, "Nothing selected"},
+             &TJobWindow::OperateSheet, "Nothing selected: Before Found or After Found"},
             {"DeleteLogic unchosen",
              [](TJobWindow& w) { w.RadioDelete->setChecked(true); w.DeleteLogic->setCurrentIndex(-1); },
-             &TJobWindow::OperateSheet, "Nothing selected"},
+             &TJobWindow::OperateSheet, "Nothing selected: Delete Found Text"},
             {"invalid pattern",
              [](TJobWindow& w) {
                  w.RadioPatternText->setChecked(true);
@@ -125,7 +125,30 @@ private slots:
                  w.ReplacedText->clear();
                  w.SetActivePage(w.MiscSheet);
              },
-             &TJobWindow::FindSheet, "Input is empty"},
+             &TJobWindow::FindSheet, "Input is empty: String A to find"},
+            {"no text kind chosen",
+             [](TJobWindow& w) {
+                 for (QRadioButton* kind : {w.RadioOrdinaryText, w.RadioTextType}) {
+                     kind->setAutoExclusive(false);
+                     kind->setChecked(false);
+                     kind->setAutoExclusive(true);
+                 }
+             },
+             &TJobWindow::FindSheet, "Nothing selected: Ordinary Text or Particular Text"},
+            {"Begin Position above End Position",
+             [](TJobWindow& w) {
+                 w.RadioLine->setChecked(true);
+                 w.BeginPosition->setText("9");
+                 w.EndPosition->setText("5");
+             },
+             &TJobWindow::PositionSheet, "Input is error: Begin Position is above End Position"},
+            {"Block Start above Block Finish",
+             [](TJobWindow& w) {
+                 w.RadioBlock->setChecked(true);
+                 w.BlockStart->setText("100");
+                 w.BlockFinish->setText("10");
+             },
+             &TJobWindow::PositionSheet, "Input is error: Block Start is above Block Finish"},
         };
         for (const CheckCase& check : cases) {
             DialogWorld world;
@@ -245,7 +268,7 @@ private slots:
 
         w.String_A->clear();
         click_tab(w.PositionSheet);
-        QCOMPARE(answerer.messages, QStringList{"Input is empty"});
+        QCOMPARE(answerer.messages, QStringList{"Input is empty: String A to find"});
         QCOMPARE(answerer.pages_at_message.value(0), w.FindSheet);
         QCOMPARE(w.PageControl->currentWidget(), w.FindSheet);
 
@@ -265,7 +288,7 @@ private slots:
 
         w.ReplacedText->clear();
         click_tab(w.MiscSheet);
-        QCOMPARE(answerer.messages.last(), QString("Input is empty"));
+        QCOMPARE(answerer.messages.last(), QString("Input is empty: New Text For Replace"));
         QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
         w.ReplacedText->setText("r");
         click_tab(w.MiscSheet);
@@ -397,20 +420,63 @@ private slots:
         for (const auto& [path, entry] : w.FileSettings) QVERIFY2(entry == expected, path.c_str());
     }
 
-    void closing_without_ok_changes_nothing() {
+    void closing_or_cancel_changes_nothing_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("go_before");
+        QTest::newRow("close box, Go on") << false << true;
+        QTest::newRow("Cancel, Go on") << true << true;
+        QTest::newRow("Cancel, Go off") << true << false;
+    }
+
+    void closing_or_cancel_changes_nothing() {
+        QFETCH(bool, cancel);
+        QFETCH(bool, go_before);
         DialogWorld world;
         TJobWindow& w = *JobWindow;
         QVERIFY(ReplacerForm->ListPaths({"/data/a.txt"}));
-        ReplacerForm->DoBtn->setEnabled(true);
+        ReplacerForm->DoBtn->setEnabled(go_before);
         const auto before = w.FileSettings;
+        const QByteArray settings_file = world.settings_bytes();
         show_with_valid_input(w);
+        // Looking does not turn Go off.
+        QCOMPARE(ReplacerForm->DoBtn->isEnabled(), go_before);
         w.String_A->setText("typed but not confirmed");
-        w.close();
+        w.RadioDelete->setChecked(true);
+        if (cancel) w.Cancel->click();
+        else w.close();
         QVERIFY(!w.isVisible());
         QCOMPARE(w.windowTitle(), QString("Settings"));
         QVERIFY(w.FileSettings == before);
-        QVERIFY(!ReplacerForm->DoBtn->isEnabled());
+        QCOMPARE(world.settings_bytes(), settings_file);
+        QCOMPARE(ReplacerForm->DoBtn->isEnabled(), go_before);
         QVERIFY(!w.GlobalConfirmed);
+    }
+
+    void ranges_with_an_open_end_are_accepted_data() {
+        QTest::addColumn<bool>("block");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("finish");
+        QTest::newRow("block to the end of the file") << true << "100" << "End of File";
+        QTest::newRow("block finish 0") << true << "100" << "0";
+        QTest::newRow("block of one byte") << true << "7" << "7";
+        QTest::newRow("line to its end") << false << "9" << "End of Line";
+        QTest::newRow("line end 0") << false << "9" << "0";
+    }
+
+    void ranges_with_an_open_end_are_accepted() {
+        QFETCH(bool, block);
+        QFETCH(QString, start);
+        QFETCH(QString, finish);
+        DialogWorld world;
+        ModalAnswerer answerer;
+        TJobWindow& w = *JobWindow;
+        show_with_valid_input(w);
+        (block ? w.RadioBlock : w.RadioLine)->setChecked(true);
+        (block ? static_cast<QLineEdit*>(w.BlockStart) : w.BeginPosition)->setText(start);
+        (block ? static_cast<QLineEdit*>(w.BlockFinish) : w.EndPosition)->setText(finish);
+        w.RunClick();
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(!w.isVisible());
     }
 
     void switching_position_keeps_hidden_fields() {
@@ -548,7 +614,7 @@ private slots:
         QCOMPARE(JobWindow->TextType_A->currentIndex(), -1);
         QCOMPARE(JobWindow->FormatLogic->currentIndex(), -1);
         JobWindow->RunClick();
-        QCOMPARE(answerer.messages, QStringList{"Nothing selected"});
+        QCOMPARE(answerer.messages, QStringList{"Nothing selected: Particular Text A"});
         JobWindow->TextType_A->setCurrentIndex(0);
         JobWindow->RunClick();
         QCOMPARE(answerer.messages.size(), 1);

@@ -71,29 +71,47 @@ private slots:
         QCOMPARE(world.settings_bytes(), with_values({{"LineFormat", ""}}));
     }
 
-    void reset_default_config_rewrites_the_file() {
+    void reset_default_config_resets_file_and_dialog() {
         DialogWorld world;
         TJobWindow& w = *JobWindow;
         const QByteArray defaults = world.settings_bytes();
         w.show();
         w.RadioTextType->setChecked(true);
+        w.TextType_A->setCurrentIndex(2);
+        w.RadioLine->setChecked(true);
+        w.SkipAt->setCurrentIndex(1);
+        w.SkipBytes->setText("12");
+        w.RadioDelete->setChecked(true);
+        w.DeleteLogic->setCurrentIndex(1);
+        w.FormatLogic->setCurrentIndex(1);
+        w.String_A->setText("old");
         w.SaveClick();
         QVERIFY(world.settings_bytes() != defaults);
 
-        // The save folder already "Default": the file gets the default text; the dialog
-        // goes on showing the values in memory.
+        // The file and the controls both show the defaults again ...
         click(w.Load);
         QCOMPARE(world.settings_bytes(), defaults);
-        QVERIFY(w.RadioTextType->isChecked());
+        QVERIFY(w.RadioOrdinaryText->isChecked());
+        QVERIFY(w.RadioEntire->isChecked());
+        QVERIFY(w.RadioReplace->isChecked());
+        QCOMPARE(w.SkipAt->currentIndex(), 0);
+        QCOMPARE(w.FormatLogic->currentIndex(), 2);
+        QCOMPARE(w.TextType_A->currentIndex(), 0);
+        QVERIFY(w.String_A->text().isEmpty());
+        QVERIFY(w.SkipBytes->text().isEmpty());
+        QVERIFY(w.String_A->isEnabled() && w.ReplacedText->isEnabled() && !w.SkipAt->isEnabled());
+        // ... so a following Save cannot write the old choices back.
+        w.SaveClick();
+        QCOMPARE(world.settings_bytes(), defaults);
 
-        // Moving the save folder back to "Default" saves the values in memory at once.
+        // From a customised folder, Reset moves the choice back to the default folder.
         w.BrowseForFolder = [] { return QString("/srv/out"); };
         w.RadioCustomizeFolder->setChecked(true);
         QCOMPARE(w.CustomizeFolderShow->text(), QString("/srv/out"));
         w.LoadClick();
         QVERIFY(w.RadioDefaultFolder->isChecked());
         QCOMPARE(w.CustomizeFolderShow->text(), QString("."));
-        QCOMPARE(world.settings_bytes(), with_values({{"TextType", "Type"}}));
+        QCOMPARE(world.settings_bytes(), defaults);
         w.close();
     }
 
@@ -138,8 +156,8 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("cancelled") << QString() << QStringList{};
         QTest::newRow("too long for one settings line")
-            << "/" + QString(235, 'd') << QStringList{"Input is error"};
-        QTest::newRow("holding a line break") << QString("/srv/a\nb") << QStringList{"Input is error"};
+            << "/" + QString(235, 'd') << QStringList{"Input is error: Customize Folder"};
+        QTest::newRow("holding a line break") << QString("/srv/a\nb") << QStringList{"Input is error: Customize Folder"};
     }
 
     void cancelled_or_unusable_folder_changes_nothing() {

@@ -75,6 +75,13 @@ void TestMainWindowStartup::brokenSettingsFileStopsStartUp() {
     }
     QVERIFY(!CreateForms());
     QVERIFY(ReplacerForm);  // the message is placed beside it
+    // The message names the file and the line; the file is left as it was.
+    QCOMPARE(ConfigurationErrorText(JobWindow->Configuration),
+             "configuration file error.\n" + QDir(WorkFolder->path()).filePath("default.gks") +
+                 ", line 1");
+    QFile kept("default.gks");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("no equals sign here\r\n"));
     QVERIFY(!ExceptDialog);
     QVERIFY(!AboutForm);
 }

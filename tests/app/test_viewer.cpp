@@ -1,6 +1,12 @@
-// The found-positions viewer: the hexadecimal layout, where the marks fall in both views,
-// the same-begin rule, the row index of the text view and breaking off a long build.
+// The found-positions viewer: the hexadecimal layout with its offset and character
+// columns, where the marks fall in both views, the same-begin rule, the row index and
+// wrapping of the text view, stepping through places across files, the find box and
+// breaking off a long build.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,6 +61,13 @@ private slots:
     void textRowsMatchAPlainSplit_data();
     void textRowsMatchAPlainSplit();
     void longLinesWrapWithoutSplittingCharacters();
+    void wrapAtTheWidth_data();
+    void wrapAtTheWidth();
+    void unwrappedLinesScrollAcross();
+    void hexOffsetAndCharacterColumns();
+    void placeholdersDiffer();
+    void placesAcrossFiles();
+    void findBoxFindsPlainText();
     void rightClickBreaksTheBuild_data();
     void rightClickBreaksTheBuild();
 
@@ -242,6 +255,171 @@ void TestViewer::rightClickBreaksTheBuild() {
         QCOMPARE(view->RowCount() < length / 100, broken);
         QVERIFY(view->RowCount() > 0);
     }
+}
+
+void TestViewer::wrapAtTheWidth_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<bool>>("wraps");  // one entry per row
+    const QByteArray ten(10, 'x');
+    QTest::newRow("exactly the width, LF") << ten + "\nnext" << QList<bool>{false, false};
+    QTest::newRow("exactly the width, CR LF") << ten + "\r\nnext" << QList<bool>{false, false};
+    QTest::newRow("one more than the width") << ten + "y\nnext" << QList<bool>{true, false, false};
+    QTest::newRow("twice the width") << ten + ten + "\n" << QList<bool>{true, false};
+    QTest::newRow("exactly the width at the end") << ten << QList<bool>{false};
+}
+
+void TestViewer::wrapAtTheWidth() {
+    QFETCH(QByteArray, content);
+    QFETCH(QList<bool>, wraps);
+    Text_rows rows(content.constData(), int32_t(content.size()), 10);
+    QVERIFY(rows.BuildSome(int32_t(content.size())));
+    QCOMPARE(rows.RowCount(), int32_t(wraps.size()));
+    for (int32_t row = 0; row < rows.RowCount(); ++row) QCOMPARE(rows.Wraps(row), wraps[row]);
+    // No row is left without a byte of its own: nothing is invented.
+    for (int32_t row = 0; row < rows.RowCount(); ++row)
+        QVERIFY(rows.RowEnd(row) > rows.RowStart(row));
+}
+
+void TestViewer::unwrappedLinesScrollAcross() {
+    std::string content(3000, 'w');
+    content += "\nshort\n";
+    _pack entry = make_pack(content, false);
+    viewer_->show();
+    viewer_->Load("long", entry);
+    viewer_->FormShow();
+    Byte_view* view = viewer_->RichTextWindow;
+    QVERIFY(view->RowCount() > 2);
+    QVERIFY(view->RowWraps(0));
+
+    viewer_->WrapLines->setChecked(false);
+    QCOMPARE(view->RowCount(), 2);
+    QVERIFY(!view->RowWraps(0));
+    QVERIFY(view->horizontalScrollBar()->maximum() > 2900);
+    viewer_->hide();
+}
+
+void TestViewer::hexOffsetAndCharacterColumns() {
+    std::string content = "Hello, World!";
+    content += std::string("\0\t\x7F\xFF", 4);
+    content += "0123456789ABCDEFGHIJKLMNOPQRSTU";  // 48 bytes: three rows
+    _pack entry = make_pack(content, true);
+    add_range(entry, 0, 7, 12);   // "World"
+    add_range(entry, 1, 18, 22);  // across the first row's end
+    viewer_->Load("h", entry);
+    viewer_->FormShow();
+    const Byte_view* view = viewer_->RichTextWindow;
+    QCOMPARE(view->HexOffsetText(0), QString("00000000"));
+    QCOMPARE(view->HexOffsetText(1), QString("00000014"));
+    QCOMPARE(view->HexOffsetText(2), QString("00000028"));
+    QCOMPARE(view->HexCharText(0), QString("Hello, World!....012"));
+    QCOMPARE(view->HexCharText(2), QString("NOPQRSTU"));
+    QCOMPARE(view->MarkedCharColumns(0), (Spans{{7, 11}, {18, 19}}));
+    QCOMPARE(view->MarkedCharColumns(1), (Spans{{0, 1}}));
+    // The digits of the same bytes are marked.
+    QCOMPARE(view->MarkedColumns(0), (Spans{{21, 34}, {54, 58}}));
+    QCOMPARE(view->MarkedColumns(1), (Spans{{0, 4}}));
+
+    // The switch shows the same file as text and back, at the same place.
+    viewer_->NextPlaceClick();
+    viewer_->NextPlaceClick();
+    QCOMPARE(view->CurrentPlace(), (byte_range{18, 22}));
+    viewer_->HexView->setChecked(false);
+    QVERIFY(!view->IsHex());
+    QCOMPARE(view->MarkedColumns(0).front(), (column_span{7, 11}));
+    QCOMPARE(view->CurrentPlace(), (byte_range{18, 22}));
+    QCOMPARE(view->CaretOffset(), 18);
+    viewer_->HexView->setChecked(true);
+    QVERIFY(view->IsHex());
+    QCOMPARE(view->CurrentPlace(), (byte_range{18, 22}));
+}
+
+void TestViewer::placeholdersDiffer() {
+    const QList<char32_t> fallbacks = {FallbackGlyph('\t', U'\u2409'), FallbackGlyph(0, U'\u2400'),
+                                       FallbackGlyph(1, U'\u2401'),
+                                       FallbackGlyph(0xFF, invalid_byte_glyph)};
+    for (int a = 0; a < fallbacks.size(); ++a)
+        for (int b = a + 1; b < fallbacks.size(); ++b) QVERIFY(fallbacks[a] != fallbacks[b]);
+    std::vector<text_cell> cells;
+    const char bytes[] = {'\t', '\0', '\x01'};
+    DecodeRow(bytes, 0, 3, cells);
+    QCOMPARE(cells.size(), size_t(3));
+    QVERIFY(cells[0].glyph != cells[1].glyph && cells[1].glyph != cells[2].glyph);
+}
+
+void TestViewer::placesAcrossFiles() {
+    _pack first = make_pack("one two one\n", false);
+    add_range(first, 0, 0, 3);
+    add_range(first, 0, 8, 11);
+    _pack empty = make_pack("nothing\n", false);
+    _pack last = make_pack("xx one\n", true);
+    add_range(last, 1, 3, 6);
+    viewer_->SetFiles({{"first", &first}, {"empty", &empty}, {"last", &last}});
+    QCOMPARE(viewer_->FileChoice->count(), 3);
+    QCOMPARE(viewer_->FileChoice->itemText(0), QString("first  (2 places)"));
+    QCOMPARE(viewer_->FileChoice->itemText(2), QString("last  (1 place)"));
+    viewer_->ShowFile(0);
+
+    auto at = [&] {
+        return std::make_pair(viewer_->CurrentFile(), viewer_->RichTextWindow->CurrentPlace());
+    };
+    using Place = std::pair<int, byte_range>;
+    viewer_->NextPlaceClick();
+    QCOMPARE(at(), (Place{0, {0, 3}}));
+    QVERIFY(viewer_->ViewerStatus->text().contains("Offset 0 (0x0)"));
+    QVERIFY(viewer_->ViewerStatus->text().contains("place 1 of 2"));
+    viewer_->NextPlaceClick();
+    QCOMPARE(at(), (Place{0, {8, 11}}));
+    viewer_->NextPlaceClick();  // on past the file without places
+    QCOMPARE(at(), (Place{2, {3, 6}}));
+    QVERIFY(viewer_->RichTextWindow->IsHex());
+    QCOMPARE(viewer_->FileChoice->currentIndex(), 2);
+    viewer_->NextPlaceClick();
+    QCOMPARE(at(), (Place{2, {3, 6}}));
+    QVERIFY(viewer_->ViewerStatus->text().contains("No further place"));
+
+    viewer_->PreviousPlaceClick();
+    QCOMPARE(at(), (Place{0, {8, 11}}));
+    viewer_->PreviousPlaceClick();
+    QCOMPARE(at(), (Place{0, {0, 3}}));
+    viewer_->PreviousPlaceClick();
+    QVERIFY(viewer_->ViewerStatus->text().contains("No earlier place"));
+
+    // F3 and Shift+F3 are the keys for the same steps.
+    viewer_->show();
+    QVERIFY(QTest::qWaitForWindowActive(viewer_));
+    QTest::keyClick(viewer_, Qt::Key_F3);
+    QCOMPARE(at(), (Place{0, {8, 11}}));
+    QTest::keyClick(viewer_, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(at(), (Place{0, {0, 3}}));
+    viewer_->hide();
+}
+
+void TestViewer::findBoxFindsPlainText() {
+    _pack entry = make_pack("alpha beta alpha gamma\n", false);
+    viewer_->Load("f", entry);
+    viewer_->FormShow();
+    const Byte_view* view = viewer_->RichTextWindow;
+    viewer_->FindBox->setText("alpha");
+    viewer_->FindClick();
+    QCOMPARE(view->CurrentPlace(), (byte_range{0, 5}));
+    viewer_->FindClick();
+    QCOMPARE(view->CurrentPlace(), (byte_range{11, 16}));
+    viewer_->FindClick();  // starts again at the top
+    QCOMPARE(view->CurrentPlace(), (byte_range{0, 5}));
+    QCOMPARE(view->CaretOffset(), 0);
+    viewer_->FindBox->setText("delta");
+    viewer_->FindClick();
+    QVERIFY(viewer_->ViewerStatus->text().contains("Not found: delta"));
+
+    // Enter in the find box finds, and does not press Next (which would close the viewer).
+    viewer_->show();
+    QVERIFY(QTest::qWaitForWindowActive(viewer_));
+    viewer_->FindBox->setText("gamma");
+    viewer_->FindBox->setFocus();
+    QTest::keyClick(viewer_->FindBox, Qt::Key_Return);
+    QVERIFY(viewer_->isVisible());
+    QCOMPARE(view->CurrentPlace(), (byte_range{17, 22}));
+    viewer_->hide();
 }
 
 QTEST_MAIN(TestViewer)

@@ -218,17 +218,27 @@ private slots:
         }
     }
 
-    void nextBoxLeftCheckedIsStoredWithTheAnswer() {
+    void answerReplacesTermsBAndC() {
+        // Terms B and C of an earlier confirmation, in both term chains.
         settings().RadioOrdinaryText->setChecked(true);
         settings().CheckBox1->setChecked(true);
         settings().Logic1->setCurrentIndex(1);  // "Or"
         settings().String_B->setText("second");
+        settings().CheckBox2->setChecked(true);
+        settings().String_C->setText("third");
+        settings().CheckBox3->setChecked(true);
         FinishedRun([] { WizardForm->wzd_ordinarytext->setChecked(true); WizardForm->wzd_textfind->setText("first"); },
                     [] { WizardForm->wzd_delete->setChecked(true); });
         const options& global = settings().FileSettings.at(global_settings_key);
         QCOMPARE(global.terms[0].text, "first");
-        QCOMPARE(global.terms[0].next_logic, 2);
-        QCOMPARE(global.terms[1].text, "second");
+        QCOMPARE(global.terms[0].next_logic, -1);
+        QCOMPARE(global.terms[1].text, "");
+        QCOMPARE(global.terms[2].text, "");
+        for (QCheckBox* next : {settings().CheckBox1, settings().CheckBox2, settings().CheckBox3,
+                                settings().CheckBox4})
+            QVERIFY(!next->isChecked());
+        QVERIFY(settings().String_B->text().isEmpty() && !settings().String_B->isEnabled());
+        QVERIFY(settings().String_C->text().isEmpty() && !settings().String_C->isEnabled());
         CheckEveryRowReadyAndGoEnabled();
     }
 

@@ -1,0 +1,77 @@
+#include "Finish_summary.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include "Open_url.h"
+#include "Rp.h"
+
+namespace {
+
+// The folder part of a path: everything before its last slash ("/" for a file at the root).
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The deepest folder that holds both `a` and `b`, compared name by name.
+std::string common_folder(const std::string& a, const std::string& b) {
+    std::size_t same = 0;  // length of the shared part that ends at a folder boundary
+    for (std::size_t k = 0; k <= a.size() && k <= b.size(); ++k) {
+        const bool a_end = k == a.size() || a[k] == '/';
+        const bool b_end = k == b.size() || b[k] == '/';
+        if (a_end && b_end) same = k;
+        if (k == a.size() || k == b.size() || a[k] != b[k]) break;
+    }
+    if (same == 0) return "/";
+    return a.substr(0, same);
+}
+
+}  // namespace
+
+finish_summary SummariseFinish(const std::unordered_map<std::string, finish_outcome>& outcomes) {
+    finish_summary summary;
+    bool first = true;
+    for (const auto& [path, outcome] : outcomes) {
+        if (!outcome.written) {
+            ++summary.failed;
+            continue;
+        }
+        ++summary.written;
+        const std::string folder = folder_of(outcome.output_path);
+        summary.folder = first ? folder : common_folder(summary.folder, folder);
+        first = false;
+    }
+    return summary;
+}
+
+QString FinishSummaryText(const finish_summary& summary) {
+    const QString files = summary.written == 1 ? QStringLiteral("file") : QStringLiteral("files");
+    QString text = QStringLiteral("%1 %2 written").arg(summary.written).arg(files);
+    if (!summary.folder.empty())
+        text += QStringLiteral(" to ") + QFile::decodeName(summary.folder.c_str());
+    return text + QStringLiteral(" (%1 failed)").arg(summary.failed);
+}
+
+void ShowFinishSummary(TReplacerForm& form,
+                       const std::unordered_map<std::string, finish_outcome>& outcomes) {
+    const finish_summary summary = SummariseFinish(outcomes);
+    form.FinishSummary->setText(FinishSummaryText(summary));
+    form.FinishSummary->setToolTip(form.FinishSummary->text());
+    form.FinishSummary->show();
+    form.OutputFolder = QFile::decodeName(summary.folder.c_str());
+    form.OpenOutputFolderBtn->setVisible(!summary.folder.empty());
+}
+
+void TReplacerForm::OpenOutputFolder() {
+    if (OutputFolder.isEmpty() || OpenUrl(QUrl::fromLocalFile(OutputFolder))) return;
+    FinishSummary->setText(QStringLiteral("No program could be started to open ") + OutputFolder);
+}
+
+void TReplacerForm::HideFinishSummary() {
+    FinishSummary->hide();
+    OpenOutputFolderBtn->hide();
+}

@@ -1,0 +1,7 @@
+#include "Open_url.h"
+
+#include <QDesktopServices>
+
+std::function<bool(const QUrl&)> OpenUrl = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+};

@@ -1,0 +1,10 @@
+// Opens a folder, a file or a web address in the desktop's program for it. A variable so
+// that tests can put a recorder in its place, or an opener that fails.
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+// Returns false when no program could be started for the address.
+extern std::function<bool(const QUrl&)> OpenUrl;
