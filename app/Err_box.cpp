@@ -69,7 +69,8 @@ void TExceptDialog::showEvent(QShowEvent* event) {
 }
 
 QString ConfigurationErrorText(const Configuration& settings) {
-    return QStringLiteral("configuration file error.\n%1, line %2")
-        .arg(QString::fromStdString(settings.file_path()))
-        .arg(settings.broken_line());
+    QString text = QStringLiteral("configuration file error.\n") + QString::fromStdString(settings.file_path());
+    // A file refused before it was read (not a regular file, or too large) has no line.
+    if (settings.broken_line() > 0) text += QStringLiteral(", line %1").arg(settings.broken_line());
+    return text;
 }

@@ -128,13 +128,13 @@ private slots:
              &TJobWindow::FindSheet, "Input is empty: String A to find"},
             {"no text kind chosen",
              [](TJobWindow& w) {
-                 for (QRadioButton* kind : {w.RadioOrdinaryText, w.RadioTextType}) {
+                 for (QRadioButton* kind : {w.RadioOrdinaryText, w.RadioTextType, w.RadioPatternText}) {
                      kind->setAutoExclusive(false);
                      kind->setChecked(false);
                      kind->setAutoExclusive(true);
                  }
              },
-             &TJobWindow::FindSheet, "Nothing selected: Ordinary Text or Particular Text"},
+             &TJobWindow::FindSheet, "Nothing selected: Ordinary Text, Particular Text or Pattern"},
             {"Begin Position above End Position",
              [](TJobWindow& w) {
                  w.RadioLine->setChecked(true);

@@ -75,13 +75,17 @@ void TestMainWindowStartup::brokenSettingsFileStopsStartUp() {
     }
     QVERIFY(!CreateForms());
     QVERIFY(ReplacerForm);  // the message is placed beside it
-    // The message names the file and the line; the file is left as it was.
-    QCOMPARE(ConfigurationErrorText(JobWindow->Configuration),
-             "configuration file error.\n" + QDir(WorkFolder->path()).filePath("default.gks") +
-                 ", line 1");
-    QFile kept("default.gks");
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("no equals sign here\r\n"));
+    // The message names the file, and the line when the file was read; the file is left
+    // as it was (a FIFO or a device is never opened for reading here: it would block).
+    const QString message = "configuration file error.\n" + QDir(WorkFolder->path()).filePath("default.gks");
+    if (kind != "text") {
+        QCOMPARE(ConfigurationErrorText(JobWindow->Configuration), message);
+    } else {
+        QCOMPARE(ConfigurationErrorText(JobWindow->Configuration), message + ", line 1");
+        QFile kept("default.gks");
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("no equals sign here\r\n"));
+    }
     QVERIFY(!ExceptDialog);
     QVERIFY(!AboutForm);
 }
