@@ -134,6 +134,11 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // From here on Ctrl-C or SIGTERM stops the job: a signal that comes while the paths are
+    // still being gathered stops it before its first file.
+    scan_job& job = default_job();
+    stop_on_signals(job);
+
     cli_request& request = parsed.request;
     bool filter = false;
     if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
@@ -170,8 +175,6 @@ int main(int argc, char** argv) {
     job_summary summary;
     {
         progress_display progress(!request.quiet && ::isatty(STDERR_FILENO), inputs.size(), totals.bytes);
-        scan_job& job = default_job();
-        stop_on_signals(job);
         summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
             if (print_reports) {

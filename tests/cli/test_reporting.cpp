@@ -118,6 +118,9 @@ TEST_F(CliTest, ColourOnlyOnATerminalUnlessNoColorOrNever) {
 }
 
 TEST_F(CliTest, DryRunOverMillionsOfPlacesStreamsUnderAnAddressLimit) {
+#ifdef GK_SANITIZED
+    GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
+#endif
     constexpr size_t places = 4 << 20;  // 16 MiB, a place every 4 bytes
     std::string content;
     content.reserve(places * 4);
