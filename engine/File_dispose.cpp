@@ -3,8 +3,10 @@
 #include "File_dispose.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "File_dispose_input.h"
@@ -24,6 +26,18 @@ std::string resolved(const std::string& path) {
     std::string result(real);
     std::free(real);
     return result;
+}
+
+// The file an overwrite replaces: `path` itself when it is an absolute path without "." or
+// ".." parts that is not a symbolic link (one failing readlink tells), else `path` with
+// every link resolved ("" when it does not exist).
+std::string overwritten_file(const std::string& path) {
+    const bool plain = path.starts_with('/') && path.find("/./") == std::string::npos &&
+                       path.find("/../") == std::string::npos && !path.ends_with("/.") &&
+                       !path.ends_with("/..");
+    char link_target[1];
+    if (plain && ::readlink(path.c_str(), link_target, sizeof link_target) < 0 && errno == EINVAL) return path;
+    return resolved(path);
 }
 
 // The folder entry `path` names, with the links of its folder resolved: two paths name
@@ -121,7 +135,7 @@ int32_t dispose::stage() {
     if (overwrite) {
         // The input's own file, through any symbolic link. Content shorter or longer than
         // the file it was loaded from would replace the file with part of it.
-        target_ = resolved(file_name);
+        target_ = overwritten_file(file_name);
         const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
         if (target_.empty() || partly_loaded) return refuse(*this, "changed since search");
         input_ = std::make_unique<replaced_input>(replaced_input{buffer, get_write_allowances()});

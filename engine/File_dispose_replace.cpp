@@ -66,9 +66,13 @@ private:
 
 namespace {
 
-// Whether the user may not write the file (by its mode, or by the system's say).
+// Whether the user may not write the file (by its mode, or by the system's say). Its owner,
+// and the administrator, may write it whenever its owner's write bit is set.
 bool read_only(const std::string& path, const struct stat& status) {
-    return !(status.st_mode & S_IWUSR) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+    static const uid_t user = ::geteuid();
+    if (!(status.st_mode & S_IWUSR)) return true;
+    if (user == 0 || user == status.st_uid) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 // Gives the new file the owner of the old one. Only a privileged process may give a file
