@@ -2,8 +2,8 @@
 # Times gravelkin against the tools people use today for the same job: replacing the
 # literal uint32_t by u32, in place, in every file of a fresh copy of the system header
 # tree. Peers: ripgrep listing the files plus sed rewriting them, and sd over every file.
-# Prints each tool's median and gravelkin's ratio to each, then checks that all tools
-# leave identical trees.
+# Prints each tool's median and gravelkin's ratio to each, then the same for a search
+# only (gravelkin -n against rg -l -F), then checks that all tools leave identical trees.
 #
 # Usage: bench/peers.sh            (after scripts/build.sh)
 # Environment: GRAVELKIN (default build/bin/gravelkin), SOURCE_TREE (default
@@ -21,7 +21,11 @@ runs=${RUNS:-10}
 ensure_tool() {
   local command=$1 package=$2
   command -v "$command" >/dev/null && return 0
-  if ! apt-cache policy "$package" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+  # The policy is read whole first: grep -q would end the pipe early, and pipefail would
+  # then take apt-cache's broken pipe for a missing package.
+  local policy
+  policy=$(apt-cache policy "$package" 2>/dev/null)
+  if ! grep -q 'Candidate: [0-9]' <<<"$policy"; then
     echo "Debian has no package $package here: $command is skipped." >&2
     return 1
   fi
@@ -59,11 +63,27 @@ hyperfine_args=(--runs "$runs" --warmup 1 --export-csv "$work/times.csv" --prepa
 for k in "${!names[@]}"; do hyperfine_args+=(--command-name "${names[$k]}" "${commands[$k]}"); done
 hyperfine "${hyperfine_args[@]}" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log"; exit 1; }
 
-# times.csv: command,mean,stddev,median,user,system,min,max (seconds)
+# Prints each command's median from hyperfine's CSV (command,mean,stddev,median,user,
+# system,min,max; seconds) and the first command's ratio to each other one.
+print_medians() {
+  awk -F, 'NR > 1 { printf "%-14s median %7.3f s\n", $1, $4; name[NR] = $1; median[NR] = $4 }
+           END { for (k = 3; k <= NR; ++k)
+                   printf "%s / %-10s %6.2f\n", name[2], name[k], median[2] / median[k] }' "$1"
+}
 echo
-awk -F, 'NR > 1 { printf "%-10s median %7.3f s\n", $1, $4; name[NR] = $1; median[$1] = $4 }
-         END { for (k = 3; k <= NR; ++k)
-                 printf "gravelkin / %-7s %6.2f\n", name[k], median["gravelkin"] / median[name[k]] }' "$work/times.csv"
+print_medians "$work/times.csv"
+
+# Search only, on one copy that stays as it is: gravelkin's dry run, which prints every
+# place it finds, against ripgrep listing the files.
+if command -v rg >/dev/null; then
+  copy_to "$tree"
+  hyperfine --runs "$runs" --warmup 1 --export-csv "$work/search.csv" \
+    --command-name "gravelkin -n" "'$gravelkin' -n -f uint32_t '$tree' >/dev/null" \
+    --command-name "rg -l -F" "rg -l -F uint32_t '$tree' >/dev/null" >"$work/search.log" 2>&1 ||
+    { cat "$work/search.log"; exit 1; }
+  echo
+  print_medians "$work/search.csv"
+fi
 
 # The same job once more per tool, each on its own copy; the results must be identical.
 echo

@@ -1,5 +1,6 @@
-// The first pipeline call: open, measure and classify every row, and find rows that name
-// a file another row names already.
+// The first pipeline call: measure every row, and find rows that name a file another row
+// names already.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,28 +12,25 @@ namespace {
 
 file_identity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
-// A row whose format is already chosen only needs its size. The file is opened (not just
-// looked at) so that one the user cannot read stays unmeasured.
-bool measure_only(_file_& row, file_identity& identity) {
-    struct stat info {};
-    const int fd = open_regular_file(row.path, info);
-    if (fd < 0) return false;
-    close(fd);
-    identity = identity_of(info);
-    if (row_peek(row.length) < 0) store_length(row, info.st_size);
-    return true;
+// Whether this process may open the file for reading. The mode bits answer for nearly every
+// file without another system call; a file they seem to shut out (where a group, an ACL or
+// a capability may still let this process in) is asked about. A file they wrongly let in
+// fails to open in the search, which then marks it unmeasured.
+bool may_read(const std::string& path, const struct stat& info) {
+    static const uid_t user = ::geteuid();
+    const mode_t bit = info.st_uid == user ? S_IRUSR : S_IROTH;
+    return (info.st_mode & bit) != 0 || ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
-// The Auto format reads the bytes, but only of a file the search could take at all: one
-// beyond the memory budget is never read.
-bool open_measure_classify(do_file& table, int32_t i, file_identity& identity) {
-    std::FILE* file = table.file_open(i);
-    if (!file) return false;
+// Every row is measured with one stat: its size, whether it is a regular file, and which
+// file it is. The search opens it once and reads it once, and the Auto format is resolved
+// from the bytes it reads.
+bool measure(_file_& row, file_identity& identity) {
     struct stat info {};
-    if (fstat(fileno(file), &info) == 0) identity = identity_of(info);
-    const int32_t length = table.get_filelength(i);
-    if (length >= 0 && length <= search_budget::limit) table.check_binary(i);
-    table.f_close(i);
+    if (::stat(row.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !may_read(row.path, info))
+        return false;
+    identity = identity_of(info);
+    if (row_peek(row.length) < 0) store_length(row, info.st_size);
     return true;
 }
 
@@ -46,9 +44,7 @@ void prepare_rows(const job_range& range) {
         row_poke(row.reason, reason_none);
         row.same_file.clear();
         file_identity& identity = job.identities[static_cast<size_t>(i)];
-        const bool opened = row.opts.file_format == 2 ? open_measure_classify(table, i, identity)
-                                                      : measure_only(row, identity);
-        if (!opened) row_poke(row.reason, reason_cannot_open);
+        if (!measure(row, identity)) row_poke(row.reason, reason_cannot_open);
         job.tell({row_event::step::prepared, i, row.path, row_peek(row.length)});
         job.count_item_done();
     }

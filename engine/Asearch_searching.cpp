@@ -6,6 +6,7 @@
 
 #include "Asearch.h"
 #include "Asearch_open.h"
+#include "Binary_bytes.h"
 #include "File_aux.h"
 #include "File_aux_load.h"
 #include "Pipeline.h"
@@ -61,11 +62,17 @@ bool search_row(scan_job::state& job, _file_& row) {
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const int32_t measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
-    if (measured == 0) return skip_row(row, reason_empty), true;
+    if (measured == 0) {
+        if (row.opts.file_format == 2) row.opts.file_format = 0;  // nothing in it is binary
+        return skip_row(row, reason_empty), true;
+    }
 
     struct stat info {};
     const open_file file{open_regular_file(row.path, info)};
-    if (file.fd < 0) return skip_row(row, reason_cannot_open), true;
+    if (file.fd < 0) {
+        row_poke(row.length, -1);  // unreadable after all: unmeasured, like any such file
+        return skip_row(row, reason_cannot_open), true;
+    }
     // The file is taken at the size this fstat gives. One that has changed since it was
     // measured is searched whole when it still fits, and fails otherwise: it is never cut.
     const int64_t size = info.st_size;
@@ -93,6 +100,12 @@ bool search_row(scan_job::state& job, _file_& row) {
         f_destroy(buffer.get());
         return skip_row(row, reason_changed), true;
     }
+
+    if (row.opts.file_format == 2)
+        row.opts.file_format = holds_binary_byte(reinterpret_cast<const unsigned char*>(buffer->data),
+                                                 static_cast<size_t>(size))
+                                   ? 1
+                                   : 0;
 
     analyze record;
     record.row = row;

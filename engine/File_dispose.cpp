@@ -3,8 +3,10 @@
 #include "File_dispose.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "File_dispose_input.h"
@@ -24,6 +26,18 @@ std::string resolved(const std::string& path) {
     std::string result(real);
     std::free(real);
     return result;
+}
+
+// The file an overwrite replaces: `path` itself when it is an absolute path without "." or
+// ".." parts that is not a symbolic link (one failing readlink tells), else `path` with
+// every link resolved ("" when it does not exist).
+std::string overwritten_file(const std::string& path) {
+    const bool plain = path.starts_with('/') && path.find("/./") == std::string::npos &&
+                       path.find("/../") == std::string::npos && !path.ends_with("/.") &&
+                       !path.ends_with("/..");
+    char link_target[1];
+    if (plain && ::readlink(path.c_str(), link_target, sizeof link_target) < 0 && errno == EINVAL) return path;
+    return resolved(path);
 }
 
 // The folder entry `path` names, with the links of its folder resolved: two paths name
@@ -87,10 +101,25 @@ void set_write_allowances(const write_allowances& allowances) {
 
 write_allowances get_write_allowances() { return {allow_force.load(), allow_break_links.load()}; }
 
+dispose::dispose() = default;
+dispose::~dispose() = default;
+dispose::dispose(dispose&&) noexcept = default;
+dispose& dispose::operator=(dispose&&) noexcept = default;
+
 int32_t dispose::apply() {
+    if (stage() != 1) return -1;
+    if (!make_durable({staged_.get()})) {
+        staged_.reset();
+        return refuse(*this, "cannot write");
+    }
+    return commit();
+}
+
+int32_t dispose::stage() {
     failure.clear();
     written_path.clear();
     hit_map.clear();
+    staged_.reset();
 
     const f_buffer* buffer = pack.buffer.get();
     if (!buffer || buffer->released || buffer->length < 0 || (buffer->length > 0 && !buffer->data))
@@ -102,36 +131,43 @@ int32_t dispose::apply() {
     if (pack.opts.operates < 0 || pack.opts.operates > 2) return refuse(*this, "unknown operation");
 
     const bool overwrite = save_folder == "Overwrite";
-    std::string target;
+    input_.reset();
     if (overwrite) {
         // The input's own file, through any symbolic link. Content shorter or longer than
         // the file it was loaded from would replace the file with part of it.
-        target = resolved(file_name);
+        target_ = overwritten_file(file_name);
         const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
-        if (target.empty() || partly_loaded) return refuse(*this, "changed since search");
+        if (target_.empty() || partly_loaded) return refuse(*this, "changed since search");
+        input_ = std::make_unique<replaced_input>(replaced_input{buffer, get_write_allowances()});
     } else {
-        target = join_path(out_folder, output_name(*this));
-        if (replaces_input(target, file_name)) return refuse(*this, "output would overwrite input");
+        target_ = join_path(out_folder, output_name(*this));
+        if (replaces_input(target_, file_name)) return refuse(*this, "output would overwrite input");
     }
 
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
-    const replaced_input input{buffer, get_write_allowances()};
+    auto replacement = std::make_unique<file_replacement>();
+    const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
+        buffered_output out(fd);
+        write_with_operation(pack, hits, out);
+        return out.finish();
+    });
+    if (!write_failure.empty()) return refuse(*this, write_failure);
+    staged_ = std::move(replacement);
+    return 1;
+}
+
+int32_t dispose::commit() {
+    if (!staged_) return refuse(*this, "cannot write");
     struct stat written {};
-    const std::string write_failure = replace_file(
-        target, overwrite ? &input : nullptr,
-        [&](int fd) {
-            buffered_output out(fd);
-            write_with_operation(pack, hits, out);
-            return out.finish();
-        },
-        &written);
+    const std::string write_failure = staged_->commit(&written);
+    staged_.reset();
     const bool replaced = write_failure.empty() || write_failure == "changed while replacing";
-    if (overwrite && replaced) {
+    if (input_ && replaced) {
         // The file now differs from what the search loaded; finishing the same results
         // again must still be allowed to replace it.
         remember_disk_state(*pack.buffer, written);
     }
     if (!write_failure.empty()) return refuse(*this, write_failure);
-    written_path = target;
+    written_path = target_;
     return 1;
 }

@@ -2,12 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "pack.h"
 
+class file_replacement;
+struct replaced_input;
+
 struct dispose {
+    dispose();
+    ~dispose();
+    dispose(dispose&&) noexcept;
+    dispose& operator=(dispose&&) noexcept;
+
     _pack pack;
     std::string file_name;
     std::string out_folder;
@@ -33,6 +42,19 @@ struct dispose {
 
     // 1 when the output was written completely, -1 otherwise (see `failure`).
     int32_t apply();
+
+    // apply in two steps, so that the outputs of many writers are made durable together:
+    // stage writes the output to a temporary file (1, or -1 with `failure`); once
+    // make_durable has flushed it, commit puts it in place (1, or -1 with `failure`).
+    // A writer dropped or staged again before its commit leaves no trace.
+    int32_t stage();
+    const file_replacement* staged() const { return staged_.get(); }
+    int32_t commit();
+
+private:
+    std::unique_ptr<file_replacement> staged_;
+    std::unique_ptr<replaced_input> input_;
+    std::string target_;
 };
 
 // What an overwrite may give up, both off unless the user asks. `force`: replace a file

@@ -22,6 +22,7 @@ bool fetch(std::vector<char>& bytes, Query query) {
         const ssize_t size = query(nullptr, 0);
         if (size < 0) return false;
         bytes.resize(static_cast<size_t>(size));
+        if (size == 0) return true;  // nothing to ask for a second time
         const ssize_t got = query(bytes.data(), bytes.size());
         if (got >= 0) {
             bytes.resize(static_cast<size_t>(got));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "File_dispose.h"
+#include "File_dispose_input.h"
 #include "pack.h"
 
 struct hit_range {
@@ -75,6 +76,43 @@ struct replaced_input {
 // new file's status. Returns "" on success, else the reason.
 std::string replace_file(const std::string& target, const replaced_input* input,
                          const std::function<bool(int fd)>& fill, struct stat* written);
+
+class pending_file;
+
+// replace_file in steps, so that many new files can be made durable together: stage writes
+// the temporary file, make_durable flushes a whole batch of them, commit renames one. A
+// replacement dropped before its commit removes its temporary file and leaves `target` as
+// it was.
+class file_replacement {
+public:
+    file_replacement();
+    ~file_replacement();
+    file_replacement(const file_replacement&) = delete;
+    file_replacement& operator=(const file_replacement&) = delete;
+
+    // Everything up to the flush. `input` must outlive the replacement. "" or the reason.
+    std::string stage(const std::string& target, const replaced_input* input,
+                      const std::function<bool(int fd)>& fill);
+    // The temporary file; -1 before a successful stage.
+    int fd() const;
+    // The file system the temporary file lies on.
+    dev_t device() const { return device_; }
+    // Only once the temporary file is durable: the final check and the rename.
+    std::string commit(struct stat* written);
+
+private:
+    std::string target_;
+    const replaced_input* input_ = nullptr;
+    std::unique_ptr<held_input> old_;
+    std::unique_ptr<pending_file> file_;
+    dev_t device_ = 0;
+};
+
+// Makes the content and metadata of every staged file of `batch` durable. One file is
+// flushed by itself; several with one syncfs per file system they lie on, made on the
+// descriptor of that file system's first-staged file. False when any flush failed: none
+// of the files may then be trusted.
+bool make_durable(const std::vector<const file_replacement*>& batch);
 
 // Moments while an input file is replaced at which tests act on it: the new content is
 // complete and durable; the final check has passed and the rename comes next. Normally

@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "File_dispose_input.h"
 #include "File_dispose_parts.h"
-
-namespace {
 
 // A file being written that has no visible name until it is committed. Where the file
 // system cannot make nameless files, it carries a hidden temporary name instead.
@@ -65,9 +64,15 @@ private:
     int fd_ = -1;
 };
 
-// Whether the user may not write the file (by its mode, or by the system's say).
+namespace {
+
+// Whether the user may not write the file (by its mode, or by the system's say). Its owner,
+// and the administrator, may write it whenever its owner's write bit is set.
 bool read_only(const std::string& path, const struct stat& status) {
-    return !(status.st_mode & S_IWUSR) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+    static const uid_t user = ::geteuid();
+    if (!(status.st_mode & S_IWUSR)) return true;
+    if (user == 0 || user == status.st_uid) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 // Gives the new file the owner of the old one. Only a privileged process may give a file
@@ -102,41 +107,80 @@ std::string keep_traits(int new_fd, const held_input& old, const write_allowance
 
 void (*replace_stage_hook)(replace_stage stage, const std::string& target) = nullptr;
 
-std::string replace_file(const std::string& target, const replaced_input* input,
-                         const std::function<bool(int fd)>& fill, struct stat* written) {
+file_replacement::file_replacement() = default;
+file_replacement::~file_replacement() = default;
+
+int file_replacement::fd() const { return file_ ? file_->fd() : -1; }
+
+std::string file_replacement::stage(const std::string& target, const replaced_input* input,
+                                    const std::function<bool(int fd)>& fill) {
+    target_ = target;
+    input_ = input;
     std::string folder = split_path(target).folder;
     if (folder.empty()) folder = "/";
     remove_stale_temporaries(folder);
 
-    held_input old;
     if (input) {
-        const std::string changed = old.open(target, *input->loaded);
+        old_ = std::make_unique<held_input>();
+        const std::string changed = old_->open(target, *input->loaded);
         if (!changed.empty()) return changed;
     }
-    pending_file file(folder);
-    if (file.fd() < 0) return "cannot write";
+    file_ = std::make_unique<pending_file>(folder);
+    if (file_->fd() < 0) return "cannot write";
     if (input) {
-        const std::string refused = refusal_before_writing(target, old, file.fd(), input->allowances);
+        const std::string refused = refusal_before_writing(target, *old_, file_->fd(), input->allowances);
         if (!refused.empty()) return refused;
     }
-    if (!fill(file.fd())) return "cannot write";
+    if (!fill(file_->fd())) return "cannot write";
     if (input) {
-        const std::string lost = keep_traits(file.fd(), old, input->allowances);
+        const std::string lost = keep_traits(file_->fd(), *old_, input->allowances);
         if (!lost.empty()) return lost;
+        // The new file lies in the old one's folder, so on its file system.
+        device_ = old_->status().st_dev;
+    } else {
+        struct stat status {};
+        if (::fstat(file_->fd(), &status) != 0) return "cannot write";
+        device_ = status.st_dev;
     }
-    if (::fsync(file.fd()) != 0) return "cannot write";
+    return "";
+}
 
-    if (input) {
+std::string file_replacement::commit(struct stat* written) {
+    if (input_) {
         // From here to the rename, other runs of this program wait for this one; a run
         // that loaded the old file then finds it replaced and refuses.
-        reach(replace_stage::content_written, target);
-        std::string reason = old.lock();
-        if (reason.empty()) reason = old.check_again(target, *input->loaded);
+        reach(replace_stage::content_written, target_);
+        std::string reason = old_->lock();
+        if (reason.empty()) reason = old_->check_again(target_, *input_->loaded);
         if (!reason.empty()) return reason;
-        reach(replace_stage::checked, target);
+        reach(replace_stage::checked, target_);
     }
-    if (!file.commit(target)) return "cannot write";
-    if (written && ::fstat(file.fd(), written) != 0) *written = {};
-    if (input && old.changed_after_check()) return "changed while replacing";
+    if (!file_->commit(target_)) return "cannot write";
+    if (written && ::fstat(file_->fd(), written) != 0) *written = {};
+    if (input_ && old_->changed_after_check()) return "changed while replacing";
     return "";
+}
+
+bool make_durable(const std::vector<const file_replacement*>& batch) {
+    if (batch.size() == 1) return ::fsync(batch.front()->fd()) == 0;
+    // syncfs writes back and commits everything of the file system, and (on the descriptor
+    // it is given) reports any write error the file system met since that descriptor was
+    // opened. The first-staged file of each file system was opened before any other file
+    // of the batch there was written, so no failed write of any of them goes unreported.
+    std::vector<dev_t> done;
+    for (const file_replacement* replacement : batch) {
+        if (std::find(done.begin(), done.end(), replacement->device()) != done.end()) continue;
+        if (::syncfs(replacement->fd()) != 0) return false;
+        done.push_back(replacement->device());
+    }
+    return true;
+}
+
+std::string replace_file(const std::string& target, const replaced_input* input,
+                         const std::function<bool(int fd)>& fill, struct stat* written) {
+    file_replacement replacement;
+    const std::string staged = replacement.stage(target, input, fill);
+    if (!staged.empty()) return staged;
+    if (!make_durable({&replacement})) return "cannot write";
+    return replacement.commit(written);
 }

@@ -60,7 +60,8 @@ void remove_in(const std::string& folder) {
 
 std::string temporary_name(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
-    return join_path(folder, std::string(name_prefix) + std::to_string(::getpid()) + "-" +
+    static const pid_t self = ::getpid();  // asked once: the engine never forks
+    return join_path(folder, std::string(name_prefix) + std::to_string(self) + "-" +
                                  std::to_string(counter.fetch_add(1)) + std::string(name_suffix));
 }
 

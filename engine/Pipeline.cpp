@@ -15,8 +15,6 @@ namespace {
 
 std::atomic<void*> jump_buffer{nullptr};
 
-constexpr int32_t group_size = 10;
-
 // Starts a thread for `body`; runs it on the calling thread instead when the system cannot
 // create one, so no work is lost.
 template <class Body>
@@ -43,8 +41,9 @@ void run_pipeline(int32_t count, void* table, void (*worker)(const job_range&), 
 }
 
 void run_pipeline(scan_job::state& job, int32_t count, void* table, void (*worker)(const job_range&),
-                  unsigned max_workers) {
+                  unsigned max_workers, int32_t group_size) {
     count = std::max(count, 0);
+    group_size = std::max(group_size, 1);
     const int32_t groups = std::max<int32_t>(1, (count + group_size - 1) / group_size);
     job.items_done.store(0);
     job.cut_short.store(false);

@@ -89,6 +89,30 @@ TEST_F(finishing_step, default_then_overwrite_from_the_searched_content) {
     EXPECT_EQ(read_file(path), "aXc");
 }
 
+// Outputs are flushed in batches: hundreds of files, more than one batch, are all replaced
+// whole; one whose input changed after the search fails alone, the rest of its batch is
+// written, and no temporary file stays behind.
+TEST_F(finishing_step, overwrite_in_batches_fails_only_the_changed_file) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 300; ++i) paths.push_back(add_entry("f" + std::to_string(i) + ".txt"));
+    const std::string& changed = paths[150];
+    write_file(changed, "abcd");
+    finishing(results, "Overwrite", "");
+
+    const auto outcomes = finish_outcomes();
+    ASSERT_EQ(outcomes.size(), paths.size());
+    EXPECT_EQ(outcomes.at(changed).reason, "changed since search");
+    EXPECT_EQ(read_file(changed), "abcd");
+    for (const std::string& path : paths) {
+        if (path == changed) continue;
+        EXPECT_TRUE(outcomes.at(path).written) << path << ": " << outcomes.at(path).reason;
+        EXPECT_EQ(read_file(path), "aXc") << path;
+    }
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data.path())) ++entries;
+    EXPECT_EQ(entries, paths.size());
+}
+
 TEST_F(finishing_step, outcomes_belong_to_the_latest_call) {
     const std::string first = add_entry("first.txt");
     finishing(results, "Customize", out.path());

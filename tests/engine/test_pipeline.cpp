@@ -185,7 +185,7 @@ TEST_F(PipelineFiles, AutoFormatIsResolvedFromTheBytes) {
     rows.push_back(row_for(folder.write("chosen", "plain text"), binary));
     rows.push_back(with_auto(folder / "missing"));
     table.set_do_file(rows);
-    preparing(table);
+    prepare_and_search();
     for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(table.files[k].opts.file_format, cases[k].second) << k;
     EXPECT_EQ(table.files[5].opts.file_format, 1);  // a chosen format is kept
     EXPECT_EQ(table.files[6].opts.file_format, 2);  // unopened: still Auto
