@@ -115,6 +115,7 @@ int32_t dispose::apply() {
     }
 
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
+    if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
     const replaced_input input{buffer, get_write_allowances()};
     struct stat written {};
     const std::string write_failure = replace_file(

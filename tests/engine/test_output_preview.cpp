@@ -100,3 +100,31 @@ TEST(output_preview_stream, comes_in_pieces_and_stops_when_asked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(switched_off_places, are_left_as_they_are_and_none_on_writes_nothing) {
+    temp_folder inputs;
+    const std::string content = "a1 a2 a3 a4 a5";
+    const std::string path = inputs.write("five.txt", content);
+    _pack pack = dispose_test::make_pack(dispose_test::make_buffer(path, content),
+                                         dispose_test::replace_with("X"),
+                                         {{0, 0, 2}, {0, 3, 5}, {0, 6, 8}, {0, 9, 11}, {0, 12, 14}});
+    pack.switched_off = {3, 9};
+    EXPECT_EQ(preview_bytes(pack), "X a2 X a4 X");
+    EXPECT_EQ(written_bytes(pack), "X a2 X a4 X");
+
+    pack.switched_off = {0, 3, 6, 9, 12};
+    EXPECT_EQ(preview_bytes(pack), content);
+    temp_folder out;
+    dispose writer;
+    writer.pack = pack;
+    writer.file_name = path;
+    writer.save_folder = "Customize";
+    writer.customize_folder = out.path();
+    EXPECT_EQ(writer.apply(), -1);
+    EXPECT_EQ(writer.failure, "no place chosen");
+    EXPECT_FALSE(std::filesystem::exists(out.path() + path));
+}
+
+}  // namespace
