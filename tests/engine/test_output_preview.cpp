@@ -9,7 +9,7 @@
 
 namespace {
 
-using dispose_test::read_file;
+using dispose_test::written_output;
 using engine_test::temp_folder;
 
 struct operation_row {
@@ -45,18 +45,6 @@ options settings(const operation_row& operation, const scope_row& scope) {
     return opts;
 }
 
-// What finishing writes for `pack` into a private output folder.
-std::optional<std::string> written_bytes(const _pack& pack) {
-    temp_folder out;
-    dispose writer;
-    writer.pack = pack;
-    writer.file_name = pack.buffer->name;
-    writer.save_folder = "Customize";
-    writer.customize_folder = out.path();
-    if (writer.apply() != 1) return std::nullopt;
-    return read_file(writer.written_path);
-}
-
 class output_preview
     : public ::testing::TestWithParam<std::tuple<operation_row, scope_row>> {};
 
@@ -69,7 +57,7 @@ TEST_P(output_preview, equals_the_written_bytes) {
         const std::optional<std::string> preview = preview_bytes(pack);
         ASSERT_TRUE(preview.has_value());
         EXPECT_NE(*preview, content);
-        EXPECT_EQ(preview, written_bytes(pack));
+        EXPECT_EQ(preview, written_output(pack));
     });
     EXPECT_TRUE(matched);
 }
@@ -112,19 +100,13 @@ TEST(switched_off_places, are_left_as_they_are_and_none_on_writes_nothing) {
                                          {{0, 0, 2}, {0, 3, 5}, {0, 6, 8}, {0, 9, 11}, {0, 12, 14}});
     pack.switched_off = {3, 9};
     EXPECT_EQ(preview_bytes(pack), "X a2 X a4 X");
-    EXPECT_EQ(written_bytes(pack), "X a2 X a4 X");
+    EXPECT_EQ(written_output(pack), "X a2 X a4 X");
 
     pack.switched_off = {0, 3, 6, 9, 12};
     EXPECT_EQ(preview_bytes(pack), content);
-    temp_folder out;
-    dispose writer;
-    writer.pack = pack;
-    writer.file_name = path;
-    writer.save_folder = "Customize";
-    writer.customize_folder = out.path();
-    EXPECT_EQ(writer.apply(), -1);
-    EXPECT_EQ(writer.failure, "no place chosen");
-    EXPECT_FALSE(std::filesystem::exists(out.path() + path));
+    std::string failure;
+    EXPECT_EQ(written_output(pack, &failure), std::nullopt);
+    EXPECT_EQ(failure, "no place chosen");
 }
 
 }  // namespace
