@@ -86,6 +86,9 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     NextPlace = new QPushButton("Next Place", this);
     NextPlace->setToolTip("F3");
     connect(NextPlace, &QPushButton::clicked, this, &TFileViewer::NextPlaceClick);
+    SwitchPlace = new QPushButton("Switch Place", this);
+    SwitchPlace->setToolTip("Space: the current place off, or on again");
+    connect(SwitchPlace, &QPushButton::clicked, this, &TFileViewer::SwitchPlaceClick);
     FileChoice = new QComboBox(this);
     FileChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FileChoice->setMinimumContentsLength(16);
@@ -93,7 +96,7 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     Next = new QPushButton("Next", this);
     Next->setDefault(true);
     connect(Next, &QPushButton::clicked, this, &TFileViewer::NextClick);
-    for (QPushButton* button : {CloseIt, PreviousPlace, NextPlace, Next})
+    for (QPushButton* button : {CloseIt, PreviousPlace, NextPlace, SwitchPlace, Next})
         button->setAutoDefault(false);
     Next->setDefault(true);
 
@@ -102,6 +105,7 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     buttons->addStretch();
     buttons->addWidget(PreviousPlace);
     buttons->addWidget(NextPlace);
+    buttons->addWidget(SwitchPlace);
     buttons->addWidget(FileChoice, 1);
     buttons->addWidget(Next);
 
@@ -114,6 +118,9 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
 
     new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { NextPlaceClick(); });
     new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this, [this] { PreviousPlaceClick(); });
+    // Only in the file view: Space still types a blank in the find box.
+    new QShortcut(QKeySequence(Qt::Key_Space), RichTextWindow, [this] { SwitchPlaceClick(); },
+                  Qt::WidgetShortcut);
 
     // Text rows follow the view's width once a resize has settled.
     rewrap_timer_ = new QTimer(this);
@@ -347,7 +354,10 @@ void TFileViewer::ShowStatus(const QString& note) {
         const auto at = std::upper_bound(places.begin(), places.end(), caret,
                                          [](int32_t offset, const byte_range& p) { return offset < p.end; });
         if (at != places.end() && at->begin <= caret)
-            parts << QStringLiteral("place %1 of %2").arg(at - places.begin() + 1).arg(places.size());
+            parts << QStringLiteral("place %1 of %2%3")
+                         .arg(at - places.begin() + 1)
+                         .arg(places.size())
+                         .arg(PlaceIsOff(*at) ? " (switched off)" : "");
     }
     if (!note.isEmpty()) parts << note;
     ViewerStatus->setText(parts.join(QStringLiteral("  ·  ")));

@@ -24,10 +24,11 @@ class QTimer;
 class Step_progress;
 
 // One file of the viewer's sequence: its path and its result entry (owned by the caller,
-// which keeps it alive while the viewer shows it).
+// which keeps it alive while the viewer shows it, and finishes with the places the viewer
+// switched off in it).
 struct viewer_file {
     std::string path;
-    const _pack* entry = nullptr;
+    _pack* entry = nullptr;
 };
 
 class TFileViewer : public QDialog {
@@ -41,6 +42,7 @@ public:
     QComboBox* FileChoice = nullptr;     // the files of the sequence, with their place counts
     QPushButton* PreviousPlace = nullptr;  // Shift+F3
     QPushButton* NextPlace = nullptr;      // F3
+    QPushButton* SwitchPlace = nullptr;    // Space: the current place off or on again
     QLineEdit* FindBox = nullptr;          // plain text to find in the shown file
     QCheckBox* WrapLines = nullptr;        // text rows wrap at the view's width
     QCheckBox* HexView = nullptr;          // hexadecimal rows instead of text
@@ -73,6 +75,9 @@ public:
     // The next or previous found place, going on into the next or previous file with places.
     void NextPlaceClick();
     void PreviousPlaceClick();
+    // Switches the current place off, or on again when it is off: finishing leaves a place
+    // that is off as it is.
+    void SwitchPlaceClick();
     // Finds the find box's text after the caret, starting again at the top when needed.
     void FindClick();
 
@@ -94,6 +99,8 @@ private:
     void ShowStatus(const QString& note = {});
     // The nearest file after (step 1) or before (step -1) the current one that has places.
     int FileWithPlaces(int step) const;
+    // Whether the place's ranges are all switched off in the shown file's entry.
+    bool PlaceIsOff(byte_range place) const;
 
     std::vector<viewer_file> files_;
     int current_file_ = -1;

@@ -15,7 +15,7 @@ enum class opt_id {
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place, force, break_links,
     glob, no_ignore, binary, no_hidden, follow,
-    dry_run, json, quiet, help, version,
+    dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
 };
 
@@ -57,6 +57,7 @@ constexpr option_info option_table[] = {
     {0, "force", false, opt_id::force},
     {0, "break-links", false, opt_id::break_links},
     {'n', "dry-run", false, opt_id::dry_run},
+    {0, "diff", false, opt_id::diff},
     {0, "json", false, opt_id::json},
     {'q', "quiet", false, opt_id::quiet},
     {'h', "help", false, opt_id::help},
@@ -112,7 +113,7 @@ private:
     std::string mode_option_, operation_option_, destination_option_, skip_option_;
     std::optional<typed_text> new_text_;  // the text of -r or --insert-*
     options opts_;
-    bool dry_run_ = false, json_ = false, quiet_ = false;
+    bool dry_run_ = false, diff_ = false, json_ = false, quiet_ = false;
     bool verbose_ = false, files_with_matches_ = false, null_ = false;
     colour_choice colour_ = colour_choice::automatic;
     write_allowances allowances_;
@@ -266,6 +267,7 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::force: allowances_.force = true; return "";
     case opt_id::break_links: allowances_.break_links = true; return "";
     case opt_id::dry_run: dry_run_ = true; return "";
+    case opt_id::diff: diff_ = true; return "";
     case opt_id::json: json_ = true; return "";
     case opt_id::quiet: quiet_ = true; return "";
     case opt_id::verbose: verbose_ = true; return "";
@@ -292,6 +294,9 @@ std::string request_builder::finish(cli_request& request) {
     if (!skip_option_.empty() && opts_.position != 1) return skip_option_ + ": needs --lines";
     if (null_ && !files_with_matches_) return "-0: needs -l (--files-with-matches)";
     if (files_with_matches_ && json_) return "-l: conflicts with --json";
+    if (diff_ && dry_run_) return "--diff: conflicts with --dry-run";
+    if (diff_ && files_with_matches_) return "--diff: conflicts with -l";
+    if (diff_ && !destination_option_.empty()) return "--diff: writes nothing, so " + destination_option_ + " does not apply";
 
     const auto decode = [&](typed_text& typed) -> std::string {
         if (!escapes_) return "";
@@ -340,6 +345,7 @@ std::string request_builder::finish(cli_request& request) {
     request.walk = walk_;
     request.allowances = allowances_;
     request.dry_run = dry_run_;
+    request.diff = diff_;
     request.json = json_;
     request.quiet = quiet_;
     request.verbose = verbose_;

@@ -20,6 +20,8 @@ struct cli_request {
     std::string customize_folder;        // the -o folder, as given
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
+    bool diff = false;                   // print each file's changes as a unified diff; write nothing
+    std::string diff_root;               // --diff: the folder the diff's paths are relative to
     bool json = false;
     bool quiet = false;                  // no progress display, no summary line
     bool verbose = false;                // also report the files that did not match

@@ -14,6 +14,8 @@ struct file_report {
     // With --dry-run: the engine's result entry, whose places are printed straight from
     // it (a file may hold millions of them).
     const _pack* places = nullptr;
+    // With --diff: the unified diff of the file against its output.
+    std::string changes;
 
     bool is_no_match() const;
 };

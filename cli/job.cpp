@@ -3,8 +3,15 @@
 #include <cstdint>
 
 #include "scanlib.h"
+#include "unified_diff.h"
 
 namespace {
+
+// `path` below `folder`, without the folder and its "/".
+std::string relative_to(const std::string& path, const std::string& folder) {
+    if (folder == "/") return path.substr(1);
+    return path.substr(folder.size() + 1);
+}
 
 // The engine keeps every searched file whole in memory until the next job, and admits at
 // most 256 MiB of files to one search. The files are therefore handed over in batches well
@@ -47,6 +54,8 @@ private:
     file_report report_row(const _file_& row, const std::string& shown, const result_map_type& results,
                            const std::unordered_map<std::string, finish_outcome>& outcomes);
 
+    file_report diff_row(file_report report, const std::string& path, const _pack& entry);
+
     scan_job& job_;
     const cli_request& request_;
     progress_display& progress_;
@@ -82,7 +91,7 @@ void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_sp
     job_.filt_file(results);
 
     std::unordered_map<std::string, finish_outcome> outcomes;
-    if (!request_.dry_run && !results.empty() && !job_.stop_requested()) {
+    if (!request_.dry_run && !request_.diff && !results.empty() && !job_.stop_requested()) {
         std::vector<uint64_t> matched_sizes;
         for (size_t k = 0; k < batch.count; ++k)
             if (results.contains(rows[k].path)) matched_sizes.push_back(sizes[k]);
@@ -118,6 +127,7 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
         report.places = &result->second;
         return report;
     }
+    if (request_.diff) return diff_row(report, row.path, result->second);
     const auto outcome = outcomes.find(row.path);
     if (outcome != outcomes.end() && outcome->second.written) {
         report.status = "Done";
@@ -129,6 +139,19 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
         else
             report.detail = outcome->second.reason.empty() ? "not written" : outcome->second.reason;
     }
+    return report;
+}
+
+file_report job_runner::diff_row(file_report report, const std::string& path, const _pack& entry) {
+    const std::optional<std::string> output = preview_bytes(entry);
+    if (!output) {
+        summary.any_output_failed = true;
+        report.detail = "no output";
+        return report;
+    }
+    const std::string_view input(entry.buffer->data, static_cast<size_t>(entry.buffer->length));
+    report.status = "OK";
+    report.changes = unified_diff(input, *output, relative_to(path, request_.diff_root));
     return report;
 }
 

@@ -110,11 +110,23 @@ std::string check_filter_mode(const cli_request& request, bool& filter) {
     if (dash_given && paths.size() > 1) return "'-' (standard input) must be the only PATH";
     if (paths.empty() && ::isatty(STDIN_FILENO)) return "no PATH given";
     filter = paths.empty() || dash_given;
+    if (filter && request.diff) return "--diff: needs PATH arguments (not standard input)";
     if (!filter || request.dry_run) return "";
     if (request.save_folder != "Default") return "-i and -o do not apply to standard input";
     if (request.json || request.files_with_matches)
         return "with standard input the result goes to standard output: --json and -l need --dry-run";
     return "";
+}
+
+// The deepest folder that holds every input file (their paths are absolute).
+std::string common_folder(const std::vector<input_file>& inputs) {
+    if (inputs.empty()) return "/";
+    std::string common = inputs.front().full.substr(0, inputs.front().full.rfind('/'));
+    for (const input_file& file : inputs) {
+        while (!common.empty() && !file.full.starts_with(common + "/"))
+            common.erase(common.rfind('/'));
+    }
+    return common.empty() ? "/" : common;
 }
 
 }  // namespace
@@ -162,6 +174,7 @@ int main(int argc, char** argv) {
         request.paths = readable_paths(request.paths, trouble);
         walked = collect_inputs(request);
         inputs = std::move(walked.files);
+        request.diff_root = common_folder(inputs);
     }
     // Filter mode prints the report only for a dry run; otherwise standard output is the result.
     const bool print_reports = !filter || request.dry_run;

@@ -83,6 +83,11 @@ void report_printer::print_path(const file_report& report) {
 }
 
 void report_printer::print_text(const file_report& report) {
+    // A diff alone, so the output is a patch as it stands.
+    if (!report.changes.empty()) {
+        put(report.changes);
+        return;
+    }
     put_coloured(status_colour(report.status), report.status);
     put("\t");
     put_coloured(colour_code::path, escaped_text(report.path));
@@ -101,6 +106,7 @@ void report_printer::print_json(const file_report& report) {
     put("{\"status\":" + json_string(report.status) + ",\"path\":" + json_path(report.path));
     if (report.status == "Done") put(",\"output\":" + json_path(report.detail));
     if (report.status == "FAIL") put(",\"reason\":" + json_string(report.detail));
+    if (!report.changes.empty()) put(",\"diff\":" + json_string(report.changes));
     if (report.places) {
         put(",\"ranges\":[");
         const char* separator = "";

@@ -47,6 +47,9 @@ Output (where results are written):
       --break-links         with -i: replace a file with other hard links under this name
                             only (the other names keep the old content)
   -n, --dry-run             search only; print every found place; write nothing
+      --diff                print a unified diff of every file against its output
+                            (paths relative to the inputs' common folder, for patch -p1
+                            or git apply there); write nothing
 
 Reporting:
   -v, --verbose             also report the files that did not match

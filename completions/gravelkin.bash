@@ -18,7 +18,7 @@ _gravelkin() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes --entire --block
             --lines --skip-more --skip-less -r --replace --insert-before --insert-after --delete
-            --fill --file-format --line-format -o --out -i --in-place -n --dry-run -v --verbose
+            --fill --file-format --line-format -o --out -i --in-place -n --dry-run --diff -v --verbose
             -l --files-with-matches -0 --null --json --color -q --quiet -h --help -V --version' -- "$cur"))
         return
     fi

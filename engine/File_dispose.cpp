@@ -145,6 +145,7 @@ int32_t dispose::stage() {
     }
 
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
+    if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
     auto replacement = std::make_unique<file_replacement>();
     const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
         buffered_output out(fd);

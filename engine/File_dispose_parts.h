@@ -23,18 +23,29 @@ struct hit_range {
 // The ranges of terms A, B and C sorted by begin, one per begin: when several begin at the
 // same offset, the one entered last (A before B before C, each in list order) wins. Ends are
 // cut at `length`; empty, inverted and out-of-file ranges are dropped so the walk always ends.
+// The places the user switched off are left out.
 std::vector<hit_range> sorted_hits(const _pack& pack, int32_t length);
+
+// Where the output bytes of an entry go: the file being written, or a preview's reader.
+// Once failed() is true every further byte is dropped.
+class byte_sink {
+public:
+    virtual ~byte_sink() = default;
+    virtual void put(const char* bytes, size_t count) = 0;
+    virtual void put_zeros(size_t count) = 0;
+    virtual bool failed() const = 0;
+};
 
 // Collects output bytes in a large block and hands them to the file in few write calls.
 // After the first failed write every further byte is dropped and failed() stays true.
-class buffered_output {
+class buffered_output : public byte_sink {
 public:
     explicit buffered_output(int fd);
-    void put(const char* bytes, size_t count);
-    void put_zeros(size_t count);
+    void put(const char* bytes, size_t count) override;
+    void put_zeros(size_t count) override;
     // Writes what is still pending; false when any write failed.
     bool finish();
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
 
 private:
     void flush();
@@ -48,8 +59,7 @@ private:
 
 // Writes the buffer of `pack` with its operation applied at every range of `hits`.
 // The operation must be 0 (Replace), 1 (Insert) or 2 (Delete).
-void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits,
-                          buffered_output& out);
+void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits, byte_sink& out);
 
 // The folder part and the name of a path (split at its last "/"; "/a" has the folder "").
 struct path_parts {

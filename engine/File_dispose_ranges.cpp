@@ -52,5 +52,10 @@ std::vector<hit_range> sorted_hits(const _pack& pack, int32_t length) {
             hits[kept++] = hits[k];
     }
     hits.resize(kept);
+    if (!pack.switched_off.empty()) {
+        std::erase_if(hits, [&](const hit_range& hit) {
+            return std::binary_search(pack.switched_off.begin(), pack.switched_off.end(), hit.begin);
+        });
+    }
     return hits;
 }

@@ -5,12 +5,12 @@
 
 namespace {
 
-void put_text(buffered_output& out, const std::string& text) { out.put(text.data(), text.size()); }
+void put_text(byte_sink& out, const std::string& text) { out.put(text.data(), text.size()); }
 
 // Applies the operation at one range whose begin is the current position; returns the
 // position the walk goes on from.
 int32_t apply_rule(const _pack& pack, const char* data, const hit_range& hit,
-                   buffered_output& out) {
+                   byte_sink& out) {
     const options& opts = pack.opts;
     const int32_t p = hit.begin;
     switch (opts.operates) {
@@ -40,8 +40,7 @@ int32_t apply_rule(const _pack& pack, const char* data, const hit_range& hit,
 
 }  // namespace
 
-void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits,
-                          buffered_output& out) {
+void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits, byte_sink& out) {
     const char* data = pack.buffer->data;
     const int32_t length = pack.buffer->length;
     int32_t p = 0;

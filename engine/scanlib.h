@@ -7,6 +7,7 @@
 #include "Dir_get.h"
 #include "File_aux.h"
 #include "File_dispose.h"
+#include "Output_preview.h"
 #include "Type_identification.h"
 
 // Appends `text` and a line feed to the file `name` + ".log".

@@ -47,6 +47,9 @@ struct _pack {
     // pattern's group references filled in, or the text in a UTF-16 file's encoding.
     // (begin, bytes) pairs sorted by begin, one per begin; empty for most entries.
     std::vector<std::pair<int32_t, std::string>> place_texts;
+    // The begins of the places the user switched off, sorted: finishing leaves them as
+    // they are. Empty (every place on) unless the user chose.
+    std::vector<int32_t> switched_off;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,6 +24,7 @@
 #include "Step_progress.h"
 #include "Text_rows.h"
 #include "Viewer.h"
+#include "scanlib.h"
 
 namespace {
 
@@ -68,6 +72,7 @@ private slots:
     void placeholdersDiffer();
     void placesAcrossFiles();
     void findBoxFindsPlainText();
+    void switchedOffPlacesAreNotWritten();
     void rightClickBreaksTheBuild_data();
     void rightClickBreaksTheBuild();
 
@@ -420,6 +425,44 @@ void TestViewer::findBoxFindsPlainText() {
     QVERIFY(viewer_->isVisible());
     QCOMPARE(view->CurrentPlace(), (byte_range{17, 22}));
     viewer_->hide();
+}
+
+// Two of five places switched off in the viewer (one by the button, one by Space), then
+// the entry finished: exactly the three places left on are replaced.
+void TestViewer::switchedOffPlacesAreNotWritten() {
+    QTemporaryDir data, out;
+    const std::string path = data.filePath("five.txt").toStdString();
+    const std::string content = "a1 a2 a3 a4 a5";
+    std::ofstream(path, std::ios::binary) << content;
+    result_map_type results;
+    _pack& entry = results[path] = make_pack(content, false);
+    entry.buffer->name = ::strdup(path.c_str());
+    entry.opts.replace_text = "X";
+    for (int32_t begin : {0, 3, 6, 9, 12}) add_range(entry, 0, begin, begin + 2);
+
+    viewer_->SetFiles({{path, &entry}});
+    viewer_->ShowFile(0);
+    viewer_->NextPlaceClick();
+    viewer_->NextPlaceClick();
+    viewer_->SwitchPlace->click();
+    QVERIFY(viewer_->ViewerStatus->text().contains("place 2 of 5 (switched off)"));
+    viewer_->NextPlaceClick();
+    viewer_->NextPlaceClick();
+    viewer_->show();
+    QVERIFY(QTest::qWaitForWindowActive(viewer_));
+    viewer_->RichTextWindow->setFocus();
+    QTest::keyClick(viewer_->RichTextWindow, Qt::Key_Space);
+    QVERIFY(viewer_->ViewerStatus->text().contains("place 4 of 5 (switched off)"));
+    // Space on the place again switches it back on; once more, off.
+    QTest::keyClick(viewer_->RichTextWindow, Qt::Key_Space);
+    QVERIFY(viewer_->ViewerStatus->text().contains("Place switched on"));
+    QTest::keyClick(viewer_->RichTextWindow, Qt::Key_Space);
+    viewer_->hide();
+
+    finishing(results, "Customize", out.path().toStdString());
+    std::ifstream written(out.path().toStdString() + path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    QCOMPARE(QString::fromStdString(bytes), QString("X a2 X a4 X"));
 }
 
 QTEST_MAIN(TestViewer)

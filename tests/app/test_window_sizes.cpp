@@ -120,13 +120,13 @@ void TestWindowSizes::windowsAtTwoSizes() {
     QFETCH(QString, window);
     QFETCH(QSize, size);
     QFETCH(QString, picture);
-    static const _pack page = SamplePack(
+    static _pack page = SamplePack(
         "<html>\n<head><title>Ann's site</title></head>\n<body>\n"
         "<p>Visit <a href=\"http://old.example.com/news\">the news</a> or write to us.</p>\n"
         "<p>" + std::string(150, 'x') + "</p>\n"
         "\t<img src=\"http://old.example.com/logo.png\">\n</body>\n</html>\n",
         "http://old.example.com");
-    static const _pack other = SamplePack("see http://old.example.com\n", "http://old.example.com");
+    static _pack other = SamplePack("see http://old.example.com\n", "http://old.example.com");
 
     QWidget* shown = nullptr;
     if (window == "main") {

@@ -140,7 +140,7 @@ TEST_F(CliTest, HelpAndVersion) {
     for (const char* option : {"--find", "--and", "--or", "--kinds", "--escapes", "--regex", "--ignore-case", "--word", "--entire", "--block",
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
-                               "--out", "--in-place", "--dry-run", "--json", "--quiet", "--glob",
+                               "--out", "--in-place", "--dry-run", "--diff", "--json", "--quiet", "--glob",
                                "--no-ignore", "--binary", "--no-hidden", "--follow"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "File_dispose.h"
 #include "pack.h"
 #include "temp_folder.h"
 
@@ -98,6 +99,21 @@ inline options replace_with(const std::string& text) {
     opts.operates = 0;
     opts.replace_text = text;
     return opts;
+}
+
+// What finishing writes for `pack` into a private output folder; nullopt, with the reason
+// in `failure` when given, when it writes nothing.
+inline std::optional<std::string> written_output(const _pack& pack, std::string* failure = nullptr) {
+    temp_folder out;
+    dispose writer;
+    writer.pack = pack;
+    writer.file_name = pack.buffer->name;
+    writer.save_folder = "Customize";
+    writer.customize_folder = out.path();
+    const bool written = writer.apply() == 1;
+    if (failure) *failure = writer.failure;
+    if (!written) return std::nullopt;
+    return read_file(writer.written_path);
 }
 
 }  // namespace dispose_test

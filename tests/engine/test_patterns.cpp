@@ -84,15 +84,8 @@ struct searched_and_written {
 
 searched_and_written search_and_write(const std::string& content, const options& opts) {
     searched_and_written done;
-    done.outcome = search_bytes(content, opts, [&](const _pack& pack) {
-        temp_folder outputs;
-        dispose writer;
-        writer.pack = pack;
-        writer.file_name = pack.buffer->name;
-        writer.save_folder = "Customize";
-        writer.customize_folder = outputs.path();
-        if (writer.apply() == 1) done.output = dispose_test::read_file(writer.written_path);
-    });
+    done.outcome = search_bytes(content, opts,
+                                [&](const _pack& pack) { done.output = dispose_test::written_output(pack); });
     return done;
 }
 

@@ -1,0 +1,12 @@
+// The difference between a file's bytes and its output, as a unified diff that `patch -p1`
+// and `git apply` take.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The diff of `before` against `after` for the file at `path` (relative, shown as a/PATH
+// and b/PATH), with `context` unchanged lines around each change; "" when they are equal.
+// Bytes with a zero byte on either side are reported as "Binary files ... differ".
+std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
+                         int context = 3);

@@ -1,0 +1,86 @@
+// Streaming an entry's output to a reader in pieces, so a large file is never held twice.
+#include "Output_preview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "File_dispose_parts.h"
+
+namespace {
+
+constexpr size_t piece_size = 1u << 20;
+
+// Gathers the output in one piece and hands each full piece to the reader.
+class piece_sink : public byte_sink {
+public:
+    explicit piece_sink(const std::function<bool(const char*, size_t)>& consume)
+        : consume_(consume), piece_(std::make_unique_for_overwrite<char[]>(piece_size)) {}
+
+    void put(const char* bytes, size_t count) override {
+        while (count > 0 && !stopped_) {
+            const size_t part = std::min(count, room());
+            std::memcpy(piece_.get() + used_, bytes, part);
+            advance(part);
+            bytes += part;
+            count -= part;
+        }
+    }
+    void put_zeros(size_t count) override {
+        while (count > 0 && !stopped_) {
+            const size_t part = std::min(count, room());
+            std::memset(piece_.get() + used_, 0, part);
+            advance(part);
+            count -= part;
+        }
+    }
+    bool failed() const override { return stopped_; }
+
+    bool finish() {
+        hand_over();
+        return !stopped_;
+    }
+
+private:
+    size_t room() const { return piece_size - used_; }
+    void advance(size_t count) {
+        used_ += count;
+        if (used_ == piece_size) hand_over();
+    }
+    void hand_over() {
+        if (used_ > 0 && !stopped_ && !consume_(piece_.get(), used_)) stopped_ = true;
+        used_ = 0;
+    }
+
+    const std::function<bool(const char*, size_t)>& consume_;
+    std::unique_ptr<char[]> piece_;
+    size_t used_ = 0;
+    bool stopped_ = false;
+};
+
+bool has_output(const _pack& pack) {
+    const f_buffer* buffer = pack.buffer.get();
+    const bool content = buffer && !buffer->released && buffer->length >= 0 &&
+                         (buffer->length == 0 || buffer->data);
+    return content && pack.opts.operates >= 0 && pack.opts.operates <= 2;
+}
+
+}  // namespace
+
+bool preview_output(const _pack& pack,
+                    const std::function<bool(const char* bytes, size_t count)>& consume) {
+    if (!has_output(pack)) return false;
+    piece_sink sink(consume);
+    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
+    return sink.finish();
+}
+
+std::optional<std::string> preview_bytes(const _pack& pack) {
+    std::string bytes;
+    const bool complete = preview_output(pack, [&](const char* piece, size_t count) {
+        bytes.append(piece, count);
+        return true;
+    });
+    if (!complete) return std::nullopt;
+    return bytes;
+}

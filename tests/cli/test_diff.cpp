@@ -1,0 +1,56 @@
+// --diff: a patch of what -i would do, and nothing written.
+#include <cstdlib>
+#include <string>
+
+#include "cli_harness.h"
+
+namespace {
+
+// Files whose changes test the hunks: close and far apart changes, a last line without a
+// line end, repeated lines, line ends that a replacement removes or adds, CR LF lines.
+void write_tree(const std::function<void(const std::string&, const std::string&)>& write) {
+    std::string long_text;
+    for (int k = 0; k < 40; ++k) long_text += (k % 7 == 0 ? "foo line " : "plain line ") + std::to_string(k) + "\n";
+    write("tree/long.txt", long_text + "foo");
+    write("tree/sub/repeats.txt", "x\nfoo\nx\nx\nfoo\nx\n");
+    write("tree/sub/joins.txt", "a foo\nb\nfoo\nc\n");
+    write("tree/crlf.txt", "one\r\nfoo\r\ntwo\r\n");
+    write("tree/untouched.txt", "nothing here\n");
+}
+
+TEST_F(CliTest, DiffWritesNothingAndPatchGivesTheInPlaceResult) {
+    write_tree([&](const std::string& path, const std::string& content) { write_file(path, content); });
+    write_tree([&](const std::string& path, const std::string& content) { write_file("copy/" + path.substr(5), content); });
+    const std::vector<std::string> job = {"-f", "foo", "--or", "\nb\n", "-r", "B\n\nA", "tree"};
+
+    std::vector<std::string> diff_args = job;
+    diff_args.insert(diff_args.begin(), "--diff");
+    const run_result diffed = run(diff_args);
+    ASSERT_EQ(diffed.status, 0) << diffed.err;
+    EXPECT_EQ(read_file("tree/sub/repeats.txt"), "x\nfoo\nx\nx\nfoo\nx\n");
+    EXPECT_EQ(diffed.out.find("untouched"), std::string::npos);
+    EXPECT_NE(diffed.out.find("--- a/sub/joins.txt\n+++ b/sub/joins.txt\n@@ -1,"), std::string::npos);
+    write_file("p.patch", diffed.out);
+
+    const std::string apply = "cd '" + at("copy") + "' && patch -s -p1 < ../p.patch";
+    ASSERT_EQ(std::system(apply.c_str()), 0);
+    std::vector<std::string> in_place = job;
+    in_place.push_back("-i");
+    ASSERT_EQ(run(in_place).status, 0);
+    ASSERT_EQ(files_below("tree"), files_below("copy"));
+    for (const std::string& file : files_below("tree"))
+        EXPECT_EQ(read_file("tree/" + file), read_file("copy/" + file)) << file;
+}
+
+TEST_F(CliTest, DiffOfABinaryOutputSaysItDiffersAndJsonCarriesTheDiff) {
+    write_file("d/f.txt", "abcd\n");
+    const run_result binary = run({"--diff", "-f", "bc", "--fill", "d"});
+    EXPECT_EQ(binary.out, "Binary files a/f.txt and b/f.txt differ\n");
+    const run_result json = run({"--diff", "--json", "-f", "bc", "-r", "X", "d/f.txt"});
+    EXPECT_NE(json.out.find("\"diff\":\"--- a/f.txt\\n+++ b/f.txt\\n@@ -1,1 +1,1 @@\\n-abcd\\n+aXd\\n\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(read_file("d/f.txt"), "abcd\n");
+}
+
+}  // namespace
