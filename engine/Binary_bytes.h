@@ -14,6 +14,9 @@ inline constexpr std::array<bool, 256> binary_bytes = [] {
     return table;
 }();
 
+// How much of a file's beginning a folder walk's binary skip looks at.
+inline constexpr size_t binary_skip_bytes = 64 * 1024;
+
 inline bool holds_binary_byte(const unsigned char* bytes, size_t count) {
     for (size_t k = 0; k < count; ++k)
         if (binary_bytes[bytes[k]]) return true;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "File_aux.h"
 #include "File_dispose_input.h"
 #include "File_dispose_parts.h"
 
@@ -84,6 +85,14 @@ bool replaces_input(const std::string& target, const std::string& input) {
     return entry == canonical_entry(input) || entry == resolved(input);
 }
 
+// A mapped input is read from the file itself, not from a copy taken at search time, so a
+// file changed since (in place, or by a program that does not lock) must not be copied:
+// an overwrite checks this under its lock, any other output here, after writing.
+bool mapped_input_unchanged(const std::string& path, const f_buffer& loaded) {
+    struct stat now {};
+    return !loaded.mapping || (::stat(path.c_str(), &now) == 0 && same_as_loaded(now, loaded));
+}
+
 int32_t refuse(dispose& writer, const std::string& reason) {
     writer.failure = reason;
     return -1;
@@ -152,6 +161,8 @@ int32_t dispose::stage() {
         write_with_operation(pack, hits, out);
         return out.finish();
     });
+    if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
+        return refuse(*this, "changed since search");
     if (!write_failure.empty()) return refuse(*this, write_failure);
     staged_ = std::move(replacement);
     return 1;

@@ -20,6 +20,16 @@ int64_t nanoseconds(const timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// The change time is left out: the rename itself changes it (the old file loses its name).
+bool same_content_state(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && mtime_ns(a) == mtime_ns(b);
+}
+
+}  // namespace
+
+int64_t mtime_ns(const struct stat& status) { return nanoseconds(status.st_mtim); }
+int64_t ctime_ns(const struct stat& status) { return nanoseconds(status.st_ctim); }
+
 // Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
 // are not compared).
 bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
@@ -32,16 +42,6 @@ bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
            !differs(loaded.disk_inode, static_cast<int64_t>(now.st_ino)) &&
            !differs(loaded.disk_device, static_cast<int64_t>(now.st_dev));
 }
-
-// The change time is left out: the rename itself changes it (the old file loses its name).
-bool same_content_state(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && mtime_ns(a) == mtime_ns(b);
-}
-
-}  // namespace
-
-int64_t mtime_ns(const struct stat& status) { return nanoseconds(status.st_mtim); }
-int64_t ctime_ns(const struct stat& status) { return nanoseconds(status.st_ctim); }
 
 void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_size = status.st_size;

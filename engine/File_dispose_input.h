@@ -42,6 +42,9 @@ private:
 // The nanosecond time stamps of a status.
 int64_t mtime_ns(const struct stat& status);
 int64_t ctime_ns(const struct stat& status);
+// Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
+// are not compared).
+bool same_as_loaded(const struct stat& now, const f_buffer& loaded);
 // Records in `buffer` what the file of `status` looks like, so a later overwrite can tell
 // whether it has changed since.
 void remember_disk_state(f_buffer& buffer, const struct stat& status);

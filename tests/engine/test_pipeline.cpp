@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Pipeline.h"
+#include "Search_budget.h"
 #include "search_test_support.h"
 
 namespace {
@@ -203,7 +204,9 @@ TEST_F(PipelineFiles, ManyGroupsMatchTheRightRows) {
     for (int i = 0; i < 57; ++i) EXPECT_EQ(table.files[i].result, i % 3 == 0 ? 1 : -1) << i;
 }
 
-TEST_F(PipelineFiles, ResultsStayWithinTheMemoryBudget) {
+// Files this large are mapped, not read onto the heap: the byte budget does not hold them,
+// so each is searched whatever the others hold.
+TEST_F(PipelineFiles, MappedFilesAreSearchedWhateverTheirSizesAddUpTo) {
     const options find = terms("needle");
     table.set_do_file({
         row_for(folder.sparse("a", 200000000, "needle"), find, 0),
@@ -212,12 +215,26 @@ TEST_F(PipelineFiles, ResultsStayWithinTheMemoryBudget) {
         row_for(folder.sparse("d", 268435458, "needle"), find, 3),
     });
     prepare_and_search();
-    const int32_t results[] = {1, -1, 1, -1};
-    const int32_t reasons[] = {reason_none, reason_over_budget, reason_none, reason_over_budget};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(table.files[i].result, results[i]) << i;
-        EXPECT_EQ(table.files[i].reason, reasons[i]) << i;
+        EXPECT_EQ(table.files[i].result, 1) << i;
+        EXPECT_EQ(table.files[i].reason, reason_none) << i;
     }
+}
+
+// The budget of bytes read onto the heap: what matched files hold plus the newcomer must fit.
+TEST(SearchBudget, AdmitsWhatFitsBesideTheHeldBytes) {
+    search_budget budget;
+    const auto admit = [&](int64_t bytes) { return budget.admit(bytes, [] { return false; }); };
+    using admission = search_budget::admission;
+    ASSERT_EQ(admit(200000000), admission::admitted);
+    budget.keep(200000000, 0);
+    EXPECT_EQ(admit(100000000), admission::over_budget);
+    ASSERT_EQ(admit(60000000), admission::admitted);
+    budget.give_back(60000000);
+
+    budget.reset();
+    EXPECT_EQ(admit(268435458), admission::over_budget);
+    EXPECT_EQ(admit(268435457), admission::admitted);
 }
 
 TEST_F(PipelineFiles, FilesThatDoNotMatchGiveTheirBytesBack) {
