@@ -57,7 +57,9 @@ held_input::~held_input() {
 
 std::string held_input::open(const std::string& path, const f_buffer& loaded) {
     path_ = path;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    met_link_ = fd_ < 0 && errno == ELOOP;
     if (fd_ < 0 || ::fstat(fd_, &status_) != 0 || !same_as_loaded(status_, loaded))
         return "changed since search";
     return "";

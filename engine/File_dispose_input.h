@@ -18,6 +18,8 @@ public:
     // that it is still the file the search loaded. "" or the reason.
     std::string open(const std::string& path, const f_buffer& loaded);
     int fd() const { return fd_; }
+    // Whether the last open failed because `path` is a symbolic link.
+    bool met_link() const { return met_link_; }
     // The status the file had when opened.
     const struct stat& status() const { return status_; }
 
@@ -35,6 +37,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    bool met_link_ = false;
     struct stat status_ {};
     struct stat checked_ {};
 };
