@@ -15,12 +15,12 @@ std::string relative_to(const std::string& path, const std::string& folder) {
 }
 
 // The engine keeps every matched file until the next job: a small one read whole onto the
-// heap, a large one mapped. The files are therefore handed over in batches, each searched
-// and finished before the next one is read: at most 1024 files keep the heap they hold
-// under 1024 x 64 KiB (the size from which files are mapped), far below the search's
-// 256 MiB budget. Where sizes were measured, a batch also holds at most 64 MiB of files.
+// heap while its memory budget has room, any other one mapped. The files are therefore
+// handed over in batches, each searched and finished before the next one is read, so that
+// the memory and the mappings a job holds stay bounded. Where sizes were measured, a batch
+// also holds at most 64 MiB of files.
 constexpr uint64_t batch_bytes = 64ull << 20;
-constexpr size_t batch_files = 1024;
+constexpr size_t batch_files = 4096;
 
 struct batch_span {
     size_t first, count;

@@ -86,17 +86,20 @@ bool search_row(scan_job::state& job, _file_& row) {
 
     std::shared_ptr<f_buffer> buffer = f_create_unfilled(static_cast<int32_t>(size));
     if (!buffer || f_attach_name(buffer.get(), row.path) < 0) return skip_row(row, reason_over_budget), true;
-    // A large file is mapped, a small one read. Mapped pages are the file's own cache, not
-    // the program's memory: only what is read onto the heap counts against the budget.
-    const bool mapped = size >= map_threshold && f_map_descriptor(*buffer, file.fd, info);
+    // A small file is read onto the heap when the budget has room for it at once; a large
+    // one, or one the budget cannot take now, is mapped. Mapped pages are the file's own
+    // cache, not the program's memory: only what is read counts against the budget.
+    const bool read_at_once = size < map_threshold && job.budget.try_admit(size);
+    const bool mapped = !read_at_once && f_map_descriptor(*buffer, file.fd, info);
     const int64_t heap_bytes = mapped ? 0 : size;
-    if (changed && heap_bytes > search_budget::limit) return skip_row(row, reason_changed), true;
-
-    switch (job.budget.admit(heap_bytes, [&] { return job.should_stop(); })) {
-    case search_budget::admission::stopped: return false;
-    case search_budget::admission::over_budget:
-        return skip_row(row, changed ? reason_changed : reason_over_budget), true;
-    case search_budget::admission::admitted: break;
+    if (!read_at_once && !mapped) {  // the system refused the mapping: read after all
+        if (changed && heap_bytes > search_budget::limit) return skip_row(row, reason_changed), true;
+        switch (job.budget.admit(heap_bytes, [&] { return job.should_stop(); })) {
+        case search_budget::admission::stopped: return false;
+        case search_budget::admission::over_budget:
+            return skip_row(row, changed ? reason_changed : reason_over_budget), true;
+        case search_budget::admission::admitted: break;
+        }
     }
     budget_share share(job.budget, heap_bytes);
     row_poke(row.length, static_cast<int32_t>(size));

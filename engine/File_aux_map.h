@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
-// Files of at least this many bytes are mapped; smaller ones are read, which costs fewer
-// system calls and less time (measured with bench/bench_engine_read_or_map.cpp).
-inline constexpr int64_t map_threshold = int64_t{64} << 10;
+// Files of at least this many bytes are mapped; smaller ones are read (unless the memory
+// budget has no room for them), which below this size costs less time: on the 2-core
+// build machine reading took 0.04 ms per 64 KiB file against 0.85 ms for mapping, 0.22 ms
+// per 1 MiB file against 1.29 ms, and they met at about 4 MiB (0.62 ms against 0.74 ms;
+// bench/bench_engine_read_or_map.cpp).
+inline constexpr int64_t map_threshold = int64_t{4} << 20;
 
 // A read-only private mapping of a whole file. A file that shrinks while it is mapped
 // would make reading its lost pages a fault (SIGBUS); the engine's fault handler puts

@@ -315,7 +315,7 @@ protected:
 };
 
 // Files large enough to be mapped, with the term at their end.
-std::string large_content() { return std::string(std::max<int64_t>(map_threshold, 4 << 20), 'x') + "needle"; }
+std::string large_content() { return std::string(map_threshold, 'x') + "needle"; }
 
 }  // namespace
 
@@ -334,6 +334,22 @@ TEST_F(MappedFiles, FileLargerThanTheBudgetIsSearched) {
     ASSERT_EQ(table.files[0].result, 1) << row_failure_text(table.files[0]);
     EXPECT_EQ(job.results().at(huge).begins[0], std::vector<int32_t>{search_budget::limit});
     EXPECT_EQ(table.files[1].result, 1);
+}
+
+// Small files whose bytes together exceed the budget: once it is full, the rest are mapped
+// instead of read, so every one of them is searched and kept.
+TEST_F(MappedFiles, SmallFilesBeyondTheBudgetAreMappedInstead) {
+    const int count = static_cast<int>(search_budget::limit / (1 << 20)) + 16;
+    std::vector<_file_> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(row_for(folder.sparse("f" + std::to_string(i), 1 << 20, "needle"), terms("needle"), i));
+    table.set_do_file(rows);
+    job.preparing(table);
+    job.searching(table);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(table.files[i].result, 1) << i << " " << row_failure_text(table.files[i]);
+    size_t mapped = 0;
+    for (const auto& [path, entry] : job.results()) mapped += entry.buffer->mapping != nullptr;
+    EXPECT_GE(mapped, 16u);
 }
 
 // A mapped file that shrinks while it is searched: reading its lost pages does not end the
