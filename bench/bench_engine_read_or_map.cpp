@@ -37,9 +37,13 @@ const std::vector<std::string>& files_of(size_t size) {
     return made[slot];
 }
 
-void look_at(const char* bytes, size_t size, benchmark::State& state) {
-    benchmark::DoNotOptimize(std::memchr(bytes, '\n', size));
-    (void)state;
+void look_at(const char* bytes, size_t size) { benchmark::DoNotOptimize(std::memchr(bytes, '\n', size)); }
+
+// Opens the next of the files in turn and measures it.
+int open_next(const std::vector<std::string>& files, size_t& k, struct stat& info) {
+    const int fd = ::open(files[k++ % files.size()].c_str(), O_RDONLY | O_CLOEXEC);
+    ::fstat(fd, &info);
+    return fd;
 }
 
 void by_read(benchmark::State& state) {
@@ -47,13 +51,12 @@ void by_read(benchmark::State& state) {
     const auto& files = files_of(size);
     size_t k = 0;
     for (auto _ : state) {
-        const int fd = ::open(files[k++ % files.size()].c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
-        ::fstat(fd, &info);
+        const int fd = open_next(files, k, info);
         char* block = static_cast<char*>(std::malloc(static_cast<size_t>(info.st_size)));
         benchmark::DoNotOptimize(::read(fd, block, static_cast<size_t>(info.st_size)));
         ::close(fd);
-        look_at(block, size, state);
+        look_at(block, size);
         std::free(block);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
@@ -64,12 +67,11 @@ void by_map(benchmark::State& state) {
     const auto& files = files_of(size);
     size_t k = 0;
     for (auto _ : state) {
-        const int fd = ::open(files[k++ % files.size()].c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
-        ::fstat(fd, &info);
+        const int fd = open_next(files, k, info);
         void* at = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         ::close(fd);
-        look_at(static_cast<const char*>(at), size, state);
+        look_at(static_cast<const char*>(at), size);
         ::munmap(at, static_cast<size_t>(info.st_size));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
