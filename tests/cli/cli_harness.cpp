@@ -83,6 +83,7 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
     variables.push_back("XDG_CONFIG_HOME=" + home + "/.config");
     variables.push_back("XDG_DATA_HOME=" + home + "/.local/share");
     variables.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    variables.push_back("XDG_STATE_HOME=" + home + "/.local/state");
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
 
     std::vector<char*> envp, argv;
