@@ -122,6 +122,18 @@ TEST_F(Undo, NoBackupKeepsNoJournalAndNothingCanBeUndone) {
     EXPECT_EQ(read_file("a.txt"), "omega");
 }
 
+TEST_F(Undo, NoJournalNoOverwriteUnlessNoBackup) {
+    write_file("a.txt", "alpha");
+    write_file("not-a-folder", "");
+    environment.emplace_back("XDG_STATE_HOME", at("not-a-folder"));
+    const run_result refused = run({"-q", "-i", "-f", "alpha", "-r", "omega", "a.txt"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cannot keep backups"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file("a.txt"), "alpha");
+    EXPECT_EQ(run({"-q", "-i", "--no-backup", "-f", "alpha", "-r", "omega", "a.txt"}).status, 0);
+    EXPECT_EQ(read_file("a.txt"), "omega");
+}
+
 TEST_F(Undo, RunsThatWriteNothingInPlaceKeepNoJournal) {
     write_file("a.txt", "alpha");
     const std::vector<std::vector<std::string>> runs = {
