@@ -17,6 +17,7 @@ enum class opt_id {
     glob, no_ignore, binary, no_hidden, follow,
     dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
+    undo, list_undo, no_backup,
 };
 
 struct option_info {
@@ -66,6 +67,9 @@ constexpr option_info option_table[] = {
     {'l', "files-with-matches", false, opt_id::files_with_matches},
     {'0', "null", false, opt_id::null},
     {0, "color", true, opt_id::color},
+    {0, "undo", false, opt_id::undo},
+    {0, "list-undo", false, opt_id::list_undo},
+    {0, "no-backup", false, opt_id::no_backup},
 };
 
 const option_info* find_long(std::string_view name) {
@@ -102,6 +106,7 @@ public:
 private:
     std::string claim(std::string& slot, const std::string& spelled, const char* what);
     std::string add_term(const std::string& spelled, const std::string& value, int32_t link);
+    std::string finish_undo(cli_request& request);
 
     typed_text terms_[3];
     int term_count_ = 0;
@@ -111,6 +116,8 @@ private:
     std::string pattern_option_;  // the -e that made every term a pattern
     std::string switch_option_;   // the first --ignore-case or -w given
     std::string mode_option_, operation_option_, destination_option_, skip_option_;
+    std::string undo_option_;  // --undo or --list-undo
+    bool no_backup_ = false;
     std::optional<typed_text> new_text_;  // the text of -r or --insert-*
     options opts_;
     bool dry_run_ = false, diff_ = false, json_ = false, quiet_ = false;
@@ -280,6 +287,9 @@ std::string request_builder::apply(const option_info& option, const std::string&
             if (value == name) { colour_ = choice; return ""; }
         return spelled + ": expected auto, always or never, got " + quoted(value);
     }
+    case opt_id::undo:
+    case opt_id::list_undo: return claim(undo_option_, spelled, "undo request");
+    case opt_id::no_backup: no_backup_ = true; return "";
     case opt_id::help:
     case opt_id::version: return "";  // handled by the caller
     }
@@ -287,6 +297,7 @@ std::string request_builder::apply(const option_info& option, const std::string&
 }
 
 std::string request_builder::finish(cli_request& request) {
+    if (!undo_option_.empty()) return finish_undo(request);
     if (term_count_ == 0) return "no term to find: give one with -f TEXT or -e PATTERN";
     if (operation_option_.empty() && !dry_run_)
         return "no operation: give one of -r, --insert-before, --insert-after, --delete, --fill, "
@@ -344,6 +355,7 @@ std::string request_builder::finish(cli_request& request) {
     }
     request.walk = walk_;
     request.allowances = allowances_;
+    request.backup = !no_backup_;
     request.dry_run = dry_run_;
     request.diff = diff_;
     request.json = json_;
@@ -351,6 +363,30 @@ std::string request_builder::finish(cli_request& request) {
     request.verbose = verbose_;
     request.files_with_matches = files_with_matches_;
     request.null_after_path = null_;
+    request.colour = colour_;
+    return "";
+}
+
+// --undo [JOB] and --list-undo: no job is run, so only the options that govern writing
+// and showing go with them.
+std::string request_builder::finish_undo(cli_request& request) {
+    const std::string job_option = term_count_ > 0      ? terms_[0].option
+                                   : !operation_option_.empty() ? operation_option_
+                                   : !destination_option_.empty() ? destination_option_
+                                   : !mode_option_.empty() ? mode_option_
+                                   : dry_run_ ? "--dry-run"
+                                   : diff_ ? "--diff"
+                                   : json_ ? "--json"
+                                   : no_backup_ ? "--no-backup" : "";
+    if (!job_option.empty()) return undo_option_ + ": conflicts with " + job_option;
+    const bool list = undo_option_ == "--list-undo";
+    if (request.paths.size() > (list ? 0u : 1u))
+        return undo_option_ + (list ? ": takes no argument" : ": takes at most one JOB");
+    request.undo = list ? cli_request::undo_action::list : cli_request::undo_action::undo;
+    if (!list && !request.paths.empty()) request.undo_job = request.paths.front();
+    request.paths.clear();
+    request.allowances = allowances_;
+    request.quiet = quiet_;
     request.colour = colour_;
     return "";
 }

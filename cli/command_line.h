@@ -28,6 +28,12 @@ struct cli_request {
     bool files_with_matches = false;     // -l: print only the paths of matching files
     bool null_after_path = false;        // -0: end those paths with a zero byte
     colour_choice colour = colour_choice::automatic;
+    bool backup = true;                  // -i keeps the old bytes for --undo (off: --no-backup)
+    // --undo [JOB] and --list-undo instead of a job.
+    enum class undo_action { none, undo, list };
+    undo_action undo = undo_action::none;
+    std::string undo_job;                // --undo JOB; "": the last job
+    std::string command_text;            // the command as typed, for the undo journal
 };
 
 struct parsed_command {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "report_printer.h"
 #include "stdin_spool.h"
 #include "summary.h"
+#include "undo_command.h"
+#include "Undo_journal.h"
 
 namespace {
 
@@ -132,7 +135,8 @@ std::string common_folder(const std::vector<input_file>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    parsed_command parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    parsed_command parsed = parse_command_line(args);
     switch (parsed.what) {
     case parsed_command::action::help:
         std::fputs(usage_text(), stdout);
@@ -145,13 +149,15 @@ int main(int argc, char** argv) {
     case parsed_command::action::run:
         break;
     }
+    cli_request& request = parsed.request;
+    if (request.undo != cli_request::undo_action::none) return run_undo_command(request);
+    request.command_text = command_text(args);
 
     // From here on Ctrl-C or SIGTERM stops the job: a signal that comes while the paths are
     // still being gathered stops it before its first file.
     scan_job& job = default_job();
     stop_on_signals(job);
 
-    cli_request& request = parsed.request;
     bool filter = false;
     if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
     if (request.save_folder == "Customize" && !prepare_out_folder(request)) return exit_trouble;
@@ -187,6 +193,18 @@ int main(int argc, char** argv) {
                        colour_wanted(request.colour, STDOUT_FILENO)};
     report_printer printer(stdout, style);
 
+    // An in-place run keeps the old bytes of what it replaces, for --undo.
+    std::shared_ptr<undo_journal> journal;
+    if (request.save_folder == "Overwrite" && request.backup && !filter && !request.dry_run && !request.diff) {
+        std::string error;
+        journal = start_cli_journal(request, error);
+        if (!journal) {
+            complain(error);
+            return exit_trouble;
+        }
+        job.set_undo_journal(journal);
+    }
+
     job_summary summary;
     {
         progress_display progress(show_progress, inputs.size(), listed_bytes);
@@ -201,6 +219,8 @@ int main(int argc, char** argv) {
             }
         });
     }
+    job.set_undo_journal({});
+    journal.reset();  // a journal that kept nothing goes
     if (filter && !request.dry_run) {
         if (const auto error = spool->copy_to(stdout); !error.empty()) {
             complain(error);

@@ -4,6 +4,7 @@
 const char* usage_text() {
     return R"(Usage: gravelkin [OPTION]... -f TEXT OPERATION PATH...
   or:  gravelkin [OPTION]... -f TEXT OPERATION [-] < INPUT > OUTPUT
+  or:  gravelkin --undo [JOB] | --list-undo
 Find text in files and replace it, insert text before or after it, or delete it.
 With "-" as the only PATH, or no PATH while standard input is not a terminal,
 standard input is searched and the result written to standard output, as a filter.
@@ -46,10 +47,19 @@ Output (where results are written):
                             or extended attributes cannot be kept
       --break-links         with -i: replace a file with other hard links under this name
                             only (the other names keep the old content)
+      --no-backup           with -i: keep no copy of the old files (no --undo then)
   -n, --dry-run             search only; print every found place; write nothing
       --diff                print a unified diff of every file against its output
                             (paths relative to the inputs' common folder, for patch -p1
                             or git apply there); write nothing
+
+Undo (of -i, and of Overwrite in the window):
+      --undo [JOB]          put back the old bytes of every file the last in-place job
+                            (or JOB) replaced and that still holds what the job wrote;
+                            a file changed since is left as it is ("changed since
+                            finish"); --force and --break-links apply as for -i
+      --list-undo           list the jobs that can be undone: id, date, file count,
+                            command; the newest last
 
 Reporting:
   -v, --verbose             also report the files that did not match
@@ -92,6 +102,12 @@ Report:
   with its bytes in base64. A summary line goes to standard error at the end
   (not for a filter that writes its result).
 
+Backups:
+  -i keeps the old bytes of every file it replaces, made durable before the file
+  is replaced, in $XDG_STATE_HOME/gravelkin/undo/JOB (else in
+  ~/.local/state/gravelkin/undo/JOB). Starting an in-place job keeps the newest 10
+  journals, fewer when together they would take more than 1 GiB.
+
 Examples:
   gravelkin -i -f uint32_t -r u32 src/          replace in place below src/
   gravelkin -n -k -f ip --or www logs/          list IP and web addresses
@@ -106,5 +122,7 @@ Exit status:
   0 when at least one file matched and every output was written; 1 when no file
   matched; 2 for a usage error, a PATH that is missing or unreadable, a folder
   that could not be read, or an output that failed (the rest is still done).
+  --undo: 0 when every file was restored, 2 when one was not, or there was
+  nothing to undo.
 )";
 }

@@ -13,6 +13,6 @@ function(gk_add_qt_tests prefix library)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_RUNTIME_DIR=${test_home}/run")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${test_home};XDG_CONFIG_HOME=${test_home}/.config;XDG_DATA_HOME=${test_home}/.local/share;XDG_STATE_HOME=${test_home}/.local/state;XDG_RUNTIME_DIR=${test_home}/run")
   endforeach()
 endfunction()

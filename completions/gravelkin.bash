@@ -12,6 +12,9 @@ _gravelkin() {
             COMPREPLY=($(compgen -W 'auto always never' -- "$cur")); return ;;
         -o|--out)
             COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        --undo)
+            local journals=${XDG_STATE_HOME:-$HOME/.local/state}/gravelkin/undo
+            COMPREPLY=($(compgen -W "$(ls "$journals" 2>/dev/null)" -- "$cur")); return ;;
         -f|--find|--and|--or|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less)
             return ;;
     esac
@@ -19,7 +22,8 @@ _gravelkin() {
         COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes --entire --block
             --lines --skip-more --skip-less -r --replace --insert-before --insert-after --delete
             --fill --file-format --line-format -o --out -i --in-place -n --dry-run --diff -v --verbose
-            -l --files-with-matches -0 --null --json --color -q --quiet -h --help -V --version' -- "$cur"))
+            -l --files-with-matches -0 --null --json --color -q --quiet -h --help -V --version
+            --no-backup --undo --list-undo' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))

@@ -12,6 +12,7 @@
 #include "File_dispose.h"
 #include "File_dispose_parts.h"
 #include "Pipeline.h"
+#include "Undo_journal.h"
 
 namespace {
 
@@ -80,8 +81,15 @@ public:
     void stage(const std::string& path, dispose writer) {
         const int32_t staged = writer.stage();
         if (staged != 1) return finish(path, outcome_of(writer, staged));
+        // An overwrite goes ahead only once the old bytes are in the journal.
+        int64_t kept_as = -1;
+        if (job_.journal && writer.staged()->old_file()) {
+            finish_outcome refused;
+            refused.reason = job_.journal->keep(*writer.staged(), kept_as);
+            if (!refused.reason.empty()) return finish(path, refused);
+        }
         bytes_ += writer.pack.buffer->length;
-        writers_.push_back({&path, std::move(writer)});
+        writers_.push_back({&path, std::move(writer), kept_as});
     }
 
     bool full() const { return writers_.size() >= batch_files || bytes_ >= batch_bytes; }
@@ -91,15 +99,21 @@ public:
         if (writers_.empty()) return;
         std::vector<const file_replacement*> files;
         for (const auto& entry : writers_) files.push_back(entry.writer.staged());
-        const bool durable = !job_.should_stop() && make_durable(files);
-        for (auto& [path, writer] : writers_) {
-            if (job_.should_stop()) break;
+        // The journal's copies are durable with the batch, before any file is replaced.
+        const bool durable = !job_.should_stop() && make_durable(files) &&
+                             (!job_.journal || job_.journal->make_durable());
+        for (auto& [path, writer, kept_as] : writers_) {
+            if (job_.should_stop()) {
+                note_in_journal(kept_as, false);
+                continue;
+            }
             finish_outcome outcome;
             if (durable) {
                 outcome = outcome_of(writer, writer.commit());
             } else {
                 outcome.reason = "cannot write";
             }
+            note_in_journal(kept_as, outcome.written || outcome.reason == "changed while replacing");
             finish(*path, outcome);
         }
         writers_.clear();
@@ -110,7 +124,12 @@ private:
     struct staged_writer {
         const std::string* path;
         dispose writer;
+        int64_t kept_as;  // the journal's entry for the old bytes, or -1
     };
+
+    void note_in_journal(int64_t kept_as, bool replaced) {
+        if (kept_as >= 0) job_.journal->mark(kept_as, replaced);
+    }
 
     void finish(const std::string& path, const finish_outcome& outcome) {
         record_outcome(job_, path, outcome);

@@ -5,6 +5,7 @@
 #include "File_aux.h"
 #include "Scan_job_state.h"
 #include "Type_identification.h"
+#include "Undo_journal.h"
 
 static_assert(std::atomic<bool>::is_always_lock_free, "request_stop must be safe in a signal handler");
 
@@ -39,6 +40,8 @@ bool scan_job::stop_requested() const noexcept { return state_->stop.load(std::m
 bool scan_job::stopped() const noexcept { return state_->cut_short.load(); }
 
 void scan_job::set_sink(row_sink sink) { state_->sink = std::move(sink); }
+
+void scan_job::set_undo_journal(std::shared_ptr<undo_journal> journal) { state_->journal = std::move(journal); }
 
 void scan_job::remember_files(bool on) {
     state_->remember_files = on;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,8 @@ struct scan_job::state {
     search_budget budget;
 
     row_sink sink;
+
+    std::shared_ptr<undo_journal> journal;  // where finishing keeps old bytes, if anywhere
 
     // Which file each row of the last preparing call opened ({0, 0} when none), and the
     // first path each file was prepared under.

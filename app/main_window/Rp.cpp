@@ -167,6 +167,9 @@ void TReplacerForm::BuildStatusStrip() {
     OpenOutputFolderBtn = new QPushButton(QStringLiteral("Open Folder"), Panel2);
     connect(OpenOutputFolderBtn, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
     HideFinishSummary();
+    UndoFinishBtn = new QPushButton(QStringLiteral("Undo Last Finish"), Panel2);
+    connect(UndoFinishBtn, &QPushButton::clicked, this, [this] { UndoFinishBtnClick(); });
+    UndoFinishBtn->hide();
 
     // The indicator at x 45 and the status text at x 87, as the strip always had them.
     auto* row = new QHBoxLayout(Panel2);
@@ -176,6 +179,7 @@ void TReplacerForm::BuildStatusStrip() {
     row->addWidget(PanelStatus);
     row->addWidget(FinishSummary, 1);
     row->addWidget(OpenOutputFolderBtn);
+    row->addWidget(UndoFinishBtn);
 }
 
 // The toolbar on top, the status strip at the bottom; the list between them takes every
@@ -285,6 +289,7 @@ void TReplacerForm::SetActivity(Activity activity) {
     const bool idle = !IsBusy();
     if (idle == was_idle) return;
     for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, WizardBtn}) button->setEnabled(idle);
+    UndoFinishBtn->setEnabled(idle);
     if (!idle) {
         SearchReplaceBtnWasEnabled = SearchReplaceBtn->isEnabled();
         SearchReplaceBtn->setEnabled(false);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "Asearch.h"
 #include "File_dispose.h"
 #include "Folder_filters.h"
+#include "Undo_restore.h"
 #include "options.h"
 #include "pack.h"
 
@@ -30,6 +32,7 @@ class QToolButton;
 class TJobRunner;
 class TFileListModel;
 class TStatusView;
+class undo_journal;
 
 class TReplacerForm : public QWidget {
     Q_OBJECT
@@ -65,6 +68,8 @@ public:
     // (Finish_summary.cpp).
     QLabel* FinishSummary = nullptr;
     QPushButton* OpenOutputFolderBtn = nullptr;
+    // "Undo Last Finish": shown while the last Overwrite of this window can be undone.
+    QPushButton* UndoFinishBtn = nullptr;
     QString OutputFolder;
     void OpenOutputFolder();
     void HideFinishSummary();
@@ -107,13 +112,24 @@ public:
     scan_job EngineJob;              // the engine's state for Go and finishing
     TJobRunner* JobRunner = nullptr; // runs EngineJob's calls off this thread
     // ForcedFinish: finishing again the entries the user chose to replace anyway.
-    enum class JobStep { Go, Finish, ForcedFinish };
+    // Undo: restoring the files of the last Overwrite.
+    enum class JobStep { Go, Finish, ForcedFinish, Undo };
     JobStep RunningStep = JobStep::Go;  // what JobRunner runs now, or ran last
     int JobFiles = 0;                // rows or entries in the running step
     result_map_type ForcedEntries;   // what a ForcedFinish step writes
     write_allowances AllowancesBeforeForcing;  // restored when that step ends
     // What the last finishing (and a forced one after it) did with each entry.
     std::unordered_map<std::string, finish_outcome> LastFinishOutcomes;
+    // The journal that keeps the old bytes of the files the running Overwrite replaces,
+    // and the journals of the last Overwrite (and a forced one after it) that kept any,
+    // each with what its undo may give up (what its finishing was allowed).
+    std::shared_ptr<undo_journal> FinishJournal;
+    struct UndoableJob {
+        std::string id;
+        write_allowances allowed;
+    };
+    std::vector<UndoableJob> LastUndoJobs;
+    std::vector<restore_outcome> UndoOutcomes;  // written by the undo's worker while it runs
     // Files done out of files in the job, in the status strip during Go and Finish
     // (created with the first job, Rp_job.cpp).
     QProgressBar* JobProgress = nullptr;
@@ -162,6 +178,14 @@ public:
     void ShowRowsDone(const std::vector<row_event>& events);  // row statuses from the engine
     void JobEnded(bool cancelled);
     void OfferToForceRefused();
+
+    // Undo Last Finish (Rp_undo.cpp).
+    void UndoFinishBtnClick();
+    // Before an Overwrite finishing: a journal for it on the engine job; false (with the
+    // reason in the status strip) when none can be made.
+    bool StartFinishJournal(const std::string& save_folder, size_t files, JobStep step);
+    void EndFinishJournal();  // after a finishing step
+    void UndoEnded();         // rows and status strip after an undo
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).
     void Menu_ViewPositionsClick();
@@ -221,6 +245,9 @@ private:
     void ShowNextBusyFrame();
 
     void InitJobRunner();  // Rp_job.cpp
+    // Puts the window into its job state (busy, the actions that must wait disabled,
+    // Working Stop on) and starts `work` on the engine's thread.
+    void StartJobStep(JobStep step, int files, std::function<void()> work);
 
     QTimer* BusyTimer = nullptr;
     bool SearchReplaceBtnWasEnabled = false;  // Working Options' state before the window got busy

@@ -59,23 +59,20 @@ void show_job_progress(TReplacerForm& form, int total) {
     form.JobProgress->show();
 }
 
-// Puts the window into its job state: busy, the actions that must wait disabled, Working
-// Stop on, and `work` started on the engine's thread.
-void start_job_step(TReplacerForm& form, TReplacerForm::JobStep step, int files,
-                    std::function<void()> work) {
-    form.RunningStep = step;
-    form.JobFiles = files;
-    form.SetActivity(TReplacerForm::Activity::Job);
-    form.PreviewImageBtn->setEnabled(false);
-    form.TodoImageBtn->setEnabled(false);
-    form.StartBusy();
-    form.PanelStatus->setText(working_text);
-    show_job_progress(form, files);
-    form.StopBtn->setEnabled(true);
-    form.JobRunner->Start(std::move(work));
-}
-
 }  // namespace
+
+void TReplacerForm::StartJobStep(JobStep step, int files, std::function<void()> work) {
+    RunningStep = step;
+    JobFiles = files;
+    SetActivity(Activity::Job);
+    PreviewImageBtn->setEnabled(false);
+    TodoImageBtn->setEnabled(false);
+    StartBusy();
+    PanelStatus->setText(working_text);
+    show_job_progress(*this, files);
+    StopBtn->setEnabled(true);
+    JobRunner->Start(std::move(work));
+}
 
 void TReplacerForm::InitJobRunner() {
     JobRunner = new TJobRunner(EngineJob, this);
@@ -90,7 +87,7 @@ void TReplacerForm::DoBtnClick() {
     // The previous results are released by the engine before this search; the viewer and
     // the finishing step must not reach them meanwhile.
     SearchResults.clear();
-    start_job_step(*this, JobStep::Go, int(EngineTable.files.size()), [this] {
+    StartJobStep(JobStep::Go, int(EngineTable.files.size()), [this] {
         EngineJob.preparing(EngineTable);
         EngineJob.clear_export();
         if (!EngineJob.stop_requested()) EngineJob.searching(EngineTable);
@@ -114,7 +111,8 @@ void TReplacerForm::TodoImageBtnClick() {
     const std::string customize_folder =
         CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
     const std::string save_folder = JobWindow->Configuration.value("SaveFolder");
-    start_job_step(*this, JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
+    if (!StartFinishJournal(save_folder, SearchResults.size(), JobStep::Finish)) return;
+    StartJobStep(JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(SearchResults, save_folder, customize_folder);
     });
 }
@@ -124,12 +122,16 @@ void TReplacerForm::TodoImageBtnClick() {
 void TReplacerForm::OfferToForceRefused() {
     ForcedEntries = OfferReplaceAnyway(this, SearchResults, EngineJob.finish_outcomes());
     if (ForcedEntries.empty()) return;
-    AllowancesBeforeForcing = get_write_allowances();
-    set_write_allowances({.force = true, .break_links = AllowancesBeforeForcing.break_links});
     const std::string customize_folder =
         CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
     const std::string save_folder = JobWindow->Configuration.value("SaveFolder");
-    start_job_step(*this, JobStep::ForcedFinish, int(ForcedEntries.size()), [this, save_folder, customize_folder] {
+    if (!StartFinishJournal(save_folder, ForcedEntries.size(), JobStep::ForcedFinish)) {
+        ForcedEntries.clear();
+        return;
+    }
+    AllowancesBeforeForcing = get_write_allowances();
+    set_write_allowances({.force = true, .break_links = AllowancesBeforeForcing.break_links});
+    StartJobStep(JobStep::ForcedFinish, int(ForcedEntries.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(ForcedEntries, save_folder, customize_folder);
     });
 }
@@ -165,6 +167,7 @@ void TReplacerForm::ShowRowsDone(const std::vector<row_event>& events) {
 }
 
 void TReplacerForm::JobEnded(bool cancelled) {
+    if (RunningStep == JobStep::Finish || RunningStep == JobStep::ForcedFinish) EndFinishJournal();
     if (RunningStep == JobStep::Go) {
         result_map_type found;
         EngineJob.filt_file(found);
@@ -185,7 +188,8 @@ void TReplacerForm::JobEnded(bool cancelled) {
     else
         PanelStatus->clear();
 
-    if (RunningStep != JobStep::Go) {
+    if (RunningStep == JobStep::Undo) UndoEnded();
+    if (RunningStep == JobStep::Finish || RunningStep == JobStep::ForcedFinish) {
         // A forced finishing overrules what the first one said about its entries.
         const auto outcomes = EngineJob.finish_outcomes();
         if (RunningStep == JobStep::Finish) LastFinishOutcomes.clear();

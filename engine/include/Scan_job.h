@@ -12,6 +12,7 @@
 #include "pack.h"
 
 class do_file;
+class undo_journal;
 
 // What a finishing call did with one entry.
 struct finish_outcome {
@@ -81,6 +82,11 @@ public:
     // same file when a later call lists it again (a host that cuts one job into batches
     // turns it on); while off, each preparing call starts afresh.
     void remember_files(bool on);
+
+    // With a journal, finishing keeps the old bytes of every file it overwrites there
+    // before replacing it (a file whose bytes cannot be kept is not replaced); without
+    // one (the start), nothing is kept. Set it between calls.
+    void set_undo_journal(std::shared_ptr<undo_journal> journal);
 
     // Groups of the running call not yet ended, as the workflow counter.
     int32_t workflow() const;

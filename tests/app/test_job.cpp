@@ -1,5 +1,6 @@
 // A whole job from the main window: Go, the row statuses and their reasons, Working Stop,
-// finishing into a customised folder, Check Searching Results and the viewer's sequence.
+// finishing into a customised folder, Check Searching Results, the viewer's sequence, and
+// Undo Last Finish after an Overwrite.
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -80,6 +81,7 @@ private slots:
     void customizeFolderUnquoting();
     void viewerSequence_data();
     void viewerSequence();
+    void overwriteThenUndoLastFinish();
     // Last: the window it closes is shown again, but its job is not wound up.
     void closingDuringGoWaitsOnlyForTheFilesInHand();
 
@@ -456,6 +458,39 @@ void TestJob::viewerSequence() {
     // The closed viewer holds nothing of a buffer that the next job may release.
     QVERIFY(!FileViewer->Content);
     QCOMPARE(FileViewer->RichTextWindow->RowCount(), 0);
+}
+
+// The files an Overwrite replaced get their old bytes back, off the window's thread; one
+// changed since is left as it is.
+void TestJob::overwriteThenUndoLastFinish() {
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    const QByteArray binary_bytes("old\0\xff old", 9);
+    const std::string kept = write_file(*files_, "kept.txt", "old text\n");
+    const std::string binary = write_file(*files_, "binary.bin", binary_bytes);
+    const std::string edited = write_file(*files_, "edited.txt", "old one\n");
+    Open({kept, binary, edited});
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
+    JobWindow->Configuration.value("SaveFolder") = "Overwrite";
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
+    QCOMPARE(read_file(kept), QByteArray("new text\n"));
+    QCOMPARE(read_file(binary), QByteArray("new\0\xff new", 9));
+    QVERIFY(!ReplacerForm->UndoFinishBtn->isHidden());
+
+    write_file(*files_, "edited.txt", "edited by hand\n");
+    WaitForJob([] {
+        ReplacerForm->UndoFinishBtn->click();
+        QVERIFY(ReplacerForm->IsBusy());
+    });
+    QCOMPARE(read_file(kept), QByteArray("old text\n"));
+    QCOMPARE(read_file(binary), binary_bytes);
+    QCOMPARE(read_file(edited), QByteArray("edited by hand\n"));
+    QCOMPARE(Status(kept), QString("Restored"));
+    QCOMPARE(Status(binary), QString("Restored"));
+    QCOMPARE(Status(edited), QString("changed since finish"));
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("2 restored, 1 changed since finish, 0 failed."));
+    QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
 }
 
 void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {

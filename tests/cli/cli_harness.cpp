@@ -79,11 +79,13 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
         const std::string text = *variable;
         if (!text.starts_with("HOME=") && !text.starts_with("XDG_")) variables.push_back(text);
     }
+    // The test's own first: of two equal names the first one counts.
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
     variables.push_back("HOME=" + home);
     variables.push_back("XDG_CONFIG_HOME=" + home + "/.config");
     variables.push_back("XDG_DATA_HOME=" + home + "/.local/share");
     variables.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    variables.push_back("XDG_STATE_HOME=" + home + "/.local/state");
 
     std::vector<char*> envp, argv;
     for (auto& text : variables) envp.push_back(text.data());

@@ -52,7 +52,8 @@ protected:
     std::string work;  // its working folder, where the test's input files go
     // Called with the program's process id while it runs (to signal it, say).
     std::function<void(pid_t)> while_running;
-    // Extra environment for the program run (name, value), set after the defaults.
+    // Extra environment for the program run (name, value), taking precedence over the
+    // private HOME and XDG folders.
     std::vector<std::pair<std::string, std::string>> environment;
     // A command the program is started through (such as one that changes the user), with
     // its arguments; empty: the program is started directly.

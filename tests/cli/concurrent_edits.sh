@@ -14,7 +14,7 @@ program=$1
 mode=$2
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_STATE_HOME=$root/home/.local/state
 mkdir -p "$HOME"
 
 # Lines of a report whose status is Done, as the path written.

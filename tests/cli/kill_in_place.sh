@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kills `gravelkin -i` with SIGKILL at random moments and checks that every input is
-# either wholly its old bytes or wholly its new bytes, and that a following complete run
-# leaves no temporary file behind and every file new.
+# either wholly its old bytes or wholly its new bytes, that `gravelkin --undo` then gives
+# every file its old bytes back, and that a following complete run leaves no temporary
+# file behind and every file new.
 #
 # Usage: kill_in_place.sh GRAVELKIN [KILLS] [FILES]
 set -euo pipefail
@@ -13,6 +14,8 @@ files=${3:-2000}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The undo journals of the killed runs; the complete runs keep none.
+export HOME=$work/home XDG_STATE_HOME=$work/state
 pristine=$work/pristine
 expected=$work/expected
 tree=$work/tree
@@ -43,7 +46,7 @@ sums "$expected" >"$work/new.sums"
 # The time a whole run takes sets the range the kills are spread over.
 cp -a "$pristine" "$tree"
 start=$(date +%s%N)
-HOME=$work/home "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
+"$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
 full_ms=$(( ($(date +%s%N) - start) / 1000000 + 1 ))
 cmp -s <(sums "$tree") "$work/new.sums" || { echo "a complete run did not give the expected tree"; exit 1; }
 
@@ -52,7 +55,7 @@ changed_total=0
 for ((round = 1; round <= kills; ++round)); do
   rm -rf "$tree"
   cp -a "$pristine" "$tree"
-  HOME=$work/home "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null &
+  "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null &
   victim=$!
   delay_ms=$(( RANDOM % full_ms ))
   sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
@@ -76,8 +79,21 @@ for ((round = 1; round <= kills; ++round)); do
     failures=$((failures + 1))
   fi
 
+  # Undoing the killed run gives every file it replaced its old bytes back. A run killed
+  # before it kept anything leaves the newest journal an earlier one, undone already.
+  if ! "$gravelkin" -q --undo >"$work/undo.out" 2>&1 &&
+    ! grep -q 'undone already' "$work/undo.out"; then
+    echo "round $round: --undo failed:"; head "$work/undo.out"
+    failures=$((failures + 1))
+  fi
+  if ! cmp -s <(sums "$tree") "$work/old.sums"; then
+    echo "round $round: --undo did not give back exactly the old files:"
+    diff <(sums "$tree") "$work/old.sums" | head
+    failures=$((failures + 1))
+  fi
+
   # A complete run after the kill finishes the job and leaves no temporary file.
-  HOME=$work/home "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null || true
+  "$gravelkin" -q -i --no-backup -f alpha -r beta "$tree" >/dev/null || true
   if ! cmp -s <(sums "$tree") "$work/new.sums"; then
     echo "round $round: the run after the kill did not give exactly the expected files:"
     diff <(sums "$tree") "$work/new.sums" | head

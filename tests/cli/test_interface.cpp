@@ -141,10 +141,11 @@ TEST_F(CliTest, HelpAndVersion) {
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--diff", "--json", "--quiet", "--glob",
-                               "--no-ignore", "--binary", "--no-hidden", "--follow"})
+                               "--no-ignore", "--binary", "--no-hidden", "--follow", "--no-backup", "--undo",
+                               "--list-undo"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",
-                                "Walking folders:", "Examples:", "Exit status:"})
+                                "Walking folders:", "Examples:", "Exit status:", "Undo", "Backups:"})
         EXPECT_NE(help.out.find(heading), std::string::npos) << heading;
     for (const char* option : {"--version", "-V"}) {
         const run_result version = run({option});

@@ -1,0 +1,88 @@
+// Undo Last Finish: the files the last Overwrite of this window replaced get their old
+// bytes back, unless they have changed since. The journal that makes it possible is
+// started before every Overwrite finishing and kept by the engine as it writes.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Job_phase.h"
+#include "Rp.h"
+#include "Undo_journal.h"
+
+namespace {
+
+const QString status_restored = QStringLiteral("Restored");
+const QString status_changed = QStringLiteral("changed since finish");
+const QString status_fail = QStringLiteral("FAIL");
+
+// The row path of each file the last finishing wrote, by the path it wrote.
+std::unordered_map<std::string, std::string> rows_by_output(
+    const std::unordered_map<std::string, finish_outcome>& outcomes) {
+    std::unordered_map<std::string, std::string> rows;
+    for (const auto& [path, outcome] : outcomes)
+        if (!outcome.output_path.empty()) rows[outcome.output_path] = path;
+    return rows;
+}
+
+}  // namespace
+
+bool TReplacerForm::StartFinishJournal(const std::string& save_folder, size_t files, JobStep step) {
+    if (save_folder != "Overwrite") return true;
+    std::string error;
+    const std::string summary = "replacer: Overwrite of " + std::to_string(files) + " files";
+    FinishJournal = undo_journal::start(undo_root(), summary, error);
+    if (!FinishJournal) {
+        PanelStatus->setText(QStringLiteral("Nothing written: cannot keep backups: ") + QFile::decodeName(error.c_str()));
+        return false;
+    }
+    // A new Overwrite replaces what Undo Last Finish restores; a forced one adds to it.
+    if (step == JobStep::Finish) LastUndoJobs.clear();
+    EngineJob.set_undo_journal(FinishJournal);
+    return true;
+}
+
+void TReplacerForm::EndFinishJournal() {
+    EngineJob.set_undo_journal({});
+    if (FinishJournal && FinishJournal->kept() > 0)
+        LastUndoJobs.push_back({FinishJournal->id(), get_write_allowances()});
+    FinishJournal.reset();  // one that kept nothing goes
+    UndoFinishBtn->setVisible(!LastUndoJobs.empty());
+}
+
+void TReplacerForm::UndoFinishBtnClick() {
+    if (IsBusy() || LastUndoJobs.empty()) return;
+    UndoOutcomes.clear();
+    // Newest first: a forced finishing came after the one it completed.
+    const std::vector<UndoableJob> jobs(LastUndoJobs.rbegin(), LastUndoJobs.rend());
+    StartJobStep(JobStep::Undo, 0, [this, jobs] {
+        for (const UndoableJob& job : jobs) {
+            const restore_report report = restore_job(undo_root(), job.id, job.allowed);
+            UndoOutcomes.insert(UndoOutcomes.end(), report.files.begin(), report.files.end());
+        }
+    });
+}
+
+void TReplacerForm::UndoEnded() {
+    const auto rows = rows_by_output(LastFinishOutcomes);
+    int restored = 0, changed = 0, failed = 0;
+    for (const restore_outcome& file : UndoOutcomes) {
+        const auto row = rows.find(file.path);
+        const std::string& path = row == rows.end() ? file.path : row->second;
+        if (file.restored) {
+            ++restored;
+            SetRowStatus(path, status_restored, "old bytes put back in " + QFile::decodeName(file.path.c_str()));
+        } else if (file.reason == "changed since finish") {
+            ++changed;
+            SetRowStatus(path, status_changed, QStringLiteral("left as it is"));
+        } else {
+            ++failed;
+            SetRowStatus(path, status_fail, QString::fromStdString(file.reason));
+        }
+    }
+    PanelStatus->setText(QStringLiteral("%1 restored, %2 changed since finish, %3 failed.")
+                             .arg(restored)
+                             .arg(changed)
+                             .arg(failed));
+    LastUndoJobs.clear();
+    UndoFinishBtn->hide();
+}

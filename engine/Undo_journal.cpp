@@ -1,0 +1,260 @@
+#include "Undo_journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "File_dispose_input.h"
+#include "File_dispose_parts.h"
+#include "Sha256.h"
+#include "Undo_manifest.h"
+
+namespace {
+
+constexpr const char* cannot_keep = "cannot keep backup";
+
+// A fresh job id from the clock: "YYYYMMDD-HHMMSS-UUUUUU" in UTC.
+std::string new_job_id() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm parts {};
+    ::gmtime_r(&now.tv_sec, &parts);
+    char text[40];
+    const size_t length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    std::snprintf(text + length, sizeof text - length, "-%06ld", now.tv_nsec / 1000);
+    return text;
+}
+
+bool write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t done = ::write(fd, bytes, count);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes += done;
+        count -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool copy_by_reading(int from, int to, loff_t in, loff_t out, int64_t size) {
+    constexpr size_t block = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(block);
+    while (in < size) {
+        const ssize_t got = ::pread(from, buffer.get(), std::min<int64_t>(block, size - in), in);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t done = ::pwrite(to, buffer.get() + written, static_cast<size_t>(got - written), out);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) return false;
+            written += done;
+            out += done;
+        }
+        in += got;
+    }
+    return true;
+}
+
+// Everything in `folder` (a journal holds only files) and the folder itself.
+void remove_folder(const std::string& folder) {
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        const int fd = ::dirfd(listing);
+        while (const dirent* item = ::readdir(listing)) {
+            const std::string_view name = item->d_name;
+            if (name != "." && name != "..") ::unlinkat(fd, item->d_name, 0);
+        }
+        ::closedir(listing);
+    }
+    ::rmdir(folder.c_str());
+}
+
+int64_t folder_bytes(const std::string& folder) {
+    int64_t total = 0;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        const int fd = ::dirfd(listing);
+        while (const dirent* item = ::readdir(listing)) {
+            struct stat status {};
+            if (::fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+                total += status.st_size;
+        }
+        ::closedir(listing);
+    }
+    return total;
+}
+
+// The new file of `staged`, read back through a descriptor of its own (the writer's is
+// write-only).
+std::optional<file_digest> digest_of_new_file(const file_replacement& staged) {
+    const std::string self = "/proc/self/fd/" + std::to_string(staged.fd());
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto digest = digest_of_file(fd);
+    ::close(fd);
+    return digest;
+}
+
+}  // namespace
+
+bool make_private_folders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string level = path.substr(0, slash);
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool copy_file_bytes(int from, int to, int64_t size) {
+    loff_t in = 0, out = 0;
+    while (in < size) {
+        const ssize_t done = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(size - in), 0);
+        if (done > 0) continue;
+        if (done == 0) return false;  // the file ended early
+        if (errno == EINTR) continue;
+        // Not offered between these files (other file systems, older kernels): the bytes
+        // go through this process instead.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
+            return copy_by_reading(from, to, in, out, size);
+        return false;
+    }
+    return true;
+}
+
+int lock_journal(const std::string& folder, bool& busy) {
+    busy = false;
+    const std::string manifest = folder + "/" + manifest_name;
+    const int fd = ::open(manifest.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
+    const std::vector<std::string> ids = undo_job_ids(root);
+    size_t jobs = 0;
+    int64_t bytes = 0;
+    bool full = false;  // once one journal does not fit, every older one goes
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        const std::string folder = root + "/" + *id;
+        const int64_t size = folder_bytes(folder);
+        full = full || jobs >= keep_jobs || bytes + size > keep_bytes;
+        bool busy = false;
+        const int lock = full ? lock_journal(folder, busy) : -1;
+        if (!full || busy) {
+            ++jobs;
+            bytes += size;
+            continue;
+        }
+        remove_folder(folder);
+        if (lock >= 0) ::close(lock);
+    }
+}
+
+std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const std::string& command,
+                                                  std::string& error) {
+    if (root.empty() || !make_private_folders(root)) {
+        error = "cannot make the folder " + (root.empty() ? std::string("for undo journals") : root);
+        return nullptr;
+    }
+    // The new journal counts among those kept.
+    prune_undo_journals(root, undo_keep_jobs - 1, undo_keep_bytes);
+
+    std::shared_ptr<undo_journal> journal(new undo_journal);
+    // Made under a hidden name and renamed once its manifest is locked, so that nothing
+    // ever sees a journal of a running job that it could take for an abandoned one.
+    const std::string making = root + "/.new-" + std::to_string(::getpid()) + "-" + new_job_id();
+    if (::mkdir(making.c_str(), 0700) != 0) {
+        error = "cannot make a folder in " + root;
+        return nullptr;
+    }
+    const std::string manifest = making + "/" + manifest_name;
+    journal->manifest_fd_ = ::open(manifest.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+    const std::string head = std::string(manifest_header) + "\ndate " + utc_timestamp() + "\ncommand " +
+                             manifest_escaped(command) + "\n";
+    if (journal->manifest_fd_ < 0 || ::flock(journal->manifest_fd_, LOCK_EX) != 0 || !journal->append(head)) {
+        error = "cannot write in " + making;
+        remove_folder(making);
+        return nullptr;
+    }
+    for (int attempt = 0;; ++attempt) {
+        journal->id_ = new_job_id();
+        journal->folder_ = root + "/" + journal->id_;
+        if (::rename(making.c_str(), journal->folder_.c_str()) == 0) break;
+        if ((errno != EEXIST && errno != ENOTEMPTY) || attempt == 100) {
+            error = "cannot make a folder in " + root;
+            remove_folder(making);
+            return nullptr;
+        }
+    }
+    journal->folder_fd_ = ::open(journal->folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (journal->folder_fd_ < 0) {
+        error = "cannot open " + journal->folder_;
+        return nullptr;
+    }
+    return journal;
+}
+
+undo_journal::~undo_journal() {
+    if (kept_ == 0 && !folder_.empty()) remove_folder(folder_);
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+    if (manifest_fd_ >= 0) ::close(manifest_fd_);  // also lets go of the lock
+}
+
+bool undo_journal::append(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(manifest_guard_);
+    return write_all(manifest_fd_, line.data(), line.size());
+}
+
+std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
+    const held_input* old = staged.old_file();
+    if (!old || staged.fd() < 0) return cannot_keep;
+    entry = ++next_entry_;
+    const std::string name = "old-" + std::to_string(entry);
+    const int copy = ::openat(folder_fd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (copy < 0) return cannot_keep;
+    const auto old_digest = digest_of_file(old->fd());
+    bool kept = old_digest && old_digest->size == old->status().st_size &&
+                copy_file_bytes(old->fd(), copy, old_digest->size);
+    kept = ::close(copy) == 0 && kept;
+
+    const auto new_digest = kept ? digest_of_new_file(staged) : std::nullopt;
+    struct stat written {};
+    kept = new_digest && ::fstat(staged.fd(), &written) == 0;
+    if (kept) {
+        const std::string line =
+            "file " + std::to_string(entry) + " " + std::to_string(old_digest->size) + " " +
+            std::to_string(mtime_ns(old->status())) + " " + old_digest->hash + " " +
+            std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(written)) + " " +
+            new_digest->hash + " " + manifest_escaped(staged.target()) + "\n";
+        kept = append(line);
+    }
+    if (!kept) {
+        ::unlinkat(folder_fd_, name.c_str(), 0);
+        return cannot_keep;
+    }
+    ++kept_;
+    return "";
+}
+
+bool undo_journal::make_durable() {
+    // The folder's descriptor was opened before any copy was written, so syncfs on it
+    // reports every write error of them.
+    return ::syncfs(folder_fd_) == 0;
+}
+
+void undo_journal::mark(int64_t entry, bool replaced) {
+    append((replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n");
+}

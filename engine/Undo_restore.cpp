@@ -1,0 +1,177 @@
+#include "Undo_restore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "File_dispose_parts.h"
+#include "Sha256.h"
+#include "Undo_journal.h"
+
+namespace {
+
+const std::string changed_since_finish = "changed since finish";
+
+// Restored files are made durable together, in batches of this many.
+constexpr size_t batch_files = 128;
+
+// A descriptor closed when it goes out of scope.
+struct open_file {
+    int fd;
+    explicit open_file(int descriptor) : fd(descriptor) {}
+    ~open_file() {
+        if (fd >= 0) ::close(fd);
+    }
+    open_file(const open_file&) = delete;
+    open_file& operator=(const open_file&) = delete;
+};
+
+bool holds(const std::optional<file_digest>& digest, int64_t size, const std::string& hash) {
+    return digest && digest->size == size && digest->hash == hash;
+}
+
+// One file on its way back: its old bytes staged beside it, waiting for the batch's flush.
+struct staged_restore {
+    const undo_file_entry* entry = nullptr;
+    f_buffer seen;  // the file as it was checked: the rename is refused if it changes
+    replaced_input input;
+    file_replacement replacement;
+};
+
+// The restore of one journal: checks each file, stages its old bytes, and in batches makes
+// them durable and renames them into place.
+class restorer {
+public:
+    restorer(const std::string& folder, const write_allowances& allowed, int manifest,
+             const std::function<void(const restore_outcome&)>& each, std::vector<restore_outcome>& done)
+        : folder_(folder), allowed_(allowed), manifest_(manifest), each_(each), done_(done) {}
+
+    void add(const undo_file_entry& entry) {
+        if (auto outcome = check_and_stage(entry)) tell(entry, *outcome);
+        if (staged_.size() >= batch_files) flush();
+    }
+
+    void flush() {
+        std::vector<const file_replacement*> files;
+        for (const auto& file : staged_) files.push_back(&file->replacement);
+        const bool durable = files.empty() || make_durable(files);
+        for (const auto& file : staged_) {
+            restore_outcome outcome{file->entry->path, false, "cannot write"};
+            if (durable) {
+                struct stat written {};
+                const std::string reason = file->replacement.commit(&written);
+                outcome.restored = reason.empty();
+                outcome.reason = reason == "changed since search" ? changed_since_finish : reason;
+            }
+            tell(*file->entry, outcome);
+        }
+        staged_.clear();
+    }
+
+private:
+    // Stages the old bytes of `entry`'s file, or says at once what became of it; nullopt
+    // when staged, or when there is nothing to tell (the job never replaced the file).
+    std::optional<restore_outcome> check_and_stage(const undo_file_entry& entry) {
+        restore_outcome outcome{entry.path, false, changed_since_finish};
+        const open_file current(::open(entry.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (current.fd < 0 || ::fstat(current.fd, &status) != 0 || !S_ISREG(status.st_mode)) return outcome;
+        const auto now = digest_of_file(current.fd);
+        if (holds(now, entry.old_size, entry.old_hash)) {
+            // Its old bytes already: put back by hand, or never replaced (a job killed
+            // between keeping the copy and the rename).
+            if (entry.outcome != undo_file_entry::state::replaced) {
+                mark_restored(entry);
+                return std::nullopt;
+            }
+            return restore_outcome{entry.path, true, ""};
+        }
+        if (!holds(now, entry.new_size, entry.new_hash)) return outcome;
+
+        const std::string copy_path = folder_ + "/old-" + std::to_string(entry.number);
+        const open_file copy(::open(copy_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (copy.fd < 0 || !holds(digest_of_file(copy.fd), entry.old_size, entry.old_hash)) {
+            outcome.reason = "backup damaged";
+            return outcome;
+        }
+        auto file = std::make_unique<staged_restore>();
+        file->entry = &entry;
+        remember_disk_state(file->seen, status);
+        file->input = replaced_input{&file->seen, allowed_};
+        const std::string reason = file->replacement.stage(
+            entry.path, &file->input, [&](int fd) { return copy_file_bytes(copy.fd, fd, entry.old_size); });
+        if (!reason.empty()) {
+            outcome.reason = reason == "changed since search" ? changed_since_finish : reason;
+            return outcome;
+        }
+        staged_.push_back(std::move(file));
+        return std::nullopt;
+    }
+
+    void mark_restored(const undo_file_entry& entry) {
+        const std::string line = "restored " + std::to_string(entry.number) + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(manifest_, line.data(), line.size());
+    }
+
+    void tell(const undo_file_entry& entry, const restore_outcome& outcome) {
+        if (outcome.restored) mark_restored(entry);
+        if (each_) each_(outcome);
+        done_.push_back(outcome);
+    }
+
+    const std::string& folder_;
+    const write_allowances allowed_;
+    const int manifest_;
+    const std::function<void(const restore_outcome&)>& each_;
+    std::vector<restore_outcome>& done_;
+    std::vector<std::unique_ptr<staged_restore>> staged_;
+};
+
+}  // namespace
+
+std::string last_undo_job(const std::string& root) {
+    const auto ids = undo_job_ids(root);
+    return ids.empty() ? std::string() : ids.back();
+}
+
+restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
+                           const std::function<void(const restore_outcome&)>& each) {
+    restore_report report;
+    const auto ids = undo_job_ids(root);
+    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        report.error = "no such job";
+        return report;
+    }
+    const std::string folder = root + "/" + id;
+    bool busy = false;
+    const open_file manifest(lock_journal(folder, busy));
+    if (manifest.fd < 0) {
+        report.error = busy ? "journal in use" : "cannot read journal";
+        return report;
+    }
+    auto record = read_undo_record(folder);
+    if (!record) {
+        report.error = "cannot read journal";
+        return report;
+    }
+    report.job = *record;
+
+    std::vector<const undo_file_entry*> left;
+    for (const auto& entry : record->files)
+        if (entry.outcome != undo_file_entry::state::not_replaced && !entry.restored) left.push_back(&entry);
+    if (!record->undone_date.empty() && left.empty()) {
+        report.error = "already undone";
+        return report;
+    }
+    const std::string undone = "undone " + utc_timestamp() + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(manifest.fd, undone.data(), undone.size());
+    restorer files(folder, allowed, manifest.fd, each, report.files);
+    for (const undo_file_entry* entry : left) files.add(*entry);
+    files.flush();
+    ::fsync(manifest.fd);
+    return report;
+}

@@ -1,0 +1,72 @@
+// Keeping the old bytes of every file an in-place job replaces, so that the job can be
+// undone (Undo_manifest.h describes the folder).
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class file_replacement;
+
+// How many journals, and how many bytes of them, starting a job leaves (itself included):
+// older ones go first.
+inline constexpr size_t undo_keep_jobs = 10;
+inline constexpr int64_t undo_keep_bytes = 1ll << 30;
+
+class undo_journal {
+public:
+    // Prunes the journals below `root`, then starts a new one for a job described by
+    // `command`. nullptr, with `error` set, when its folder cannot be made.
+    static std::shared_ptr<undo_journal> start(const std::string& root, const std::string& command,
+                                               std::string& error);
+    // Ends the journal; one that kept nothing is removed.
+    ~undo_journal();
+    undo_journal(const undo_journal&) = delete;
+    undo_journal& operator=(const undo_journal&) = delete;
+
+    const std::string& id() const { return id_; }
+    const std::string& folder() const { return folder_; }
+    // Files kept so far.
+    int64_t kept() const { return kept_.load(); }
+
+    // Copies the old bytes of the file `staged` is about to replace into the journal and
+    // lists them with the new file's size and hash. May run on several threads at once.
+    // Returns "" (and the entry's number) or "cannot keep backup".
+    std::string keep(const file_replacement& staged, int64_t& entry);
+    // Makes every copy and line so far durable; false when that failed.
+    bool make_durable();
+    // Records whether the entry's new file was put in place.
+    void mark(int64_t entry, bool replaced);
+
+private:
+    undo_journal() = default;
+    bool append(const std::string& line);
+
+    std::string id_;
+    std::string folder_;
+    int folder_fd_ = -1;
+    int manifest_fd_ = -1;  // locked for the life of the journal
+    std::mutex manifest_guard_;
+    std::atomic<int64_t> next_entry_{0};
+    std::atomic<int64_t> kept_{0};
+};
+
+// Removes journals below `root`, oldest first, until at most `keep_jobs` are left and
+// those left take at most `keep_bytes`. A journal in use by a running job is never removed.
+void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes);
+
+// Creates `path` and any missing folders above it, each made 0700. False on failure.
+bool make_private_folders(const std::string& path);
+
+// Copies `size` bytes from offset 0 of `from` to offset 0 of `to`, sharing blocks where
+// the file system can (copy_file_range), else by reading and writing. False on failure.
+bool copy_file_bytes(int from, int to, int64_t size);
+
+// Takes the lock that marks the journal in `folder` as in use (LOCK_EX on its manifest,
+// without waiting). The descriptor of the manifest (to be closed by the caller), or -1
+// when it is in use or unreadable; `busy` tells which.
+int lock_journal(const std::string& folder, bool& busy);

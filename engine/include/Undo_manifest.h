@@ -1,0 +1,70 @@
+// The undo journal of one in-place job as it lies on disk: a folder named by the job's id
+// below undo_root(), holding the old bytes of every replaced file ("old-N") and a text
+// file "manifest" that lists them. The manifest is written line by line as the job goes,
+// and later lines add to earlier ones:
+//
+//   gravelkin-undo 1
+//   date 2026-12-13T15:17:15Z              when the job started (UTC)
+//   command gravelkin -i -f alpha -r beta src
+//   file N OLD-SIZE OLD-MTIME OLD-SHA256 NEW-SIZE NEW-MTIME NEW-SHA256 PATH
+//   replaced N                             the new file was put in place
+//   not-replaced N                         the input was left as it was
+//   restored N                             an undo put the old bytes back
+//   undone 2026-12-13T16:02:11Z            an undo ran over the job
+//
+// Sizes are bytes, times nanoseconds since 1970, hashes SHA-256 in hexadecimal. A "file"
+// line is durable, with its old-N copy, before the file is replaced; the lines after it are
+// not waited for, so a file without a "replaced" or "not-replaced" line may be either.
+// Command and PATH are escaped: \\ \n \r \t and \xHH for other control bytes; other bytes
+// (spaces too) stand as they are, PATH running to the end of the line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct undo_file_entry {
+    int64_t number = 0;  // the old bytes lie in "old-<number>"
+    std::string path;
+    int64_t old_size = 0, old_mtime_ns = 0;
+    std::string old_hash;
+    int64_t new_size = 0, new_mtime_ns = 0;
+    std::string new_hash;
+    enum class state { unknown, replaced, not_replaced } outcome = state::unknown;
+    bool restored = false;
+};
+
+struct undo_record {
+    std::string id;
+    std::string folder;
+    std::string date;
+    std::string command;
+    std::string undone_date;  // "" unless an undo ran over the job
+    std::vector<undo_file_entry> files;
+
+    // Files the job may have replaced (all but those it left as they were).
+    size_t replaced_count() const;
+};
+
+// Where the journals live: $XDG_STATE_HOME/gravelkin/undo when XDG_STATE_HOME is an
+// absolute path, else ~/.local/state/gravelkin/undo; "" when there is no home folder.
+std::string undo_root();
+
+// The ids of the journals below `root`, oldest first.
+std::vector<std::string> undo_job_ids(const std::string& root);
+
+// Reads the journal in `folder`; nullopt when it has no readable manifest.
+std::optional<undo_record> read_undo_record(const std::string& folder);
+
+// The current time as "2026-12-13T15:17:15Z".
+std::string utc_timestamp();
+
+// The escaping of command and path texts.
+std::string manifest_escaped(std::string_view text);
+std::string manifest_unescaped(std::string_view text);
+
+// The manifest's file name and its first line.
+inline constexpr const char* manifest_name = "manifest";
+inline constexpr const char* manifest_header = "gravelkin-undo 1";

@@ -1,0 +1,41 @@
+// Undoing an in-place job: every file it replaced that still holds the bytes the job wrote
+// gets its old bytes back, by the same safe replacement the job used.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "File_dispose.h"
+#include "Undo_manifest.h"
+
+// What an undo did with one file of the job.
+struct restore_outcome {
+    std::string path;
+    bool restored = false;
+    // When not restored: "changed since finish" (the file no longer holds what the job
+    // wrote; it is left as it is), "backup damaged", or a reason of the replacement
+    // ("read-only", "cannot keep owner", "has other hard links", "cannot write", ...).
+    std::string reason;
+};
+
+struct restore_report {
+    // When the job could not be undone at all: "no such job", "journal in use" (its job
+    // is still running, or another undo is), "already undone" (every file it replaced has
+    // been restored), "cannot read journal". "" otherwise.
+    std::string error;
+    undo_record job;  // as read before this undo
+    std::vector<restore_outcome> files;
+};
+
+// The id of the newest journal below `root`, or "" when there is none.
+std::string last_undo_job(const std::string& root);
+
+// Undoes the job `id` below `root`. A file the job replaced is restored only when its
+// size and SHA-256 are those the job wrote; one that already holds its old bytes counts
+// as restored. The replacement keeps the file's owner, mode and attributes, and what
+// `allowed` lets it give up. `each` hears every file as it is done (on this thread).
+// The job is marked undone, and each restored file marked, so that undoing it again
+// only tries the files left.
+restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
+                           const std::function<void(const restore_outcome&)>& each = {});

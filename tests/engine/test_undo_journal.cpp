@@ -1,0 +1,191 @@
+// The undo journal: what an overwrite keeps before it replaces a file, how the journal is
+// read back and pruned, and putting the old bytes back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Asearch.h"
+#include "Sha256.h"
+#include "Undo_journal.h"
+#include "Undo_manifest.h"
+#include "Undo_restore.h"
+#include "test_dispose_support.h"
+
+using namespace dispose_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(sha256, known_digests_of_bytes_and_of_a_file_longer_than_one_read) {
+    EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    temp_folder folder;
+    std::string content(3 << 20, 'x');
+    content[(1 << 20) + 7] = 'y';
+    const std::string path = folder.write("big", content);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const auto digest = digest_of_file(fd);
+    ::close(fd);
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(digest->size, int64_t(content.size()));
+    EXPECT_EQ(digest->hash, sha256_hex(content));
+}
+
+TEST(undo_manifest, escaping_gives_one_line_and_reads_back_exactly) {
+    const std::string texts[] = {
+        "plain/path.txt", "with space", "new\nline", "tab\there", "cr\r", "back\\slash", "\\n taken literally",
+        std::string("nul\0byte", 8), "\x01\x1f\x7f", "\xff\xfe not UTF-8", "caf\xc3\xa9",
+    };
+    for (const std::string& text : texts) {
+        const std::string escaped = manifest_escaped(text);
+        EXPECT_EQ(escaped.find_first_of(std::string("\n\r\0", 3)), std::string::npos) << escaped;
+        EXPECT_EQ(manifest_unescaped(escaped), text) << escaped;
+    }
+}
+
+class undo_journal_test : public ::testing::Test {
+protected:
+    temp_folder home, data;
+    scoped_env state_env{"XDG_STATE_HOME", home / "state"};
+    std::string root = undo_root();
+    result_map_type results;
+
+    void TearDown() override { default_job().set_undo_journal({}); }
+
+    // A matched file "<name>" holding `content`, each "a" in it replaced by "XY".
+    std::string add_entry(const std::string& name, const std::string& content) {
+        const std::string path = data / name;
+        write_file(path, content);
+        std::vector<found_range> places;
+        for (size_t at = content.find('a'); at != std::string::npos; at = content.find('a', at + 1))
+            places.push_back({0, int32_t(at), int32_t(at + 1)});
+        results[path] = make_pack(make_buffer(path, content), replace_with("XY"), places);
+        return path;
+    }
+
+    std::shared_ptr<undo_journal> start_journal() {
+        std::string error;
+        auto journal = undo_journal::start(root, "test job", error);
+        EXPECT_TRUE(journal) << error;
+        return journal;
+    }
+};
+
+TEST_F(undo_journal_test, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
+    const std::string a = add_entry("a.txt", "a b a"), b = add_entry("b.txt", std::string("\0a\0", 3));
+    EXPECT_EQ(root, home / "state" + "/gravelkin/undo");
+    auto journal = start_journal();
+    ASSERT_TRUE(journal);
+    default_job().set_undo_journal(journal);
+    finishing(results, "Overwrite", "");
+    default_job().set_undo_journal({});
+    ASSERT_EQ(read_file(a), "XY b XY");
+    const std::string id = journal->id();
+    journal.reset();
+
+    const auto record = read_undo_record(root + "/" + id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->command, "test job");
+    ASSERT_EQ(record->files.size(), 2u);
+    for (const undo_file_entry& entry : record->files) {
+        const std::string old_bytes = entry.path == a ? "a b a" : std::string("\0a\0", 3);
+        EXPECT_EQ(entry.outcome, undo_file_entry::state::replaced);
+        EXPECT_EQ(entry.old_size, int64_t(old_bytes.size()));
+        EXPECT_EQ(entry.old_hash, sha256_hex(old_bytes));
+        EXPECT_EQ(entry.new_hash, sha256_hex(*read_file(entry.path)));
+        EXPECT_EQ(read_file(root + "/" + id + "/old-" + std::to_string(entry.number)), old_bytes);
+    }
+
+    const restore_report report = restore_job(root, id, {});
+    EXPECT_EQ(report.error, "");
+    ASSERT_EQ(report.files.size(), 2u);
+    for (const restore_outcome& file : report.files) EXPECT_TRUE(file.restored) << file.path << ": " << file.reason;
+    EXPECT_EQ(read_file(a), "a b a");
+    EXPECT_EQ(read_file(b), std::string("\0a\0", 3));
+    EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
+}
+
+TEST_F(undo_journal_test, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
+    const std::string paths[] = {add_entry("a.txt", "a1"), add_entry("b.txt", "a2"), add_entry("c.txt", "a3")};
+    auto journal = start_journal();
+    ASSERT_TRUE(journal);
+    // The first copy's name is taken, so keeping the first file fails.
+    write_file(journal->folder() + "/old-1", "in the way");
+    default_job().set_undo_journal(journal);
+    finishing(results, "Overwrite", "");
+
+    int refused = 0;
+    for (const std::string& path : paths) {
+        const finish_outcome outcome = finish_outcomes().at(path);
+        if (outcome.written) {
+            EXPECT_EQ(read_file(path)->substr(0, 2), "XY") << path;
+        } else {
+            ++refused;
+            EXPECT_EQ(outcome.reason, "cannot keep backup");
+            EXPECT_EQ(read_file(path)->substr(0, 1), "a") << path;
+        }
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(journal->kept(), 2);
+}
+
+TEST_F(undo_journal_test, a_journal_that_kept_nothing_leaves_no_folder) {
+    auto journal = start_journal();
+    ASSERT_TRUE(journal);
+    const std::string folder = journal->folder();
+    EXPECT_TRUE(fs::is_directory(folder));
+    journal.reset();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+// Journals made by hand, oldest first, each holding a manifest and `bytes` more.
+struct prune_case {
+    const char* name;
+    std::vector<int> bytes;
+    size_t keep_jobs;
+    int64_t keep_bytes;
+    size_t locked;  // index of a journal held by a running job, or SIZE_MAX
+    std::vector<size_t> left;
+};
+void PrintTo(const prune_case& given, std::ostream* out) { *out << given.name; }
+
+class pruning : public ::testing::TestWithParam<prune_case> {};
+
+TEST_P(pruning, keeps_the_newest_within_both_limits) {
+    temp_folder root;
+    const prune_case& given = GetParam();
+    std::vector<std::string> ids;
+    for (size_t k = 0; k < given.bytes.size(); ++k) {
+        ids.push_back("20260101-00000" + std::to_string(k) + "-000000");
+        write_file(root / ids[k] + "/" + manifest_name, std::string(manifest_header) + "\n");
+        write_file(root / ids[k] + "/old-1", std::string(size_t(given.bytes[k]), 'x'));
+    }
+    int held = -1;
+    if (given.locked < ids.size()) {
+        held = ::open((root / ids[given.locked] + "/" + manifest_name).c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    // The manifests' own bytes count too: 17 each.
+    prune_undo_journals(root.path(), given.keep_jobs, given.keep_bytes);
+    if (held >= 0) ::close(held);
+
+    std::vector<std::string> expected;
+    for (size_t k : given.left) expected.push_back(ids[k]);
+    EXPECT_EQ(undo_job_ids(root.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, pruning,
+    ::testing::Values(prune_case{"count_limit", {10, 10, 10, 10}, 3, 1 << 20, SIZE_MAX, {1, 2, 3}},
+                      prune_case{"byte_limit", {10, 10, 10, 10}, 10, 2 * 27, SIZE_MAX, {2, 3}},
+                      prune_case{"older_small_ones_go_after_a_large_one", {1, 1000, 1}, 10, 100, SIZE_MAX, {2}},
+                      prune_case{"newest_too_large", {1, 1000}, 10, 100, SIZE_MAX, {}},
+                      prune_case{"held_journal_stays", {10, 10, 10}, 1, 1 << 20, 0, {0, 2}}),
+    [](const ::testing::TestParamInfo<prune_case>& info) { return info.param.name; });
+
+}  // namespace
