@@ -58,6 +58,24 @@ private:
     bool stopped_ = false;
 };
 
+// Counts the output bytes and notes where each place's bytes begin and end.
+class span_sink : public byte_sink {
+public:
+    void put(const char*, size_t count) override { written_ += int64_t(count); }
+    void put_zeros(size_t count) override { written_ += int64_t(count); }
+    bool failed() const override { return false; }
+    void place_begins(int32_t begin) override { spans.push_back({begin, begin, written_, written_}); }
+    void place_ends(int32_t end) override {
+        spans.back().old_end = end;
+        spans.back().new_end = written_;
+    }
+
+    std::vector<changed_span> spans;
+
+private:
+    int64_t written_ = 0;
+};
+
 bool has_output(const _pack& pack) {
     const f_buffer* buffer = pack.buffer.get();
     const bool content = buffer && !buffer->released && buffer->length >= 0 &&
@@ -83,4 +101,11 @@ std::optional<std::string> preview_bytes(const _pack& pack) {
     });
     if (!complete) return std::nullopt;
     return bytes;
+}
+
+std::vector<changed_span> preview_spans(const _pack& pack) {
+    if (!has_output(pack)) return {};
+    span_sink sink;
+    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
+    return std::move(sink.spans);
 }

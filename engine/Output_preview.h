@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pack.h"
 
@@ -17,3 +19,15 @@ bool preview_output(const _pack& pack,
 
 // The whole output of `pack` in one string, or nullopt when it has none.
 std::optional<std::string> preview_bytes(const _pack& pack);
+
+// Where the output of an entry differs from its content: the input bytes of one place the
+// operation was applied at, and the output bytes written for them.
+struct changed_span {
+    int64_t old_begin = 0, old_end = 0;
+    int64_t new_begin = 0, new_end = 0;
+
+    bool operator==(const changed_span&) const = default;
+};
+
+// The spans of `pack` in file order, without building its output; empty when it has none.
+std::vector<changed_span> preview_spans(const _pack& pack);
