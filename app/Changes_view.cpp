@@ -97,13 +97,12 @@ void Changes_view::Adopt(diff_rows rows, uint64_t generation) {
     if (worker_.joinable()) worker_.join();  // it has handed over its rows and is ending
     rows_ = std::move(rows);
     ready_ = true;
-    widest_row_ = 0;
+    widest_row_ = 48;  // room for a text hunk's heading; hexadecimal pairs are wider
     for (const diff_row& row : rows_.rows) {
+        if (row.kind == diff_row::header) continue;
         const int64_t bytes = std::max(row.old_end - row.old_begin, row.new_end - row.new_begin);
         widest_row_ = std::max<int>(widest_row_, TextColumn(row) + int(bytes));
     }
-    for (const std::string& heading : rows_.headers)
-        widest_row_ = std::max<int>(widest_row_, int(heading.size()));
     verticalScrollBar()->setValue(0);
     UpdateScrollRange();
     viewport()->update();
@@ -113,7 +112,7 @@ void Changes_view::Adopt(diff_rows rows, uint64_t generation) {
 QString Changes_view::Summary() const {
     if (!shown_) return {};
     if (!ready_) return QStringLiteral("Working......");
-    if (!rows_.output) return QStringLiteral("No output");
+    if (!rows_.has_output) return QStringLiteral("No output");
     if (rows_.rows.empty()) return QStringLiteral("The output equals the file");
     if (rows_.hex)
         return QStringLiteral("%1 changed %2").arg(rows_.changes).arg(rows_.changes == 1 ? "place" : "places");
@@ -145,10 +144,13 @@ QString Changes_view::HexSide(int64_t begin, int64_t end, const char* data, int6
 QString Changes_view::RowText(int64_t index) const {
     if (index < 0 || index >= RowCount()) return {};
     const diff_row& row = rows_.rows[size_t(index)];
-    if (row.kind == diff_row::header) return QString::fromStdString(rows_.headers[size_t(row.old_begin)]);
+    if (row.kind == diff_row::header) return QString::fromStdString(heading_text(row, rows_.hex));
     if (rows_.hex)
         return HexSide(row.old_begin, row.old_end, rows_.input, row.old_begin) + "| " +
-               HexSide(row.new_begin, row.new_end, rows_.output->data(), row.new_begin).trimmed();
+               HexSide(row.new_begin, row.new_end,
+                       row.kind == diff_row::changed ? rows_.new_bytes.data() : rows_.input,
+                       row.new_offset)
+                   .trimmed();
     const int width = NumberColumns();
     auto number = [&](int64_t line) {
         return line > 0 ? QStringLiteral("%1").arg(line, width) : QString(width, QLatin1Char(' '));
@@ -156,7 +158,7 @@ QString Changes_view::RowText(int64_t index) const {
     const QChar mark = row.kind == diff_row::removed ? '-' : row.kind == diff_row::added ? '+' : ' ';
     QString text = number(row.old_line) + ' ' + number(row.new_line) + ' ' + mark + ' ';
     const bool added = row.kind == diff_row::added;
-    const char* data = added ? rows_.output->data() : rows_.input;
+    const char* data = added ? rows_.new_bytes.data() : rows_.input;
     const int64_t begin = added ? row.new_begin : row.old_begin;
     const int64_t end = added ? row.new_end : row.old_end;
     DecodeRow(data + begin, 0, int32_t(end - begin), cells_);
@@ -271,7 +273,7 @@ void Changes_view::PaintTextRow(QPainter& painter, int64_t index, int y) const {
     const QString text = RowText(index);
     painter.drawText(QPointF(ColumnX(0), y + fontMetrics().ascent()), text.left(text_column));
     const QColor colour = added ? added_text : removed ? removed_text : palette().color(QPalette::Text);
-    if (added) PaintCells(painter, rows_.output->data(), row.new_begin, row.new_end, text_column, y, colour);
+    if (added) PaintCells(painter, rows_.new_bytes.data(), row.new_begin, row.new_end, text_column, y, colour);
     else PaintCells(painter, rows_.input, row.old_begin, row.old_end, text_column, y, colour);
 }
 

@@ -12,27 +12,19 @@ namespace {
 
 bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-// The output of `entry`, or nothing when it has none or the build was stopped.
-std::shared_ptr<const std::string> output_of(const _pack& entry, const std::atomic<bool>* stop) {
-    auto bytes = std::make_shared<std::string>();
-    const bool complete = preview_output(entry, [&](const char* piece, size_t count) {
-        bytes->append(piece, count);
-        return !stopped(stop);
-    });
-    if (!complete) return nullptr;
-    return bytes;
-}
-
-void add_heading(diff_rows& out, std::string heading) {
-    out.headers.push_back(std::move(heading));
+void add_heading(diff_rows& out, int64_t old_begin, int64_t old_end, int64_t new_begin,
+                 int64_t new_end) {
     diff_row row;
     row.kind = diff_row::header;
-    row.old_begin = int64_t(out.headers.size() - 1);
+    row.old_begin = old_begin;
+    row.old_end = old_end;
+    row.new_begin = new_begin;
+    row.new_end = new_end;
     out.rows.push_back(row);
 }
 
 // "START,COUNT" of a hunk heading, where an empty range names the line before it.
-std::string line_range(size_t first, size_t count) {
+std::string line_range(int64_t first, int64_t count) {
     return std::to_string(count == 0 ? first : first + 1) + "," + std::to_string(count);
 }
 
@@ -71,23 +63,33 @@ void add_line_rows(diff_rows& out, const hunk_lines& run, const char* side) {
     }
 }
 
-void build_text_rows(diff_rows& out, int context, const std::atomic<bool>* stop) {
+void build_text_rows(diff_rows& out, const output_changes& changes, int context,
+                     const std::atomic<bool>* stop) {
     const std::string_view before(out.input, size_t(out.input_length));
-    const std::vector<text_hunk> hunks = text_hunks(before, *out.output, size_t(context), stop);
-    out.changes = int64_t(hunks.size());
-    for (const text_hunk& hunk : hunks) {
+    change_hunks made = text_hunks_of_changes(before, changes, size_t(context), stop);
+    out.changes = int64_t(made.hunks.size());
+    out.new_bytes = std::move(made.added);
+    size_t lines = 0;
+    for (const text_hunk& hunk : made.hunks) {
+        lines += 1;
+        for (const hunk_lines& run : hunk.runs) lines += run.count;
+    }
+    out.rows.reserve(lines);
+    for (const text_hunk& hunk : made.hunks) {
         if (stopped(stop)) return;
-        add_heading(out, "@@ -" + line_range(hunk.old_first, hunk.old_count) + " +" +
-                             line_range(hunk.new_first, hunk.new_count) + " @@");
+        add_heading(out, int64_t(hunk.old_first), int64_t(hunk.old_count), int64_t(hunk.new_first),
+                    int64_t(hunk.new_count));
         for (const hunk_lines& run : hunk.runs)
-            add_line_rows(out, run, run.kind == hunk_lines::added ? out.output->data() : out.input);
+            add_line_rows(out, run, run.kind == hunk_lines::added ? out.new_bytes.data() : out.input);
     }
 }
 
 // Rows of `per_side` bytes over input bytes [old_begin, old_end) and output bytes
 // [new_begin, new_end), side by side; the longer side sets the number of rows.
+// [new_begin, new_end) are in new_bytes for changed rows, in the input for context rows;
+// `new_offset` is where they stand in the output.
 void add_byte_rows(diff_rows& out, diff_row::kind_type kind, int64_t old_begin, int64_t old_end,
-                   int64_t new_begin, int64_t new_end) {
+                   int64_t new_begin, int64_t new_end, int64_t new_offset) {
     constexpr int64_t per_side = diff_rows::hex_bytes_per_side;
     const int64_t longest = std::max(old_end - old_begin, new_end - new_begin);
     for (int64_t at = 0; at < longest; at += per_side) {
@@ -97,44 +99,41 @@ void add_byte_rows(diff_rows& out, diff_row::kind_type kind, int64_t old_begin, 
         row.old_end = std::min(row.old_begin + per_side, old_end);
         row.new_begin = std::min(new_begin + at, new_end);
         row.new_end = std::min(row.new_begin + per_side, new_end);
+        row.new_offset = new_offset + (row.new_begin - new_begin);
         out.rows.push_back(row);
     }
 }
 
-std::string region_heading(const changed_span& first, const changed_span& last) {
-    char text[128];
-    std::snprintf(text, sizeof text, "@@ input 0x%08llX-0x%08llX | output 0x%08llX-0x%08llX @@",
-                  static_cast<unsigned long long>(first.old_begin),
-                  static_cast<unsigned long long>(last.old_end),
-                  static_cast<unsigned long long>(first.new_begin),
-                  static_cast<unsigned long long>(last.new_end));
-    return text;
-}
-
 // Places closer than two rows share a region, which shows a row of unchanged bytes before
 // and after its places.
-void build_hex_rows(diff_rows& out, const _pack& entry, const std::atomic<bool>* stop) {
+void build_hex_rows(diff_rows& out, output_changes changes, const std::atomic<bool>* stop) {
     constexpr int64_t around = diff_rows::hex_bytes_per_side;
-    const std::vector<changed_span> spans = preview_spans(entry);
+    const std::vector<changed_span>& spans = changes.spans;
     out.changes = int64_t(spans.size());
+    out.new_bytes = std::move(changes.written);
+    out.rows.reserve(spans.size() * 3);
+    int64_t written_at = 0;  // where the first span's bytes of a region are in new_bytes
+    // Unchanged bytes show the same on both sides, taken from the input.
+    auto add_unchanged = [&](int64_t old_begin, int64_t old_end, int64_t new_offset) {
+        add_byte_rows(out, diff_row::context, old_begin, old_end, old_begin, old_end, new_offset);
+    };
     for (size_t first = 0; first < spans.size() && !stopped(stop);) {
         size_t last = first;
         while (last + 1 < spans.size() && spans[last + 1].old_begin - spans[last].old_end <= 2 * around)
             ++last;
-        add_heading(out, region_heading(spans[first], spans[last]));
+        add_heading(out, spans[first].old_begin, spans[last].old_end, spans[first].new_begin,
+                    spans[last].new_end);
         const int64_t lead = std::min(around, spans[first].old_begin);
-        add_byte_rows(out, diff_row::context, spans[first].old_begin - lead, spans[first].old_begin,
-                      spans[first].new_begin - lead, spans[first].new_begin);
+        add_unchanged(spans[first].old_begin - lead, spans[first].old_begin, spans[first].new_begin - lead);
         for (size_t k = first; k <= last; ++k) {
-            if (k > first)
-                add_byte_rows(out, diff_row::context, spans[k - 1].old_end, spans[k].old_begin,
-                              spans[k - 1].new_end, spans[k].new_begin);
-            add_byte_rows(out, diff_row::changed, spans[k].old_begin, spans[k].old_end,
-                          spans[k].new_begin, spans[k].new_end);
+            if (k > first) add_unchanged(spans[k - 1].old_end, spans[k].old_begin, spans[k - 1].new_end);
+            const int64_t length = spans[k].new_end - spans[k].new_begin;
+            add_byte_rows(out, diff_row::changed, spans[k].old_begin, spans[k].old_end, written_at,
+                          written_at + length, spans[k].new_begin);
+            written_at += length;
         }
         const int64_t trail = std::min(around, out.input_length - spans[last].old_end);
-        add_byte_rows(out, diff_row::context, spans[last].old_end, spans[last].old_end + trail,
-                      spans[last].new_end, spans[last].new_end + trail);
+        add_unchanged(spans[last].old_end, spans[last].old_end + trail, spans[last].new_end);
         first = last + 1;
     }
 }
@@ -144,11 +143,24 @@ void build_hex_rows(diff_rows& out, const _pack& entry, const std::atomic<bool>*
 diff_rows build_diff_rows(const _pack& entry, bool hex, int context, const std::atomic<bool>* stop) {
     diff_rows out;
     out.hex = hex;
-    out.output = output_of(entry, stop);
-    if (!out.output) return out;
-    out.input = entry.buffer->data;
-    out.input_length = entry.buffer->length;
-    if (hex) build_hex_rows(out, entry, stop);
-    else build_text_rows(out, context, stop);
+    const f_buffer* buffer = entry.buffer.get();
+    std::optional<output_changes> changes = preview_changes(entry);
+    if (!changes) return out;
+    out.has_output = true;
+    out.input = buffer->data;
+    out.input_length = buffer->length;
+    if (hex) build_hex_rows(out, std::move(*changes), stop);
+    else build_text_rows(out, *changes, context, stop);
     return out;
+}
+
+std::string heading_text(const diff_row& row, bool hex) {
+    if (!hex)
+        return "@@ -" + line_range(row.old_begin, row.old_end) + " +" +
+               line_range(row.new_begin, row.new_end) + " @@";
+    char text[128];
+    std::snprintf(text, sizeof text, "@@ input 0x%08llX-0x%08llX | output 0x%08llX-0x%08llX @@",
+                  static_cast<unsigned long long>(row.old_begin), static_cast<unsigned long long>(row.old_end),
+                  static_cast<unsigned long long>(row.new_begin), static_cast<unsigned long long>(row.new_end));
+    return text;
 }

@@ -58,22 +58,34 @@ private:
     bool stopped_ = false;
 };
 
-// Counts the output bytes and notes where each place's bytes begin and end.
-class span_sink : public byte_sink {
+// Counts the output bytes, notes where each place's bytes begin and end and keeps the
+// bytes written for places.
+class change_sink : public byte_sink {
 public:
-    void put(const char*, size_t count) override { written_ += int64_t(count); }
-    void put_zeros(size_t count) override { written_ += int64_t(count); }
+    void put(const char* bytes, size_t count) override {
+        if (in_place_) changes.written.append(bytes, count);
+        written_ += int64_t(count);
+    }
+    void put_zeros(size_t count) override {
+        if (in_place_) changes.written.append(count, '\0');
+        written_ += int64_t(count);
+    }
     bool failed() const override { return false; }
-    void place_begins(int32_t begin) override { spans.push_back({begin, begin, written_, written_}); }
+    void place_begins(int32_t begin) override {
+        changes.spans.push_back({begin, begin, written_, written_});
+        in_place_ = true;
+    }
     void place_ends(int32_t end) override {
-        spans.back().old_end = end;
-        spans.back().new_end = written_;
+        changes.spans.back().old_end = end;
+        changes.spans.back().new_end = written_;
+        in_place_ = false;
     }
 
-    std::vector<changed_span> spans;
+    output_changes changes;
 
 private:
     int64_t written_ = 0;
+    bool in_place_ = false;
 };
 
 bool has_output(const _pack& pack) {
@@ -103,9 +115,9 @@ std::optional<std::string> preview_bytes(const _pack& pack) {
     return bytes;
 }
 
-std::vector<changed_span> preview_spans(const _pack& pack) {
-    if (!has_output(pack)) return {};
-    span_sink sink;
+std::optional<output_changes> preview_changes(const _pack& pack) {
+    if (!has_output(pack)) return std::nullopt;
+    change_sink sink;
     write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
-    return std::move(sink.spans);
+    return std::move(sink.changes);
 }

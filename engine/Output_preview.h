@@ -29,5 +29,14 @@ struct changed_span {
     bool operator==(const changed_span&) const = default;
 };
 
-// The spans of `pack` in file order, without building its output; empty when it has none.
-std::vector<changed_span> preview_spans(const _pack& pack);
+// Every changed span of an entry in file order, and the bytes written for them one after
+// another (span k's are the new_end - new_begin bytes after those of the spans before it).
+// Outside the spans the output is the content, so this is the whole output without the
+// cost of making it.
+struct output_changes {
+    std::vector<changed_span> spans;
+    std::string written;
+};
+
+// The changes of `pack`, or nullopt when it has no output.
+std::optional<output_changes> preview_changes(const _pack& pack);

@@ -183,3 +183,81 @@ std::vector<text_hunk> text_hunks(std::string_view before, std::string_view afte
     }
     return hunks;
 }
+
+namespace {
+
+// The lines of the content a change needs: its own lines and `context` lines either side.
+struct line_window {
+    size_t begin, end;
+};
+
+line_window window_of(std::string_view text, const changed_span& span, size_t context) {
+    const size_t first = size_t(span.old_begin);
+    size_t begin = first == 0 ? 0 : text.rfind('\n', first - 1) + 1;  // npos + 1 is 0
+    lines_back(text, begin, context);
+    size_t end = line_end(text, size_t(std::max(span.old_end, span.old_begin + 1)) - 1);
+    lines_on(text, end, context);
+    return {begin, end};
+}
+
+}  // namespace
+
+change_hunks text_hunks_of_changes(std::string_view before, const output_changes& changes,
+                                   size_t context, const std::atomic<bool>* stop) {
+    change_hunks out;
+    const std::vector<changed_span>& spans = changes.spans;
+    size_t counted_byte = 0, counted_line = 0;  // the line number of a line start
+    int64_t added_lines = 0;  // lines the output has more than the content up to here
+    size_t written_at = 0;
+    line_window next = spans.empty() ? line_window{} : window_of(before, spans[0], context);
+    for (size_t first = 0; first < spans.size() && !(stop && stop->load(std::memory_order_relaxed));) {
+        // Windows that overlap or touch are compared as one, as their changes would share
+        // a hunk of the whole file.
+        line_window window = next;
+        size_t last = first;
+        while (last + 1 < spans.size()) {
+            next = window_of(before, spans[last + 1], context);
+            if (next.begin > window.end) break;
+            window.end = std::max(window.end, next.end);
+            ++last;
+        }
+        counted_line += line_feeds(before.substr(counted_byte, window.begin - counted_byte));
+        counted_byte = window.begin;
+
+        std::string output;
+        size_t at = window.begin;
+        for (size_t k = first; k <= last; ++k) {
+            output.append(before.substr(at, size_t(spans[k].old_begin) - at));
+            const size_t length = size_t(spans[k].new_end - spans[k].new_begin);
+            output.append(changes.written, written_at, length);
+            written_at += length;
+            at = size_t(spans[k].old_end);
+        }
+        output.append(before.substr(at, window.end - at));
+
+        const std::string_view input = before.substr(window.begin, window.end - window.begin);
+        const size_t new_first_line = size_t(int64_t(counted_line) + added_lines);
+        for (text_hunk& hunk : text_hunks(input, output, context, stop)) {
+            hunk.old_first += counted_line;
+            hunk.new_first += new_first_line;
+            for (hunk_lines& run : hunk.runs) {
+                if (run.kind == hunk_lines::added) {
+                    // Only the added lines are kept of the window's output.
+                    const size_t kept = out.added.size();
+                    out.added.append(output, run.begin, run.end - run.begin);
+                    run.end = kept + run.end - run.begin;
+                    run.begin = kept;
+                } else {
+                    run.begin += window.begin;
+                    run.end += window.begin;
+                }
+                run.old_line += counted_line;
+                run.new_line += new_first_line;
+            }
+            out.hunks.push_back(std::move(hunk));
+        }
+        added_lines += int64_t(line_feeds(output)) - int64_t(line_feeds(input));
+        first = last + 1;
+    }
+    return out;
+}

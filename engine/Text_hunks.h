@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <string>
 #include <vector>
+
+#include "Output_preview.h"
 
 // Whole lines of one side that a hunk shows alike: unchanged, removed from the input or
 // added in the output. Lines end after their line feed; the last one may lack it.
@@ -36,3 +39,14 @@ struct text_hunk {
 // build ends early with the hunks found so far.
 std::vector<text_hunk> text_hunks(std::string_view before, std::string_view after,
                                   size_t context = 3, const std::atomic<bool>* stop = nullptr);
+
+// The same hunks for the output that `changes` (preview_changes) describe, without making
+// that output: the lines around each group of close changes, and the same lines with the
+// changes put in, are compared alone; the equal stretches between them are only counted.
+// Added runs point into `added`, the other runs into `before`.
+struct change_hunks {
+    std::vector<text_hunk> hunks;
+    std::string added;
+};
+change_hunks text_hunks_of_changes(std::string_view before, const output_changes& changes,
+                                   size_t context = 3, const std::atomic<bool>* stop = nullptr);

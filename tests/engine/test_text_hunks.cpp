@@ -82,6 +82,51 @@ TEST(text_hunks, count_lines_through_long_equal_stretches) {
     }
 }
 
+// Changes given as spans of a file of distinct lines: the hunks made around the changes
+// alone are those of the whole file against the whole output.
+struct span_row {
+    const char* name;
+    std::vector<std::pair<size_t, std::string>> places;  // (line number, new text of "line")
+    size_t context;
+};
+
+class hunks_of_changes : public ::testing::TestWithParam<span_row> {};
+
+TEST_P(hunks_of_changes, equal_those_of_the_whole_output) {
+    const span_row& row = GetParam();
+    std::string before;
+    for (int k = 0; k < 60; ++k) before += "line " + std::to_string(k) + "\n";
+    before += "last line, no line end";
+    output_changes changes;
+    std::string after;
+    size_t at = 0;
+    for (const auto& [line, text] : row.places) {
+        const size_t begin = line == 60 ? before.rfind("last") : before.find("line " + std::to_string(line) + "\n");
+        after += before.substr(at, begin - at);
+        changes.spans.push_back({int64_t(begin), int64_t(begin + 4), int64_t(after.size()),
+                                 int64_t(after.size() + text.size())});
+        changes.written += text;
+        after += text;
+        at = begin + 4;
+    }
+    after += before.substr(at);
+    const change_hunks made = text_hunks_of_changes(before, changes, row.context);
+    EXPECT_EQ(described(made.hunks, before, made.added),
+              described(text_hunks(before, after, row.context), before, after));
+    EXPECT_FALSE(made.hunks.empty());
+}
+
+const span_row span_rows[] = {
+    {"one_line", {{10, "LINE"}}, 3},
+    {"first_and_last_line", {{0, "A"}, {60, "Z"}}, 3},
+    {"line_ends_added_and_removed", {{5, "a\nb\nc"}, {20, ""}, {21, "x\n"}}, 2},
+    {"close_changes_share_a_hunk", {{10, "A"}, {16, "B"}, {30, "C"}}, 3},
+    {"no_context", {{1, "A"}, {2, "B"}, {40, "C\n\n"}}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(rows, hunks_of_changes, ::testing::ValuesIn(span_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(text_hunks, stop_ends_the_build_early) {
     const std::atomic<bool> stop{true};
     EXPECT_TRUE(text_hunks("a\n", "b\n", 3, &stop).empty());
