@@ -1,9 +1,12 @@
 // The found-positions viewer on a 256 MiB file with 100,000 found ranges: how long it
 // takes to open (build and mark the view) and to paint one screen at a scroll position,
-// in the text view and in the hexadecimal view; and opening a file of empty lines as text.
+// in the text view and in the hexadecimal view; opening a file of empty lines as text; and
+// how long the Changes view takes from being chosen to showing its rows, as a diff and as
+// hexadecimal pairs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QScrollBar>
 
@@ -13,6 +16,7 @@
 #include <random>
 
 #include "Byte_view.h"
+#include "Changes_view.h"
 #include "Forms.h"
 #include "Percent.h"
 #include "Viewer.h"
@@ -91,11 +95,33 @@ void paint_screens(benchmark::State& state, bool binary) {
     FileViewer->hide();
 }
 
+// From choosing the Changes view to its rows being ready (built on a worker thread while
+// the window's event loop runs), every place replaced by a text of another length.
+void open_changes(benchmark::State& state, bool binary) {
+    _pack entry = sample_entry();
+    entry.opts.file_format = binary ? 1 : 0;
+    entry.opts.operates = 0;
+    entry.opts.replace_text = "REPLACED";
+    FileViewer->SetFiles({{"/bench/sample", &entry}});
+    FileViewer->ShowFile(0);
+    for (auto _ : state) {
+        FileViewer->ChangesBox->setChecked(true);
+        while (!FileViewer->ChangesView->IsReady())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.PauseTiming();
+        FileViewer->ChangesBox->setChecked(false);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(FileViewer->ChangesView->RowCount());
+}
+
 void BM_OpenTextView(benchmark::State& state) { open_view(state, sample_entry(), false); }
 void BM_OpenHexView(benchmark::State& state) { open_view(state, sample_entry(), true); }
 void BM_OpenTextViewEmptyLines(benchmark::State& state) {
     open_view(state, empty_lines_entry(), false);
 }
+void BM_OpenChangesDiff(benchmark::State& state) { open_changes(state, false); }
+void BM_OpenChangesHex(benchmark::State& state) { open_changes(state, true); }
 void BM_PaintTextScreen(benchmark::State& state) { paint_screens(state, false); }
 void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
 
@@ -104,6 +130,8 @@ void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
 BENCHMARK(BM_OpenTextView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenHexView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenTextViewEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenChangesDiff)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenChangesHex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PaintTextScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaintHexScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 

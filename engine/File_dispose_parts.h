@@ -35,6 +35,10 @@ public:
     virtual void put(const char* bytes, size_t count) = 0;
     virtual void put_zeros(size_t count) = 0;
     virtual bool failed() const = 0;
+    // Told where the walk applies the operation: before the rule at the place that begins
+    // at input offset `begin` writes, and after it, with the input offset it goes on from.
+    virtual void place_begins(int32_t /*begin*/) {}
+    virtual void place_ends(int32_t /*end*/) {}
 };
 
 // Hands output bytes to the file in few write calls. Short pieces (texts, bytes between

@@ -54,7 +54,9 @@ void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits,
         }
         const hit_range& hit = hits[next++];
         out.put(data + p, static_cast<size_t>(hit.begin - p));
+        out.place_begins(hit.begin);
         p = apply_rule(pack, data, hit, out);
+        out.place_ends(p);
         if ((next & 0xFFF) == 0) asynchronous();
     }
 }

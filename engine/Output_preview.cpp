@@ -58,6 +58,36 @@ private:
     bool stopped_ = false;
 };
 
+// Counts the output bytes, notes where each place's bytes begin and end and keeps the
+// bytes written for places.
+class change_sink : public byte_sink {
+public:
+    void put(const char* bytes, size_t count) override {
+        if (in_place_) changes.written.append(bytes, count);
+        written_ += int64_t(count);
+    }
+    void put_zeros(size_t count) override {
+        if (in_place_) changes.written.append(count, '\0');
+        written_ += int64_t(count);
+    }
+    bool failed() const override { return false; }
+    void place_begins(int32_t begin) override {
+        changes.spans.push_back({begin, begin, written_, written_});
+        in_place_ = true;
+    }
+    void place_ends(int32_t end) override {
+        changes.spans.back().old_end = end;
+        changes.spans.back().new_end = written_;
+        in_place_ = false;
+    }
+
+    output_changes changes;
+
+private:
+    int64_t written_ = 0;
+    bool in_place_ = false;
+};
+
 bool has_output(const _pack& pack) {
     const f_buffer* buffer = pack.buffer.get();
     const bool content = buffer && !buffer->released && buffer->length >= 0 &&
@@ -83,4 +113,11 @@ std::optional<std::string> preview_bytes(const _pack& pack) {
     });
     if (!complete) return std::nullopt;
     return bytes;
+}
+
+std::optional<output_changes> preview_changes(const _pack& pack) {
+    if (!has_output(pack)) return std::nullopt;
+    change_sink sink;
+    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
+    return std::move(sink.changes);
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "Scroll_keys.h"
+
 namespace {
 
 constexpr int margin = 4;
@@ -76,6 +78,11 @@ void Byte_view::ShowText(const char* data, Text_rows rows) {
 
 void Byte_view::SetMarks(Found_marks marks) {
     marks_ = std::move(marks);
+    viewport()->update();
+}
+
+void Byte_view::SetPlacesOff(std::vector<bool> off) {
+    marks_.SetOff(std::move(off));
     viewport()->update();
 }
 
@@ -162,18 +169,21 @@ QString Byte_view::HexCharText(int32_t row) const {
     return text;
 }
 
-void Byte_view::MarkedCells(int32_t row, std::vector<text_cell>& cells,
-                            std::vector<bool>& marked) const {
+void Byte_view::MarkedCells(int32_t row, std::vector<text_cell>& cells, std::vector<bool>& marked,
+                            std::vector<bool>& off) const {
     int32_t begin = 0, end = 0;
     RowBytes(row, begin, end);
     DecodeRow(data_, begin, end, cells);
     parts_.clear();
-    marks_.PartsIn(begin, end, parts_);
+    parts_off_.clear();
+    marks_.PartsIn(begin, end, parts_, &parts_off_);
     marked.assign(cells.size(), false);
+    off.assign(cells.size(), false);
     size_t part = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
         while (part < parts_.size() && parts_[part].end <= cells[i].begin) ++part;
         marked[i] = part < parts_.size() && parts_[part].begin < cells[i].end;
+        off[i] = marked[i] && parts_off_[part];
     }
 }
 
@@ -185,9 +195,11 @@ std::vector<column_span> Byte_view::ByteSpans(int32_t row, int width, int step) 
     int32_t begin = 0, end = 0;
     RowBytes(row, begin, end);
     parts_.clear();
-    marks_.PartsIn(begin, end, parts_);
-    for (const byte_range& part : parts_)
-        spans.push_back({(part.begin - begin) * step, (part.end - 1 - begin) * step + width - 1});
+    parts_off_.clear();
+    marks_.PartsIn(begin, end, parts_, &parts_off_);
+    for (size_t k = 0; k < parts_.size(); ++k)
+        spans.push_back({(parts_[k].begin - begin) * step, (parts_[k].end - 1 - begin) * step + width - 1,
+                         parts_off_[k]});
     return spans;
 }
 
@@ -195,12 +207,12 @@ std::vector<column_span> Byte_view::MarkedColumns(int32_t row) const {
     if (hex_) return ByteSpans(row, 2, hex_chars_per_byte);
     std::vector<column_span> spans;
     if (row < 0 || row >= RowCount()) return spans;
-    std::vector<bool> marked;
-    MarkedCells(row, cells_, marked);
+    std::vector<bool> marked, off;
+    MarkedCells(row, cells_, marked, off);
     for (int i = 0; i < int(marked.size()); ++i) {
         if (!marked[i]) continue;
-        if (!spans.empty() && spans.back().last == i - 1) spans.back().last = i;
-        else spans.push_back({i, i});
+        if (!spans.empty() && spans.back().last == i - 1 && spans.back().off == off[i]) spans.back().last = i;
+        else spans.push_back({i, i, off[i]});
     }
     return spans;
 }
@@ -246,19 +258,7 @@ void Byte_view::resizeEvent(QResizeEvent* event) {
 }
 
 void Byte_view::keyPressEvent(QKeyEvent* event) {
-    QScrollBar* bar = verticalScrollBar();
-    QScrollBar* across = horizontalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_Right: across->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-    case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
-    case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
-    }
+    if (!ScrollByKey(*this, event->key())) QAbstractScrollArea::keyPressEvent(event);
 }
 
 // ---- The caret and the current place --------------------------------------------------
@@ -344,6 +344,15 @@ void Byte_view::PaintCellBox(QPainter& painter, int column, int width, int y,
     }
 }
 
+// A place that is switched off: outlined in the mark colour and struck through, so it
+// stands apart from the filled places that finishing changes.
+void Byte_view::PaintOffMark(QPainter& painter, int column, int width, int y) const {
+    PaintCellBox(painter, column, width, y, mark_text_colour, false);
+    const qreal middle = y + LineHeight() / 2.0;
+    painter.setPen(QPen(mark_text_colour, 1));
+    painter.drawLine(QPointF(ColumnX(column), middle), QPointF(ColumnX(column + width), middle));
+}
+
 // A small hooked arrow after the last cell of a wrapped row.
 void Byte_view::PaintWrapMark(QPainter& painter, int column, int y) const {
     const qreal x = ColumnX(column);
@@ -384,9 +393,11 @@ void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
         for (const column_span& span : ByteSpans(row, width, step)) {
             const int count = span.last - span.first + 1;
             draw(plain_from, span.first - plain_from, text_colour);
-            if (!overlaps(current_, begin + span.first / step, begin + span.last / step + 1))
+            if (span.off)
+                PaintOffMark(painter, first_column + span.first, count, y);
+            else if (!overlaps(current_, begin + span.first / step, begin + span.last / step + 1))
                 PaintCellBox(painter, first_column + span.first, count, y, mark_background, true);
-            draw(span.first, count, mark_text_colour);
+            draw(span.first, count, span.off ? placeholder_colour : mark_text_colour);
             plain_from = span.last + 1;
         }
         draw(plain_from, int(text.size()) - plain_from, text_colour);
@@ -400,8 +411,8 @@ void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
 
 void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
     const qreal baseline = y + fontMetrics().ascent();
-    std::vector<bool> marked;
-    MarkedCells(row, cells_, marked);
+    std::vector<bool> marked, off;
+    MarkedCells(row, cells_, marked, off);
     const QColor text_colour = palette().color(QPalette::Text);
     const QFontMetrics metrics = fontMetrics();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data_);
@@ -417,7 +428,7 @@ void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
         const bool shown_as_is = cell.kind != text_cell::placeholder || metrics.inFontUcs4(cell.glyph);
         QString run = glyph_text(shown_as_is ? cell.glyph : FallbackGlyph(bytes[cell.begin], cell.glyph));
         if (cell.kind == text_cell::plain && cell.glyph < 0x80 && !is_current) {
-            while (run_end < cells_.size() && marked[run_end] == is_marked &&
+            while (run_end < cells_.size() && marked[run_end] == is_marked && off[run_end] == off[i] &&
                    cells_[run_end].kind == text_cell::plain && cells_[run_end].glyph < 0x80 &&
                    !overlaps(current_, cells_[run_end].begin, cells_[run_end].end)) {
                 run += QLatin1Char(char(cells_[run_end].glyph));
@@ -426,9 +437,11 @@ void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
         }
         const int count = int(run_end - i);
         if (is_current) PaintCellBox(painter, int(i), count, y, current_background, true);
-        else if (is_marked) PaintCellBox(painter, int(i), count, y, mark_background, true);
+        if (off[i]) PaintOffMark(painter, int(i), count, y);
+        else if (is_marked && !is_current) PaintCellBox(painter, int(i), count, y, mark_background, true);
         if (cell.kind != text_cell::line_break) {
-            painter.setPen(is_marked ? mark_text_colour
+            painter.setPen(off[i] ? placeholder_colour
+                           : is_marked ? mark_text_colour
                                      : cell.kind == text_cell::placeholder ? placeholder_colour
                                                                            : text_colour);
             painter.drawText(QPointF(ColumnX(int(i)), baseline), run);

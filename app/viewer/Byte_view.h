@@ -22,6 +22,7 @@
 struct column_span {
     int first = 0;
     int last = 0;
+    bool off = false;  // the place is switched off
 
     bool operator==(const column_span&) const = default;
 };
@@ -48,6 +49,8 @@ public:
     // Shows text rows built over the same bytes; keeps the caret and the marks.
     void ShowText(const char* data, Text_rows rows);
     void SetMarks(Found_marks marks);
+    // Which places of the marks are switched off (see Found_marks::SetOff).
+    void SetPlacesOff(std::vector<bool> off);
     const Found_marks& Marks() const { return marks_; }
 
     // How many bytes a text row holds before it wraps, for the view's current width.
@@ -63,7 +66,8 @@ public:
     QString HexCharText(int32_t row) const;
     // The marked characters of a row: in the hexadecimal view from the first digit of the
     // first marked byte to the second digit of the last one; in the text view the cells of
-    // marked bytes.
+    // marked bytes. Spans of a place that is switched off say so; they are drawn outlined
+    // and struck through instead of filled.
     std::vector<column_span> MarkedColumns(int32_t row) const;
     // The marked characters of a hexadecimal row's character column, counted from its start.
     std::vector<column_span> MarkedCharColumns(int32_t row) const;
@@ -98,7 +102,9 @@ protected:
 private:
     // The bytes of a row, end exclusive.
     void RowBytes(int32_t row, int32_t& begin, int32_t& end) const;
-    void MarkedCells(int32_t row, std::vector<text_cell>& cells, std::vector<bool>& marked) const;
+    void MarkedCells(int32_t row, std::vector<text_cell>& cells, std::vector<bool>& marked,
+                     std::vector<bool>& off) const;
+    void PaintOffMark(QPainter& painter, int column, int width, int y) const;
     std::vector<column_span> ByteSpans(int32_t row, int width, int step) const;
     void PaintHexRow(QPainter& painter, int32_t row, int y) const;
     void PaintTextRow(QPainter& painter, int32_t row, int y) const;
@@ -123,4 +129,5 @@ private:
     int last_wrap_columns_ = 0;
     mutable std::vector<text_cell> cells_;  // scratch for painting one row
     mutable std::vector<byte_range> parts_;
+    mutable std::vector<bool> parts_off_;
 };

@@ -23,6 +23,7 @@ void Found_marks::Finish(int32_t content_length) {
     recorded_ = int32_t(gathered_.size());
 
     joined_.clear();
+    off_.clear();
     for (byte_range range : gathered_) {
         range.begin = std::max(range.begin, 0);
         range.end = std::min(range.end, content_length);
@@ -38,11 +39,18 @@ void Found_marks::Finish(int32_t content_length) {
     gathered_.shrink_to_fit();
 }
 
-void Found_marks::PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const {
+void Found_marks::PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out,
+                          std::vector<bool>* off) const {
     if (begin >= end) return;
     // The first mark that ends after `begin`; marks are disjoint, so ends ascend too.
     auto it = std::upper_bound(joined_.begin(), joined_.end(), begin,
                                [](int32_t value, const byte_range& r) { return value < r.end; });
-    for (; it != joined_.end() && it->begin < end; ++it)
+    for (; it != joined_.end() && it->begin < end; ++it) {
         out.push_back({std::max(it->begin, begin), std::min(it->end, end)});
+        if (off) off->push_back(IsOff(size_t(it - joined_.begin())));
+    }
 }
+
+void Found_marks::SetOff(std::vector<bool> off) { off_ = std::move(off); }
+
+size_t Found_marks::OffCount() const { return size_t(std::count(off_.begin(), off_.end(), true)); }

@@ -2,6 +2,7 @@
 // joined, so that the marks of any row are found by a binary search.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,12 +30,21 @@ public:
     // The marks after Finish: sorted, disjoint, overlapping ranges joined. These are the
     // places the viewer steps through.
     const std::vector<byte_range>& Places() const { return joined_; }
-    // The parts of the marks that lie in [begin, end), in order, appended to `out`.
-    void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const;
+    // The parts of the marks that lie in [begin, end), in order, appended to `out`; with
+    // `off`, whether each part's place is switched off is appended to it.
+    void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out,
+                 std::vector<bool>* off = nullptr) const;
+
+    // Which places are switched off (finishing leaves them as they are), in the order of
+    // Places(); they are drawn apart from the places left on.
+    void SetOff(std::vector<bool> off);
+    bool IsOff(size_t place) const { return place < off_.size() && off_[place]; }
+    size_t OffCount() const;
 
 private:
     bool keep_last_per_begin_;
     std::vector<byte_range> gathered_;
     std::vector<byte_range> joined_;
+    std::vector<bool> off_;  // empty: every place on
     int32_t recorded_ = 0;
 };

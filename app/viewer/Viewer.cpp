@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "Byte_view.h"
+#include "Changes_view.h"
 #include "Forms.h"
 #include "Percent.h"
 #include "Rp.h"
@@ -69,11 +70,19 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
         Binary = hex;
         Rebuild();
     });
+    ChangesBox = new QCheckBox("Changes", this);
+    ChangesBox->setToolTip("What finishing will write: removed and added lines, or changed bytes");
+    connect(ChangesBox, &QCheckBox::toggled, this, [this] { ShowChanges(); });
     auto* tools = new QHBoxLayout;
     tools->addWidget(new QLabel("Find:", this));
     tools->addWidget(FindBox, 1);
     tools->addWidget(WrapLines);
     tools->addWidget(HexView);
+    tools->addWidget(ChangesBox);
+
+    ChangesView = new Changes_view(this);
+    ChangesView->hide();
+    connect(ChangesView, &Changes_view::Built, this, [this] { ShowStatus(); });
 
     ViewerStatus = new QLabel(this);
     ViewerStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -113,6 +122,7 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(tools);
     layout->addWidget(RichTextWindow, 1);
+    layout->addWidget(ChangesView, 1);
     layout->addWidget(ViewerStatus);
     layout->addLayout(buttons);
 
@@ -141,6 +151,7 @@ void TFileViewer::Load(const std::string& path, const _pack& entry) {
     Content = has_content ? entry.buffer->data : nullptr;
     ContentLength = has_content ? std::max(entry.buffer->length, 0) : 0;
     FilePath = QString::fromStdString(path);
+    shown_entry_ = &entry;
     setWindowTitle("Viewer -- " + FilePath);
     for (int term = 0; term < 3; ++term) {
         const std::vector<int32_t>& begins = entry.begins[term];
@@ -173,7 +184,19 @@ void TFileViewer::FormShow() {
     else BuildTextView(progress);
     progress.Close();
     building_ = false;
+    MarkSwitchedOff();
     RichTextWindow->setFocus();
+    ShowChanges();
+}
+
+void TFileViewer::ShowChanges() {
+    const bool chosen = ChangesBox->isChecked() && shown_entry_ && Content;
+    // One of the two stands in the layout at a time, so the file view keeps the width its
+    // text rows are wrapped at.
+    ChangesView->setVisible(chosen);
+    RichTextWindow->setVisible(!chosen);
+    if (chosen) ChangesView->Show(*shown_entry_, Binary);
+    else ChangesView->Clear();
     ShowStatus();
 }
 
@@ -346,8 +369,12 @@ void TFileViewer::ShowStatus(const QString& note) {
     QStringList parts;
     if (files_.size() > 1 && current_file_ >= 0)
         parts << QStringLiteral("File %1 of %2").arg(current_file_ + 1).arg(files_.size());
-    const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
-    parts << QStringLiteral("%1 %2").arg(places.size()).arg(places.size() == 1 ? "place" : "places");
+    const Found_marks& marks = RichTextWindow->Marks();
+    const std::vector<byte_range>& places = marks.Places();
+    parts << QStringLiteral("%1 of %2 %3 on")
+                 .arg(places.size() - marks.OffCount())
+                 .arg(places.size())
+                 .arg(places.size() == 1 ? "place" : "places");
     const int32_t caret = RichTextWindow->CaretOffset();
     if (caret >= 0) {
         parts << offset_text(caret);
@@ -359,6 +386,7 @@ void TFileViewer::ShowStatus(const QString& note) {
                          .arg(places.size())
                          .arg(PlaceIsOff(*at) ? " (switched off)" : "");
     }
+    if (!ChangesView->isHidden()) parts << ChangesView->Summary();
     if (!note.isEmpty()) parts << note;
     ViewerStatus->setText(parts.join(QStringLiteral("  ·  ")));
 }
@@ -366,6 +394,8 @@ void TFileViewer::ShowStatus(const QString& note) {
 void TFileViewer::done(int result) {
     QDialog::done(result);
     rewrap_timer_->stop();
+    ChangesView->Clear();
+    shown_entry_ = nullptr;
     RichTextWindow->Clear();
     Content = nullptr;
     ContentLength = 0;

@@ -1,7 +1,8 @@
 // The found-positions viewer: one searched file's content with every found range in red,
 // as text or as rows of hexadecimal byte values. A list beside Next holds every file of
 // the sequence with its number of places; F3 and Shift+F3 step from place to place, on
-// into the next or previous file; a find box looks for plain text in the shown file.
+// into the next or previous file; a find box looks for plain text in the shown file. The
+// Changes view shows what finishing will write instead of the file.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include "pack.h"
 
 class Byte_view;
+class Changes_view;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -46,6 +48,9 @@ public:
     QLineEdit* FindBox = nullptr;          // plain text to find in the shown file
     QCheckBox* WrapLines = nullptr;        // text rows wrap at the view's width
     QCheckBox* HexView = nullptr;          // hexadecimal rows instead of text
+    QCheckBox* ChangesBox = nullptr;       // the Changes view instead of the file view
+    Changes_view* ChangesView = nullptr;   // what finishing will change in the shown file;
+                                           // shown in the file view's place
     QLabel* ViewerStatus = nullptr;        // the caret's offset, the place, the find result
 
     // What the main window puts in before showing the viewer (see Load).
@@ -101,8 +106,14 @@ private:
     int FileWithPlaces(int step) const;
     // Whether the place's ranges are all switched off in the shown file's entry.
     bool PlaceIsOff(byte_range place) const;
+    // Tells the file view which of its places are switched off.
+    void MarkSwitchedOff();
+    // Shows the Changes view, built again for the shown entry, when it is chosen; else the
+    // file view.
+    void ShowChanges();
 
     std::vector<viewer_file> files_;
+    const _pack* shown_entry_ = nullptr;  // the entry of the last Load
     int current_file_ = -1;
     int32_t built_wrap_columns_ = 0;  // the row width the text view was built with
     bool building_ = false;

@@ -1,5 +1,7 @@
 // Switching found places off and on. The choice is kept in the shown file's result entry,
 // the one finishing writes from, so a place switched off here stays as it is in the output.
+#include <QCheckBox>
+
 #include <algorithm>
 
 #include "Byte_view.h"
@@ -23,7 +25,33 @@ bool is_off(const _pack& entry, int32_t begin) {
     return std::binary_search(entry.switched_off.begin(), entry.switched_off.end(), begin);
 }
 
+// Whether each of `places` (sorted, disjoint) is off: every range beginning in it is.
+std::vector<bool> places_off(const _pack& entry, const std::vector<byte_range>& places) {
+    std::vector<bool> off(places.size(), false);
+    if (entry.switched_off.empty()) return off;
+    std::vector<int32_t> begins;
+    for (int term = 0; term < 3; ++term)
+        begins.insert(begins.end(), entry.begins[term].begin(), entry.begins[term].end());
+    std::sort(begins.begin(), begins.end());
+    auto begin = begins.begin();
+    for (size_t k = 0; k < places.size(); ++k) {
+        begin = std::lower_bound(begin, begins.end(), places[k].begin);
+        bool any = false, all = true;
+        for (; begin != begins.end() && *begin < places[k].end; ++begin) {
+            any = true;
+            all = all && is_off(entry, *begin);
+        }
+        off[k] = any && all;
+    }
+    return off;
+}
+
 }  // namespace
+
+void TFileViewer::MarkSwitchedOff() {
+    if (!shown_entry_) return;
+    RichTextWindow->SetPlacesOff(places_off(*shown_entry_, RichTextWindow->Marks().Places()));
+}
 
 bool TFileViewer::PlaceIsOff(byte_range place) const {
     if (current_file_ < 0 || !files_[current_file_].entry) return false;
@@ -46,5 +74,7 @@ void TFileViewer::SwitchPlaceClick() {
         if (was_off) off.erase(at);
         else if (at == off.end() || *at != begin) off.insert(at, begin);
     }
+    MarkSwitchedOff();
+    if (ChangesBox->isChecked()) ShowChanges();
     ShowStatus(was_off ? "Place switched on" : "Place switched off");
 }

@@ -58,6 +58,20 @@ TEST_P(output_preview, equals_the_written_bytes) {
         ASSERT_TRUE(preview.has_value());
         EXPECT_NE(*preview, content);
         EXPECT_EQ(preview, written_output(pack));
+        // The content with every changed span's written bytes put in is the output.
+        const output_changes changes = preview_changes(pack).value();
+        std::string rebuilt;
+        int64_t old_at = 0, written_at = 0;
+        for (const changed_span& span : changes.spans) {
+            ASSERT_GE(span.old_begin, old_at);
+            rebuilt += content.substr(old_at, span.old_begin - old_at);
+            ASSERT_EQ(int64_t(rebuilt.size()), span.new_begin);
+            rebuilt += changes.written.substr(written_at, span.new_end - span.new_begin);
+            written_at += span.new_end - span.new_begin;
+            old_at = span.old_end;
+        }
+        EXPECT_EQ(written_at, int64_t(changes.written.size()));
+        EXPECT_EQ(rebuilt + content.substr(old_at), *preview);
     });
     EXPECT_TRUE(matched);
 }
@@ -100,6 +114,9 @@ TEST(switched_off_places, are_left_as_they_are_and_none_on_writes_nothing) {
                                          {{0, 0, 2}, {0, 3, 5}, {0, 6, 8}, {0, 9, 11}, {0, 12, 14}});
     pack.switched_off = {3, 9};
     EXPECT_EQ(preview_bytes(pack), "X a2 X a4 X");
+    const output_changes changes = preview_changes(pack).value();
+    EXPECT_EQ(changes.spans, (std::vector<changed_span>{{0, 2, 0, 1}, {6, 8, 5, 6}, {12, 14, 10, 11}}));
+    EXPECT_EQ(changes.written, "XXX");
     EXPECT_EQ(written_output(pack), "X a2 X a4 X");
 
     pack.switched_off = {0, 3, 6, 9, 12};
