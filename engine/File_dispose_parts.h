@@ -118,13 +118,12 @@ public:
     int fd() const;
     // The file system the temporary file lies on.
     dev_t device() const { return device_; }
-    // Where the new file goes, and (for an overwrite) the old file there, held open.
+    // Where the new file goes (the target given to stage, or the file its link leads to),
+    // and for an overwrite the old file there, held open.
     const std::string& target() const { return target_; }
     const held_input* old_file() const { return old_.get(); }
     // Only once the temporary file is durable: the final check and the rename.
     std::string commit(struct stat* written);
-    // The file replaced: the target given to stage, or the file its link leads to.
-    const std::string& target() const { return target_; }
 
 private:
     std::string target_;
