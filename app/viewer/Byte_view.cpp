@@ -1,6 +1,5 @@
 #include "Byte_view.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,7 +8,7 @@
 
 #include <algorithm>
 
-#include "Scroll_keys.h"
+#include "Row_scrolling.h"
 
 namespace {
 
@@ -31,17 +30,7 @@ bool overlaps(const byte_range& range, int32_t begin, int32_t end) {
 }  // namespace
 
 Byte_view::Byte_view(QWidget* parent) : QAbstractScrollArea(parent) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
-    font.setStyleHint(QFont::TypeWriter);
-    setFont(font);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
-    viewport()->setBackgroundRole(QPalette::Base);
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    PrepareRowView(*this);
 }
 
 void Byte_view::Clear() {

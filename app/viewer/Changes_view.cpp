@@ -1,6 +1,5 @@
 #include "Changes_view.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,7 +7,7 @@
 
 #include <algorithm>
 
-#include "Scroll_keys.h"
+#include "Row_scrolling.h"
 
 namespace {
 
@@ -38,17 +37,7 @@ int digits(int64_t number) {
 }  // namespace
 
 Changes_view::Changes_view(QWidget* parent) : QAbstractScrollArea(parent) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
-    font.setStyleHint(QFont::TypeWriter);
-    setFont(font);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
-    viewport()->setBackgroundRole(QPalette::Base);
-    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    PrepareRowView(*this);
 }
 
 Changes_view::~Changes_view() { StopWorker(); }
