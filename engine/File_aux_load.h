@@ -5,8 +5,19 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 #include "pack.h"
+
+// A buffer of `length` bytes for the file open as `fp`, not yet loaded; null when memory
+// runs out.
+std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length);
+// Keeps the file's path in the buffer; returns the length, or -1 when it cannot.
+int32_t f_attach_name(f_buffer* buffer, const std::string& path);
+// Reads the file's bytes into the buffer; returns 0, or -1 when they cannot be read.
+int32_t f_load(f_buffer* buffer);
 
 // Records what `info` says about the file and reads the buffer's `length` bytes from
 // `position` on. Returns 0, or -1 when the file no longer holds that many bytes (the rest
