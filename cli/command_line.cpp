@@ -1,11 +1,13 @@
 #include "command_line.h"
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "Pattern_term.h"
+#include "Pattern_check.h"
 #include "escapes.h"
+#include "option_choices.h"
 
 namespace {
 
@@ -94,8 +96,8 @@ struct typed_text {
 class request_builder {
 public:
     request_builder() {
-        opts_.file_format = 2;  // Auto
-        opts_.line_format = 3;  // Auto
+        opts_.file_format = number_of(file_format_choice::automatic);
+        opts_.line_format = number_of(line_format_choice::automatic);
     }
 
     // Applies one option; returns an error text, or "" when it was accepted.
@@ -152,15 +154,38 @@ std::optional<std::pair<int32_t, int32_t>> parse_span(std::string_view text) {
     return std::make_pair(*from, *to);
 }
 
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
 // The engine's name of a kind of text, from the short word or the full name.
 std::optional<std::string> kind_name(std::string_view word) {
-    if (word == "number" || word == "Numerical") return "Numerical";
-    if (word == "www" || word == "WWW Address") return "WWW Address";
-    if (word == "ip" || word == "Ip Address") return "Ip Address";
+    for (const auto& row : text_kinds)
+        if (word == row.short_word || word == row.display) return std::string(row.display);
     return std::nullopt;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// A choice's command-line word: its settings-file word in lower case.
+std::string lower_word(std::string_view word) {
+    std::string lower(word);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Sets `field` to the number of the choice whose command-line word is `value`; otherwise
+// the error names every word ("expected text, binary or auto, got 'x'").
+template <class Choice>
+std::string set_choice(int32_t& field, const std::string& spelled, const std::string& value) {
+    const auto rows = choices_of(Choice{});
+    std::string expected;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const std::string word = lower_word(rows[k].word);
+        if (value == word) {
+            field = number_of(rows[k].value);
+            return "";
+        }
+        expected += (k == 0 ? "" : k + 1 == rows.size() ? " or " : ", ") + word;
+    }
+    return spelled + ": expected " + expected + ", got " + quoted(value);
+}
 
 std::string request_builder::claim(std::string& slot, const std::string& spelled, const char* what) {
     if (!slot.empty() && slot != spelled)
@@ -245,18 +270,8 @@ std::string request_builder::apply(const option_info& option, const std::string&
         if (option.takes_value) new_text_ = typed_text{value, spelled};
         return "";
     }
-    case opt_id::file_format: {
-        static constexpr std::string_view names[] = {"text", "binary", "auto"};
-        for (int32_t k = 0; k < 3; ++k)
-            if (value == names[k]) { opts_.file_format = k; return ""; }
-        return spelled + ": expected text, binary or auto, got " + quoted(value);
-    }
-    case opt_id::line_format: {
-        static constexpr std::string_view names[] = {"mac", "unix", "windows", "auto"};
-        for (int32_t k = 0; k < 4; ++k)
-            if (value == names[k]) { opts_.line_format = k; return ""; }
-        return spelled + ": expected mac, unix, windows or auto, got " + quoted(value);
-    }
+    case opt_id::file_format: return set_choice<file_format_choice>(opts_.file_format, spelled, value);
+    case opt_id::line_format: return set_choice<line_format_choice>(opts_.line_format, spelled, value);
     case opt_id::out:
         if (auto error = claim(destination_option_, spelled, "output place"); !error.empty()) return error;
         if (value.empty()) return spelled + ": the folder is empty";

@@ -5,9 +5,19 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "pack.h"
+
+// A buffer of `length` bytes for the file open as `fp`, not yet loaded; null when memory
+// runs out.
+std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length);
+// Keeps the file's path in the buffer; returns the length, or -1 when it cannot.
+int32_t f_attach_name(f_buffer* buffer, const std::string& path);
+// Reads the file's bytes into the buffer; returns 0, or -1 when they cannot be read.
+int32_t f_load(f_buffer* buffer);
 
 // Records what `info` says about the file and reads the buffer's `length` bytes from
 // `position` on. Returns 0, or -1 when the file no longer holds that many bytes (the rest
@@ -22,3 +32,7 @@ std::shared_ptr<f_buffer> f_create_unfilled(int32_t length);
 // be the file's size) and records what `info` says about the file. False when the system
 // refuses the mapping: the buffer is left as it was, to be read instead.
 bool f_map_descriptor(f_buffer& buffer, int fd, const struct stat& info);
+
+// Whether the buffer's bytes can no longer be trusted: it maps a file that shrank while it
+// was mapped, and the lost part reads as zeros.
+bool f_damaged(const f_buffer& buffer);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "File_aux.h"
+#include "File_aux_load.h"
 #include "File_dispose_input.h"
 #include "File_dispose_parts.h"
 

@@ -16,6 +16,12 @@
 #include "File_dispose_input.h"
 #include "pack.h"
 
+// Where a writer's output goes for each save-folder choice, and making its folders.
+void default_paths(dispose& writer, const std::string& path);
+void overwrite_paths(dispose& writer, const std::string& path);
+void customize_paths(dispose& writer, const std::string& path);
+void make_folders(dispose& writer);
+
 struct hit_range {
     int32_t begin;
     int32_t end;

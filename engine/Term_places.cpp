@@ -9,6 +9,7 @@
 #include "Asearch_scan.h"
 #include "Pattern_term.h"
 #include "Replacement_text.h"
+#include "option_choices.h"
 
 namespace {
 
@@ -16,9 +17,13 @@ using range_scanner = void (*)(const char*, int32_t, scan::capped_list<irange>&)
 
 // The recogniser a particular term names; null for a name that is none of them.
 range_scanner scanner_named(const std::string& name) {
-    if (name == "Numerical") return scan::find_numbers;
-    if (name == "WWW Address") return scan::find_www;
-    if (name == "Ip Address") return scan::find_ip;
+    const std::optional<text_kind> kind = text_kind_from_display(name);
+    if (!kind) return nullptr;
+    switch (*kind) {
+    case text_kind::numerical: return scan::find_numbers;
+    case text_kind::www_address: return scan::find_www;
+    case text_kind::ip_address: return scan::find_ip;
+    }
     return nullptr;
 }
 

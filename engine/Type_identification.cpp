@@ -8,6 +8,7 @@
 
 #include "Asearch_scan.h"
 #include "File_aux.h"
+#include "File_aux_load.h"
 #include "Pattern_term.h"
 #include "Scan_job_state.h"
 #include "Type_identification_chain.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 // One term slot. For ordinary terms `text` holds the exact bytes to find; for particular
-// terms it names a kind of text: "Numerical", "WWW Address" or "Ip Address"; for pattern
-// terms it is a regular expression.
+// terms it names a kind of text by its display text (text_kinds, option_choices.h); for
+// pattern terms it is a regular expression.
 struct _string {
     std::string text;
-    int32_t next_logic = -1;  // how the next slot joins: -1 none, 1 And, 2 Or
+    int32_t next_logic = -1;  // how the next slot joins: a logic_choice (option_choices.h)
 
     bool operator==(const _string&) const = default;
 };

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "options.h"
+#include "scanlib_export.h"
 
 class file_mapping;
 
 // One whole file in memory. Shared by the result entry and every copy of it; released
 // once by f_destroy, after which the record stays valid (released set, no data).
-struct f_buffer {
+struct SCANLIB_API f_buffer {
     std::FILE* fp = nullptr;  // the handle it was loaded from; owned by the file-table row
     int32_t length = 0;
     char* data = nullptr;

@@ -16,6 +16,7 @@
 #include "Err_box_port.h"
 #include "Run_wizard.h"
 #include "Wizard_state.h"
+#include "option_choices.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ void TWizardForm::BuildPages() {
     wzd_textfind = Named(new QLineEdit(Panel2), "wzd_textfind");
     wzd_texttype = Named(new QRadioButton("Some Particularly", Panel2), "wzd_texttype");
     wzd_typefind = Named(new QComboBox(Panel2), "wzd_typefind");
-    wzd_typefind->addItems({"Numerical", "WWW Address", "Ip Address"});
+    for (const auto& kind : text_kinds)
+        wzd_typefind->addItem(QString::fromUtf8(kind.display.data(), kind.display.size()));
     wzd_typefind->setCurrentIndex(0);
     wzd_ordinarytext->setChecked(true);
     page1->addWidget(Label3);

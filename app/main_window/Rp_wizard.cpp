@@ -12,14 +12,13 @@
 #include "Rp.h"
 #include "Run_wizard.h"
 #include "Wizard_form.h"
+#include "option_choices.h"
 
 namespace {
 
-// The settings dialog's list item for a kind of particular text.
+// The settings dialog's list item for a kind of particular text (the last for an unknown one).
 int TextTypeItem(const std::string& kind) {
-    if (kind == "Numerical") return 0;
-    if (kind == "WWW Address") return 1;
-    return 2;  // "Ip Address"
+    return static_cast<int>(text_kind_from_display(kind).value_or(text_kind::ip_address));
 }
 
 void ResetStatus(std::unordered_map<std::string, int>& status) {

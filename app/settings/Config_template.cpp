@@ -10,15 +10,28 @@
 #include <utility>
 #include <vector>
 
+#include "option_choices.h"
+
 namespace {
 
 const char* const settings_file_name = "default.gks";
 
+template <class Choice>
+std::string word(Choice value) {
+    return std::string(word_of(value));
+}
+
 // The eleven keys the program uses, with their default values.
 const std::vector<std::pair<std::string, std::string>> default_values = {
-    {"TextType", "Ordinary"},   {"DefaultLogic", "Or"},     {"Position", "Entire"},
-    {"SkipIf", "Nothing"},      {"Operates", "Replace"},    {"InsertOption", "After"},
-    {"DeleteOption", "Fill"},   {"FileFormat", "Auto"},     {"LineFormat", "Windows"},
+    {"TextType", word(text_type_choice::ordinary)},
+    {"DefaultLogic", word(logic_choice::or_next)},
+    {"Position", word(position_choice::entire)},
+    {"SkipIf", word(skip_choice::nothing)},
+    {"Operates", word(operation_choice::replace)},
+    {"InsertOption", word(insert_choice::after)},
+    {"DeleteOption", word(delete_choice::fill)},
+    {"FileFormat", word(file_format_choice::automatic)},
+    {"LineFormat", word(line_format_choice::windows)},
     {"SaveFolder", "Default"},  {"CustomizeFolder", unset_customize_folder},
 };
 

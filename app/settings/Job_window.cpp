@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "Job_window_host.h"
+#include "option_choices.h"
 
 #include <algorithm>
 
@@ -38,8 +39,21 @@ QComboBox* make_list(QWidget* parent, const QStringList& items) {
     return list;
 }
 
-const QStringList and_or_items = {"And", "Or"};
-const QStringList text_kind_items = {"Numerical", "WWW Address", "Ip Address"};
+QString shown(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
+
+// A list's items: the display texts of a choice's table, in its order.
+template <class Choice>
+QStringList items_of() {
+    QStringList items;
+    for (const auto& row : choices_of(Choice{})) items << shown(row.display);
+    return items;
+}
+
+QStringList text_kind_items() {
+    QStringList items;
+    for (const auto& kind : text_kinds) items << shown(kind.display);
+    return items;
+}
 
 // A labelled edit: caption on one row, the edit below it.
 void add_labeled(QGridLayout* grid, TLabeledEdit* edit, int row, int column, int span = 1) {
@@ -89,23 +103,23 @@ void TJobWindow::BuildFindSheet() {
     PageControl->addTab(FindSheet, "Find Text");
     auto* grid = new QGridLayout(FindSheet);
 
-    RadioOrdinaryText = new QRadioButton("Ordinary Text", FindSheet);
-    RadioTextType = new QRadioButton("Particular Text", FindSheet);
+    RadioOrdinaryText = new QRadioButton(shown(display_of(text_type_choice::ordinary)), FindSheet);
+    RadioTextType = new QRadioButton(shown(display_of(text_type_choice::particular)), FindSheet);
     String_A = new TLabeledEdit("String A to find", FindSheet);
     String_B = new TLabeledEdit("String B to find", FindSheet);
     String_C = new TLabeledEdit("String C to find", FindSheet);
     CheckBox1 = new QCheckBox("Next", FindSheet);
     CheckBox2 = new QCheckBox("Next", FindSheet);
-    Logic1 = make_list(FindSheet, and_or_items);
-    Logic2 = make_list(FindSheet, and_or_items);
-    TextType_A = make_list(FindSheet, text_kind_items);
-    TextType_B = make_list(FindSheet, text_kind_items);
-    TextType_C = make_list(FindSheet, text_kind_items);
+    Logic1 = make_list(FindSheet, items_of<logic_choice>());
+    Logic2 = make_list(FindSheet, items_of<logic_choice>());
+    TextType_A = make_list(FindSheet, text_kind_items());
+    TextType_B = make_list(FindSheet, text_kind_items());
+    TextType_C = make_list(FindSheet, text_kind_items());
     for (QComboBox* kind : {TextType_A, TextType_B, TextType_C}) kind->setCurrentIndex(0);
     CheckBox3 = new QCheckBox("Next", FindSheet);
     CheckBox4 = new QCheckBox("Next", FindSheet);
-    Logic3 = make_list(FindSheet, and_or_items);
-    Logic4 = make_list(FindSheet, and_or_items);
+    Logic3 = make_list(FindSheet, items_of<logic_choice>());
+    Logic4 = make_list(FindSheet, items_of<logic_choice>());
 
     // Ordinary terms on the left, particular ones on the right; each term's "Next" box
     // and And/Or list on its own row.
@@ -136,9 +150,9 @@ void TJobWindow::BuildPositionSheet() {
     PageControl->addTab(PositionSheet, "Positions And Symbols");
     auto* grid = new QGridLayout(PositionSheet);
 
-    RadioEntire = new QRadioButton("Entire File", PositionSheet);
-    RadioLine = new QRadioButton("Each Line", PositionSheet);
-    RadioBlock = new QRadioButton("Search In Block", PositionSheet);
+    RadioEntire = new QRadioButton(shown(display_of(position_choice::entire)), PositionSheet);
+    RadioLine = new QRadioButton(shown(display_of(position_choice::line)), PositionSheet);
+    RadioBlock = new QRadioButton(shown(display_of(position_choice::block)), PositionSheet);
     grid->addWidget(RadioEntire, 0, 0);
     grid->addWidget(RadioLine, 0, 1);
     grid->addWidget(RadioBlock, 0, 2);
@@ -155,7 +169,7 @@ void TJobWindow::BuildPositionSheet() {
     grid->addWidget(EachLineEnd, 4, 1);
 
     Label1 = new QLabel("Skip If", PositionSheet);
-    SkipAt = make_list(PositionSheet, {"Do Nothing", "More Than", "Less Than"});
+    SkipAt = make_list(PositionSheet, items_of<skip_choice>());
     SkipBytes = new QLineEdit(PositionSheet);
     SkipBytes->setMaximumWidth(120);
     Label2 = new QLabel("Bytes", PositionSheet);
@@ -179,13 +193,13 @@ void TJobWindow::BuildOperateSheet() {
     PageControl->addTab(OperateSheet, "Operates");
     auto* grid = new QGridLayout(OperateSheet);
 
-    RadioReplace = new QRadioButton("Replace", OperateSheet);
-    RadioInsert = new QRadioButton("Insert", OperateSheet);
-    RadioDelete = new QRadioButton("Delete Found Text", OperateSheet);
+    RadioReplace = new QRadioButton(shown(display_of(operation_choice::replace)), OperateSheet);
+    RadioInsert = new QRadioButton(shown(display_of(operation_choice::insert)), OperateSheet);
+    RadioDelete = new QRadioButton(shown(display_of(operation_choice::remove)), OperateSheet);
     ReplacedText = new TLabeledEdit("New Text For Replace", OperateSheet);
     InsertText = new TLabeledEdit("Insert Text", OperateSheet);
-    InsertLogic = make_list(OperateSheet, {"Before Found", "After Found"});
-    DeleteLogic = make_list(OperateSheet, {"Fill in nil(Keep Length)", "Decrease Length"});
+    InsertLogic = make_list(OperateSheet, items_of<insert_choice>());
+    DeleteLogic = make_list(OperateSheet, items_of<delete_choice>());
 
     grid->addWidget(RadioReplace, 0, 0);
     add_labeled(grid, ReplacedText, 1, 0, 2);
@@ -203,9 +217,9 @@ void TJobWindow::BuildMiscSheet() {
     auto* grid = new QGridLayout(MiscSheet);
 
     Label3 = new QLabel("File Format(Non-Auto Will Making Speed Up)", MiscSheet);
-    FormatLogic = make_list(MiscSheet, {"Text", "Binary", "Auto Check"});
+    FormatLogic = make_list(MiscSheet, items_of<file_format_choice>());
     Label4 = new QLabel("Line Format", MiscSheet);
-    LineFormatLogic = make_list(MiscSheet, {"Mac", "Unix", "Windows", "AutoCheck"});
+    LineFormatLogic = make_list(MiscSheet, items_of<line_format_choice>());
     grid->addWidget(Label3, 0, 0);
     grid->addWidget(FormatLogic, 1, 0);
     grid->addWidget(Label4, 0, 1);

@@ -7,45 +7,57 @@
 
 #include "Job_window.h"
 #include "Job_window_host.h"
+#include "option_choices.h"
 
 namespace {
 
-// Sets `key` to the word at the list's chosen index; no choice leaves it unchanged.
-void save_choice(Configuration& settings, const char* key, const QComboBox* list,
-                 std::initializer_list<const char*> words) {
+// Sets `key` to the word of the list's chosen item; no choice leaves it unchanged.
+template <class Choice>
+void save_choice(Configuration& settings, const char* key, const QComboBox* list) {
+    const auto rows = choices_of(Choice{});
     const int index = list->currentIndex();
-    if (index >= 0 && index < static_cast<int>(words.size())) settings.value(key) = words.begin()[index];
+    if (index >= 0 && index < static_cast<int>(rows.size()))
+        settings.value(key) = std::string(rows[index].word);
 }
 
-// Sets `key` to the word of the selected button; none selected leaves it unchanged.
+// Sets `key` to the word of the selected button's choice; none selected leaves it unchanged.
+template <class Choice>
 void save_selection(Configuration& settings, const char* key,
-                    std::initializer_list<std::pair<const QRadioButton*, const char*>> buttons) {
-    for (const auto& [button, word] : buttons)
-        if (button->isChecked()) settings.value(key) = word;
+                    std::initializer_list<std::pair<const QRadioButton*, Choice>> buttons) {
+    for (const auto& [button, value] : buttons)
+        if (button->isChecked()) settings.value(key) = std::string(word_of(value));
 }
 
 }  // namespace
 
 void TJobWindow::SaveClick() {
-    save_selection(Configuration, "TextType",
-                   {{RadioOrdinaryText, "Ordinary"},
-                    {RadioTextType, "Type"},
-                    {RadioPatternText, "Pattern"}});
+    save_selection<text_type_choice>(Configuration, "TextType",
+                                     {{RadioOrdinaryText, text_type_choice::ordinary},
+                                      {RadioTextType, text_type_choice::particular},
+                                      {RadioPatternText, text_type_choice::pattern}});
     SavePatternConfiguration();
     // The relation of the first term chain in use; "Or" when no chain is in use.
-    std::string& logic = Configuration.value("DefaultLogic");
-    logic = "Or";
-    if (Logic3->isEnabled()) logic = Logic3->currentIndex() == 1 ? "Or" : "And";
-    if (Logic1->isEnabled()) logic = Logic1->currentIndex() == 1 ? "Or" : "And";
-    save_selection(Configuration, "Position",
-                   {{RadioEntire, "Entire"}, {RadioLine, "Line"}, {RadioBlock, "Block"}});
-    save_choice(Configuration, "SkipIf", SkipAt, {"Nothing", "More", "Less"});
-    save_selection(Configuration, "Operates",
-                   {{RadioReplace, "Replace"}, {RadioInsert, "Insert"}, {RadioDelete, "Delete"}});
-    save_choice(Configuration, "InsertOption", InsertLogic, {"Before", "After"});
-    save_choice(Configuration, "DeleteOption", DeleteLogic, {"Fill", "Decrease"});
-    save_choice(Configuration, "FileFormat", FormatLogic, {"Text", "Binary", "Auto"});
-    save_choice(Configuration, "LineFormat", LineFormatLogic, {"Mac", "Unix", "Windows", "Auto"});
+    const auto chain_logic = [](const QComboBox* list) {
+        return list->currentIndex() == row_of(logic_choice::or_next) ? logic_choice::or_next
+                                                                     : logic_choice::and_next;
+    };
+    logic_choice logic = logic_choice::or_next;
+    if (Logic3->isEnabled()) logic = chain_logic(Logic3);
+    if (Logic1->isEnabled()) logic = chain_logic(Logic1);
+    Configuration.value("DefaultLogic") = std::string(word_of(logic));
+    save_selection<position_choice>(Configuration, "Position",
+                                    {{RadioEntire, position_choice::entire},
+                                     {RadioLine, position_choice::line},
+                                     {RadioBlock, position_choice::block}});
+    save_choice<skip_choice>(Configuration, "SkipIf", SkipAt);
+    save_selection<operation_choice>(Configuration, "Operates",
+                                     {{RadioReplace, operation_choice::replace},
+                                      {RadioInsert, operation_choice::insert},
+                                      {RadioDelete, operation_choice::remove}});
+    save_choice<insert_choice>(Configuration, "InsertOption", InsertLogic);
+    save_choice<delete_choice>(Configuration, "DeleteOption", DeleteLogic);
+    save_choice<file_format_choice>(Configuration, "FileFormat", FormatLogic);
+    save_choice<line_format_choice>(Configuration, "LineFormat", LineFormatLogic);
     Configuration.save();
 }
 

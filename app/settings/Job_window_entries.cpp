@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "Job_window.h"
+#include "option_choices.h"
 
 namespace {
 
@@ -21,47 +22,45 @@ QString without_quotes(const std::string& text) {
     return shown;
 }
 
-// Chooses the item whose index in `values` matches `value`; any other value changes nothing.
-void choose_by_value(QComboBox* list, const std::string& value,
-                     std::initializer_list<const char*> values) {
-    int index = 0;
-    for (const char* candidate : values) {
-        if (value == candidate) {
-            list->setCurrentIndex(index);
-            return;
-        }
-        ++index;
-    }
+// Chooses the item of the choice the settings file names; any other word changes nothing.
+template <class Choice>
+void choose_by_word(QComboBox* list, const std::string& word) {
+    if (const std::optional<Choice> choice = choice_from_word<Choice>(word))
+        list->setCurrentIndex(row_of(*choice));
 }
 
-// Selects the button whose entry in `values` matches `value`; any other value changes nothing.
-void select_by_value(const std::string& value,
-                     std::initializer_list<std::pair<const char*, QRadioButton*>> buttons) {
-    for (const auto& [candidate, button] : buttons)
-        if (value == candidate) button->setChecked(true);
+// Selects the button of the choice the settings file names; any other word changes nothing.
+template <class Choice>
+void select_by_word(const std::string& word,
+                    std::initializer_list<std::pair<Choice, QRadioButton*>> buttons) {
+    const std::optional<Choice> choice = choice_from_word<Choice>(word);
+    for (const auto& [value, button] : buttons)
+        if (choice == value) button->setChecked(true);
 }
 
 }  // namespace
 
 void TJobWindow::ApplyConfiguration() {
-    select_by_value(Configuration.value("TextType"),
-                    {{"Ordinary", RadioOrdinaryText},
-                     {"Type", RadioTextType},
-                     {"Pattern", RadioPatternText}});
+    select_by_word<text_type_choice>(Configuration.value("TextType"),
+                                     {{text_type_choice::ordinary, RadioOrdinaryText},
+                                      {text_type_choice::particular, RadioTextType},
+                                      {text_type_choice::pattern, RadioPatternText}});
     ApplyPatternConfiguration();
     const std::string& logic = Configuration.value("DefaultLogic");
-    for (QComboBox* list : {Logic1, Logic2, Logic3, Logic4})
-        choose_by_value(list, logic, {"And", "Or"});
-    choose_by_value(SkipAt, Configuration.value("SkipIf"), {"Nothing", "More", "Less"});
-    select_by_value(Configuration.value("Position"),
-                    {{"Entire", RadioEntire}, {"Line", RadioLine}, {"Block", RadioBlock}});
-    select_by_value(Configuration.value("Operates"),
-                    {{"Replace", RadioReplace}, {"Insert", RadioInsert}, {"Delete", RadioDelete}});
-    choose_by_value(InsertLogic, Configuration.value("InsertOption"), {"Before", "After"});
-    choose_by_value(DeleteLogic, Configuration.value("DeleteOption"), {"Fill", "Decrease"});
-    choose_by_value(FormatLogic, Configuration.value("FileFormat"), {"Text", "Binary", "Auto"});
-    choose_by_value(LineFormatLogic, Configuration.value("LineFormat"),
-                    {"Mac", "Unix", "Windows", "Auto"});
+    for (QComboBox* list : {Logic1, Logic2, Logic3, Logic4}) choose_by_word<logic_choice>(list, logic);
+    choose_by_word<skip_choice>(SkipAt, Configuration.value("SkipIf"));
+    select_by_word<position_choice>(Configuration.value("Position"),
+                                    {{position_choice::entire, RadioEntire},
+                                     {position_choice::line, RadioLine},
+                                     {position_choice::block, RadioBlock}});
+    select_by_word<operation_choice>(Configuration.value("Operates"),
+                                     {{operation_choice::replace, RadioReplace},
+                                      {operation_choice::insert, RadioInsert},
+                                      {operation_choice::remove, RadioDelete}});
+    choose_by_word<insert_choice>(InsertLogic, Configuration.value("InsertOption"));
+    choose_by_word<delete_choice>(DeleteLogic, Configuration.value("DeleteOption"));
+    choose_by_word<file_format_choice>(FormatLogic, Configuration.value("FileFormat"));
+    choose_by_word<line_format_choice>(LineFormatLogic, Configuration.value("LineFormat"));
 
     const std::string save_folder = Configuration.value("SaveFolder");
     if (save_folder == "Default") RadioDefaultFolder->setChecked(true);

@@ -5,7 +5,8 @@
 #include <QRadioButton>
 
 #include "Job_window.h"
-#include "Pattern_term.h"
+#include "Pattern_check.h"
+#include "option_choices.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ void apply_switch(QCheckBox* box, const std::string& value) {
 }  // namespace
 
 void TJobWindow::BuildPatternControls(QGridLayout* grid) {
-    RadioPatternText = new QRadioButton("Pattern", FindSheet);
+    RadioPatternText = new QRadioButton(QString::fromUtf8(display_of(text_type_choice::pattern).data(),
+                                           display_of(text_type_choice::pattern).size()),
+                                         FindSheet);
     CheckIgnoreCase = new QCheckBox("Ignore Case", FindSheet);
     CheckWholeWord = new QCheckBox("Whole Word", FindSheet);
     grid->addWidget(RadioPatternText, 0, 1, 1, 2);

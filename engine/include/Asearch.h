@@ -9,10 +9,11 @@
 #include "file_row.h"
 #include "Scan_job.h"
 #include "pack.h"
+#include "scanlib_export.h"
 
 // ---- Job table ------------------------------------------------------------------------
 
-class do_file {
+class SCANLIB_API do_file {
 public:
     std::vector<_file_> files;
 
@@ -28,33 +29,33 @@ public:
 // ---- Host message pump ----------------------------------------------------------------
 
 // Runs the host's message pump once. Costs one atomic load when no pump is registered.
-void asynchronous();
+SCANLIB_API void asynchronous();
 // Registers (or, with nullptr, removes) the host's pump callback.
-void set_asynchronous_pump(void (*pump)());
+SCANLIB_API void set_asynchronous_pump(void (*pump)());
 
 // ---- Pipeline -------------------------------------------------------------------------
 // The plain exports below act on default_job() (Scan_job.h); a host that wants a job of its
 // own, a sink or a stop request of its own uses a scan_job.
 
-void preparing(do_file& table);
-void searching(do_file& table);
+SCANLIB_API void preparing(do_file& table);
+SCANLIB_API void searching(do_file& table);
 // Applies every entry's operation and writes its output; see finish_outcomes().
-void finishing(const result_map_type& results, const std::string& save_folder,
+SCANLIB_API void finishing(const result_map_type& results, const std::string& save_folder,
                const std::string& customize_folder);
 
-int32_t get_workflow();
-int32_t set_workflow(int32_t value);
+SCANLIB_API int32_t get_workflow();
+SCANLIB_API int32_t set_workflow(int32_t value);
 
 // Items (rows or result entries) the running or last pipeline call has finished; hosts use
 // it for progress displays.
-int32_t get_items_done();
+SCANLIB_API int32_t get_items_done();
 
-void ThreadBegin(void (*routine)(void*), void* arg);
-void M_ThreadBegin(int count, void (*routine)(void*), void* arg);
+SCANLIB_API void ThreadBegin(void (*routine)(void*), void* arg);
+SCANLIB_API void M_ThreadBegin(int count, void (*routine)(void*), void* arg);
 // Keeps the host's jump buffer and clears the default job's stop request.
-void clone_jmp(void* jump_buffer);
+SCANLIB_API void clone_jmp(void* jump_buffer);
 // true asks the default job to stop after the files in hand; false clears the request.
-void stop_and_jmp(bool flag);
+SCANLIB_API void stop_and_jmp(bool flag);
 
 // ---- Recognisers ----------------------------------------------------------------------
 
@@ -64,22 +65,22 @@ struct irange {
 };
 
 // Substring result: element 0 is the count n, elements 1..n the start offsets.
-int32_t* b_search(const char* buffer, int32_t length, const char* pattern, int32_t pattern_length);
-irange* b_number(const char* buffer, int32_t length);
-irange* b_www(const char* buffer, int32_t length);
-irange* b_ip(const char* buffer, int32_t length);
-int32_t count_b_number(const irange* ranges);
-void free_result(int32_t* result);
-void free_irange(irange* ranges);
+SCANLIB_API int32_t* b_search(const char* buffer, int32_t length, const char* pattern, int32_t pattern_length);
+SCANLIB_API irange* b_number(const char* buffer, int32_t length);
+SCANLIB_API irange* b_www(const char* buffer, int32_t length);
+SCANLIB_API irange* b_ip(const char* buffer, int32_t length);
+SCANLIB_API int32_t count_b_number(const irange* ranges);
+SCANLIB_API void free_result(int32_t* result);
+SCANLIB_API void free_irange(irange* ranges);
 
 // ---- Search step ----------------------------------------------------------------------
 
 // Copies the default job's result map into `out` (nothing when `out` is that map).
-void filt_file(result_map_type& out);
+SCANLIB_API void filt_file(result_map_type& out);
 // Releases every result's file buffer and empties the default job's result map.
-void _clear_export();
+SCANLIB_API void _clear_export();
 
 // ---- Finishing outcomes ---------------------------------------------------------------
 
 // Outcomes of the default job's last finishing call, keyed by the entry's path.
-std::unordered_map<std::string, finish_outcome> finish_outcomes();
+SCANLIB_API std::unordered_map<std::string, finish_outcome> finish_outcomes();

@@ -1,17 +1,8 @@
-// Creating, loading and releasing file buffers.
+// Releasing file buffers: the one buffer call hosts make.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <string>
-
 #include "pack.h"
+#include "scanlib_export.h"
 
-std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length);
-int32_t f_attach_name(f_buffer* buffer, const std::string& path);
-int32_t f_load(f_buffer* buffer);
-extern "C" void f_destroy(f_buffer* buffer);
-// Whether the buffer's bytes can no longer be trusted: it maps a file that shrank while it
-// was mapped, and the lost part reads as zeros.
-bool f_damaged(const f_buffer& buffer);
+// Releases the buffer's bytes once; later calls on the same record do nothing.
+extern "C" SCANLIB_API void f_destroy(f_buffer* buffer);

@@ -7,11 +7,12 @@
 #include <unordered_map>
 
 #include "pack.h"
+#include "scanlib_export.h"
 
 class file_replacement;
 struct replaced_input;
 
-struct dispose {
+struct SCANLIB_API dispose {
     dispose();
     ~dispose();
     dispose(dispose&&) noexcept;
@@ -67,10 +68,5 @@ struct write_allowances {
 };
 // Sets the allowances for the writers that run from now on (job-wide, like the save
 // folder); the host sets them before finishing.
-void set_write_allowances(const write_allowances& allowances);
-write_allowances get_write_allowances();
-
-void default_paths(dispose& writer, const std::string& path);
-void overwrite_paths(dispose& writer, const std::string& path);
-void customize_paths(dispose& writer, const std::string& path);
-void make_folders(dispose& writer);
+SCANLIB_API void set_write_allowances(const write_allowances& allowances);
+SCANLIB_API write_allowances get_write_allowances();

@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "pack.h"
+#include "scanlib_export.h"
 
 // Hands the output bytes of `pack` to `consume` in pieces of at most 1 MiB, exactly as
 // finishing writes them: the writer walks the same function into its file. `consume`
 // returns false to stop early. Returns false when the entry has no output (its content
 // released, or an unknown operation) or `consume` stopped.
-bool preview_output(const _pack& pack,
+SCANLIB_API bool preview_output(const _pack& pack,
                     const std::function<bool(const char* bytes, size_t count)>& consume);
 
 // The whole output of `pack` in one string, or nullopt when it has none.
-std::optional<std::string> preview_bytes(const _pack& pack);
+SCANLIB_API std::optional<std::string> preview_bytes(const _pack& pack);
 
 // Where the output of an entry differs from its content: the input bytes of one place the
 // operation was applied at, and the output bytes written for them.
@@ -39,4 +40,4 @@ struct output_changes {
 };
 
 // The changes of `pack`, or nullopt when it has no output.
-std::optional<output_changes> preview_changes(const _pack& pack);
+SCANLIB_API std::optional<output_changes> preview_changes(const _pack& pack);

@@ -10,6 +10,7 @@
 
 #include "file_row.h"
 #include "pack.h"
+#include "scanlib_export.h"
 
 class do_file;
 class undo_journal;
@@ -37,7 +38,7 @@ struct row_event {
 // request_stop() on the job but no pipeline call.
 using row_sink = std::function<void(const row_event&)>;
 
-class scan_job {
+class SCANLIB_API scan_job {
 public:
     scan_job();
     ~scan_job();
@@ -103,4 +104,4 @@ private:
 };
 
 // The job behind the engine's plain exported functions.
-scan_job& default_job();
+SCANLIB_API scan_job& default_job();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Output_preview.h"
+#include "scanlib_export.h"
 
 // Whole lines of one side that a hunk shows alike: unchanged, removed from the input or
 // added in the output. Lines end after their line feed; the last one may lack it.
@@ -37,7 +38,7 @@ struct text_hunk {
 // time linear in the bytes: the output differs from its input only around its places, so
 // both sides meet again within a few lines after a change. When `stop` becomes true the
 // build ends early with the hunks found so far.
-std::vector<text_hunk> text_hunks(std::string_view before, std::string_view after,
+SCANLIB_API std::vector<text_hunk> text_hunks(std::string_view before, std::string_view after,
                                   size_t context = 3, const std::atomic<bool>* stop = nullptr);
 
 // The same hunks for the output that `changes` (preview_changes) describe, without making
@@ -48,5 +49,5 @@ struct change_hunks {
     std::vector<text_hunk> hunks;
     std::string added;
 };
-change_hunks text_hunks_of_changes(std::string_view before, const output_changes& changes,
+SCANLIB_API change_hunks text_hunks_of_changes(std::string_view before, const output_changes& changes,
                                    size_t context = 3, const std::atomic<bool>* stop = nullptr);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include "scanlib_export.h"
 
 class file_replacement;
 
@@ -17,7 +18,7 @@ class file_replacement;
 inline constexpr size_t undo_keep_jobs = 10;
 inline constexpr int64_t undo_keep_bytes = 1ll << 30;
 
-class undo_journal {
+class SCANLIB_API undo_journal {
 public:
     // Prunes the journals below `root`, then starts a new one for a job described by
     // `command`. nullptr, with `error` set, when its folder cannot be made.

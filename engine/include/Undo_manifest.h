@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "scanlib_export.h"
 
 struct undo_file_entry {
     int64_t number = 0;  // the old bytes lie in "old-<number>"
@@ -36,7 +37,7 @@ struct undo_file_entry {
     bool restored = false;
 };
 
-struct undo_record {
+struct SCANLIB_API undo_record {
     std::string id;
     std::string folder;
     std::string date;
@@ -50,13 +51,13 @@ struct undo_record {
 
 // Where the journals live: $XDG_STATE_HOME/gravelkin/undo when XDG_STATE_HOME is an
 // absolute path, else ~/.local/state/gravelkin/undo; "" when there is no home folder.
-std::string undo_root();
+SCANLIB_API std::string undo_root();
 
 // The ids of the journals below `root`, oldest first.
-std::vector<std::string> undo_job_ids(const std::string& root);
+SCANLIB_API std::vector<std::string> undo_job_ids(const std::string& root);
 
 // Reads the journal in `folder`; nullopt when it has no readable manifest.
-std::optional<undo_record> read_undo_record(const std::string& folder);
+SCANLIB_API std::optional<undo_record> read_undo_record(const std::string& folder);
 
 // The current time as "2026-12-13T15:17:15Z".
 std::string utc_timestamp();

@@ -8,6 +8,7 @@
 
 #include "File_dispose.h"
 #include "Undo_manifest.h"
+#include "scanlib_export.h"
 
 // What an undo did with one file of the job.
 struct restore_outcome {
@@ -29,7 +30,7 @@ struct restore_report {
 };
 
 // The id of the newest journal below `root`, or "" when there is none.
-std::string last_undo_job(const std::string& root);
+SCANLIB_API std::string last_undo_job(const std::string& root);
 
 // Undoes the job `id` below `root`. A file the job replaced is restored only when its
 // size and SHA-256 are those the job wrote; one that already holds its old bytes counts
@@ -37,5 +38,5 @@ std::string last_undo_job(const std::string& root);
 // `allowed` lets it give up. `each` hears every file as it is done (on this thread).
 // The job is marked undone, and each restored file marked, so that undoing it again
 // only tries the files left.
-restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
+SCANLIB_API restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
                            const std::function<void(const restore_outcome&)>& each = {});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scanlib_export.h"
+
 // Which files a walk leaves out. Files named directly (not found by walking) are always
 // taken.
 struct walk_options {
@@ -52,5 +54,5 @@ struct walk_hooks {
 // device and inode) is taken once, at its first place, under its own name rather than a
 // link's. A path that is not a folder is taken as it is, so that a missing file shows up as
 // a failed file. The writer's temporary files are never taken.
-walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
+SCANLIB_API walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
                        const walk_hooks& hooks = {});

@@ -8,6 +8,7 @@
 #include "File_aux.h"
 #include "File_dispose.h"
 #include "Output_preview.h"
+#include "scanlib_export.h"
 
 // Appends `text` and a line feed to the file `name` + ".log".
-void Log(const std::string& name, const std::string& text);
+SCANLIB_API void Log(const std::string& name, const std::string& text);

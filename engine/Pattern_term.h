@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Pattern_check.h"
 #include "Utf16_text.h"
 
 // Thrown when a term cannot be matched: its pattern does not compile, or matching ran
@@ -24,10 +25,6 @@ struct term_request {
     bool whole_word = false;  // not preceded or followed by [A-Za-z0-9_]
     text_form form = text_form::bytes;
 };
-
-// "" when `pattern` compiles, else PCRE2's message and where it found the fault:
-// "missing closing parenthesis at offset 4".
-std::string pattern_error(const std::string& pattern);
 
 // Bytes of the matched window: begin inclusive, end exclusive; both -1 for a group that
 // took no part in the match.
