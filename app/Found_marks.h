@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "file_offset.h"
+
 struct byte_range {
-    int32_t begin = 0;  // inclusive
-    int32_t end = 0;    // exclusive
+    file_offset begin = 0;  // inclusive
+    file_offset end = 0;    // exclusive
 
     bool operator==(const byte_range&) const = default;
 };
@@ -22,19 +24,19 @@ public:
     void Add(byte_range range);
     // Applies the same-begin rule, drops what lies outside the content and joins
     // overlapping ranges. Further Add calls start a new gathering.
-    void Finish(int32_t content_length);
+    void Finish(file_offset content_length);
 
     // Ranges still marked after the same-begin rule (before joining).
-    int32_t RecordedCount() const { return recorded_; }
+    file_offset RecordedCount() const { return recorded_; }
     // The marks after Finish: sorted, disjoint, overlapping ranges joined. These are the
     // places the viewer steps through.
     const std::vector<byte_range>& Places() const { return joined_; }
     // The parts of the marks that lie in [begin, end), in order, appended to `out`.
-    void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out) const;
+    void PartsIn(file_offset begin, file_offset end, std::vector<byte_range>& out) const;
 
 private:
     bool keep_last_per_begin_;
     std::vector<byte_range> gathered_;
     std::vector<byte_range> joined_;
-    int32_t recorded_ = 0;
+    file_offset recorded_ = 0;
 };

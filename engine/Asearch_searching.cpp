@@ -60,7 +60,7 @@ int64_t places_of(const analyze& record) {
 // Returns false when a stop came while the row waited for its turn: it is left as it was.
 bool search_row(scan_job::state& job, _file_& row) {
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
-    const int32_t measured = row_peek(row.length);
+    const file_offset measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
     if (measured == 0) {
         if (row.opts.file_format == 2) row.opts.file_format = 0;  // nothing in it is binary
@@ -75,7 +75,7 @@ bool search_row(scan_job::state& job, _file_& row) {
     }
     // The file is taken at the size this fstat gives. One that has changed since it was
     // measured is searched whole when it still fits, and fails otherwise: it is never cut.
-    const int64_t size = info.st_size;
+    const file_offset size = info.st_size;
     const bool changed = size != measured;
     if (changed && (size <= 0 || size > search_budget::limit)) return skip_row(row, reason_changed), true;
 
@@ -86,9 +86,9 @@ bool search_row(scan_job::state& job, _file_& row) {
     case search_budget::admission::admitted: break;
     }
     budget_share share(job.budget, size);
-    row_poke(row.length, static_cast<int32_t>(size));
+    row_poke(row.length, size);
 
-    std::shared_ptr<f_buffer> buffer = f_create(nullptr, static_cast<int32_t>(size));
+    std::shared_ptr<f_buffer> buffer = f_create(nullptr, size);
     if (!buffer) return skip_row(row, reason_over_budget), true;
     if (f_attach_name(buffer.get(), row.path) < 0) {
         f_destroy(buffer.get());

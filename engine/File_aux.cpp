@@ -17,7 +17,7 @@ f_buffer::~f_buffer() {
     std::free(name);
 }
 
-std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length) {
+std::shared_ptr<f_buffer> f_create(std::FILE* fp, file_offset length) {
     auto buffer = std::make_shared<f_buffer>();
     buffer->fp = fp;
     buffer->length = length > 0 ? length : 0;
@@ -30,7 +30,7 @@ std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length) {
     return buffer;
 }
 
-int32_t f_attach_name(f_buffer* buffer, const std::string& path) {
+file_offset f_attach_name(f_buffer* buffer, const std::string& path) {
     if (!buffer || buffer->released) return -1;
     char* copy = static_cast<char*>(std::malloc(path.size() + 1));
     if (!copy) return -1;

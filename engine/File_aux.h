@@ -8,7 +8,7 @@
 
 #include "pack.h"
 
-std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length);
-int32_t f_attach_name(f_buffer* buffer, const std::string& path);
+std::shared_ptr<f_buffer> f_create(std::FILE* fp, file_offset length);
+file_offset f_attach_name(f_buffer* buffer, const std::string& path);
 int32_t f_load(f_buffer* buffer);
 extern "C" void f_destroy(f_buffer* buffer);

@@ -16,15 +16,15 @@
 #include "pack.h"
 
 struct hit_range {
-    int32_t begin;
-    int32_t end;
+    file_offset begin;
+    file_offset end;
 };
 
 // The ranges of terms A, B and C sorted by begin, one per begin: when several begin at the
 // same offset, the one entered last (A before B before C, each in list order) wins. Ends are
 // cut at `length`; empty, inverted and out-of-file ranges are dropped so the walk always ends.
 // The places the user switched off are left out.
-std::vector<hit_range> sorted_hits(const _pack& pack, int32_t length);
+std::vector<hit_range> sorted_hits(const _pack& pack, file_offset length);
 
 // Where the output bytes of an entry go: the file being written, or a preview's reader.
 // Once failed() is true every further byte is dropped.

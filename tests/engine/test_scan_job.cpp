@@ -146,7 +146,7 @@ TEST_F(ScanJob, FileThatChangesAfterMeasuringIsSearchedWhole) {
     const _pack& grown = job.results().at(growing);
     EXPECT_EQ(grown.buffer->length, 17);
     EXPECT_EQ(grown.buffer->disk_size, 17);
-    EXPECT_EQ(grown.begins[0], (std::vector<int32_t>{0, 11}));
+    EXPECT_EQ(grown.begins[0], (std::vector<file_offset>{0, 11}));
     EXPECT_EQ(table.files[0].length, 17);
     struct stat info {};
     ASSERT_EQ(::stat(growing.c_str(), &info), 0);
