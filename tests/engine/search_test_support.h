@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Type_identification.h"
 #include "scanlib.h"
 #include "temp_folder.h"
 

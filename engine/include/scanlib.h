@@ -8,7 +8,6 @@
 #include "File_aux.h"
 #include "File_dispose.h"
 #include "Output_preview.h"
-#include "Type_identification.h"
 
 // Appends `text` and a line feed to the file `name` + ".log".
 void Log(const std::string& name, const std::string& text);
