@@ -6,6 +6,7 @@
 # only (gravelkin -n against rg -l -F), then checks that all tools leave identical trees.
 #
 # Usage: bench/peers.sh            (after scripts/build.sh)
+# The floor (bench/syscall_floor.cpp, built beside gravelkin) is timed with them when built.
 # Environment: GRAVELKIN (default build/bin/gravelkin), SOURCE_TREE (default
 # /usr/include), RUNS (default 10).
 set -euo pipefail
@@ -56,6 +57,12 @@ fi
 if ensure_tool sd sd; then
   names+=("sd")
   commands+=("find '$tree' -type f -print0 | xargs -0 -r sd -s uint32_t u32")
+fi
+# The floor: a program making only the system calls no safe tool can do without.
+floor=$(dirname "$gravelkin")/syscall_floor
+if [ -x "$floor" ]; then
+  names+=("floor")
+  commands+=("'$floor' '$tree' uint32_t u32")
 fi
 
 echo "Tree: $source_tree ($(find "$source_tree" -type f | wc -l) files, $(du -sh "$source_tree" | cut -f1)); $runs runs each"

@@ -8,5 +8,8 @@
 using input_file = walked_file;
 
 // Walks the request's paths with its walk options, leaving out the output tree the job
-// writes to when it lies inside a walked folder. Sizes are measured for the job's batches.
-walk_result collect_inputs(const cli_request& request);
+// writes to when it lies inside a walked folder. The walk opens no file: sizes are
+// measured only when asked (a progress display shows them), and the binary skip is left to
+// the search, which reads each file anyway (walked_file::walked marks the files it applies
+// to).
+walk_result collect_inputs(const cli_request& request, bool measure_sizes);

@@ -1,5 +1,6 @@
 #include "job.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "scanlib.h"
@@ -13,9 +14,11 @@ std::string relative_to(const std::string& path, const std::string& folder) {
     return path.substr(folder.size() + 1);
 }
 
-// The engine keeps every searched file whole in memory until the next job, and admits at
-// most 256 MiB of files to one search. The files are therefore handed over in batches well
-// below that, each searched and finished before the next one is read.
+// The engine keeps every matched file until the next job: a small one read whole onto the
+// heap while its memory budget has room, any other one mapped. The files are therefore
+// handed over in batches, each searched and finished before the next one is read, so that
+// the memory and the mappings a job holds stay bounded. Where sizes were measured, a batch
+// also holds at most 64 MiB of files.
 constexpr uint64_t batch_bytes = 64ull << 20;
 constexpr size_t batch_files = 4096;
 
@@ -70,6 +73,7 @@ void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_sp
         rows[k].path = inputs[batch.first + k].full;
         rows[k].index = static_cast<int32_t>(k);
         rows[k].opts = request_.opts;
+        rows[k].skip_binary = request_.walk.skip_binary && inputs[batch.first + k].walked;
         sizes[k] = inputs[batch.first + k].size;
     }
 
@@ -103,7 +107,12 @@ void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_sp
     progress_.clear_line();
     for (size_t k = 0; k < batch.count; ++k) {
         if (!searched[k]) continue;
+        if (row_peek(table_.files[k].reason) == reason_binary) {
+            ++summary.files_left_out;
+            continue;
+        }
         ++summary.files_done;
+        summary.bytes += static_cast<uint64_t>(std::max<file_offset>(row_peek(table_.files[k].length), 0));
         report_(report_row(table_.files[k], inputs[batch.first + k].shown, results, outcomes));
     }
 

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
 
     // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
     bool trouble = false;
+    const bool show_progress = !request.quiet && ::isatty(STDERR_FILENO);
     std::vector<input_file> inputs;
     walk_result walked;
     std::optional<stdin_spool> spool;
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
         if (!request.dry_run) request.save_folder = "Overwrite";  // the private copy
     } else {
         request.paths = readable_paths(request.paths, trouble);
-        walked = collect_inputs(request);
+        walked = collect_inputs(request, show_progress);
         inputs = std::move(walked.files);
         request.diff_root = common_folder(inputs);
     }
@@ -180,14 +181,15 @@ int main(int argc, char** argv) {
     const bool print_reports = !filter || request.dry_run;
 
     job_totals totals;
-    for (const auto& file : inputs) totals.bytes += file.size;
+    uint64_t listed_bytes = 0;  // known only where measured for the progress display
+    for (const auto& file : inputs) listed_bytes += file.size;
     output_style style{request.json, request.files_with_matches, request.null_after_path, request.verbose,
                        colour_wanted(request.colour, STDOUT_FILENO)};
     report_printer printer(stdout, style);
 
     job_summary summary;
     {
-        progress_display progress(!request.quiet && ::isatty(STDERR_FILENO), inputs.size(), totals.bytes);
+        progress_display progress(show_progress, inputs.size(), listed_bytes);
         summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
             if (print_reports) {
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
             trouble = true;
         }
     }
+    totals.bytes = summary.bytes;
     totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (request.json && print_reports) std::fputs(summary_json(totals).c_str(), stdout);
     if (std::fflush(stdout) != 0) return exit_trouble;
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
     }
     if (const int number = stop_signal.load(); number != 0) {
         complain("stopped after " + std::to_string(summary.files_done) + " of " +
-                 std::to_string(inputs.size()) + " files");
+                 std::to_string(inputs.size() - summary.files_left_out) + " files");
         return 128 + number;
     }
     if (trouble || summary.any_output_failed) return exit_trouble;

@@ -2,6 +2,8 @@
 // each file exactly as one fstat describes it.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "Asearch.h"
@@ -9,8 +11,11 @@
 #include "Binary_bytes.h"
 #include "File_aux.h"
 #include "File_aux_load.h"
+#include "File_aux_map.h"
 #include "Pipeline.h"
 #include "Type_identification_chain.h"
+
+void (*file_loaded_hook)(const std::string& path) = nullptr;
 
 namespace {
 
@@ -77,41 +82,55 @@ bool search_row(scan_job::state& job, _file_& row) {
     // measured is searched whole when it still fits, and fails otherwise: it is never cut.
     const file_offset size = info.st_size;
     const bool changed = size != measured;
-    if (changed && (size <= 0 || size > search_budget::limit)) return skip_row(row, reason_changed), true;
+    if (changed && (size <= 0 || size > largest_file_length)) return skip_row(row, reason_changed), true;
 
-    switch (job.budget.admit(size, [&] { return job.should_stop(); })) {
-    case search_budget::admission::stopped: return false;
-    case search_budget::admission::over_budget:
-        return skip_row(row, changed ? reason_changed : reason_over_budget), true;
-    case search_budget::admission::admitted: break;
+    std::shared_ptr<f_buffer> buffer = f_create_unfilled(size);
+    if (!buffer || f_attach_name(buffer.get(), row.path) < 0) return skip_row(row, reason_over_budget), true;
+    // A small file is read onto the heap when the budget has room for it at once; a large
+    // one, or one the budget cannot take now, is mapped. Mapped pages are the file's own
+    // cache, not the program's memory: only what is read counts against the budget.
+    const bool read_at_once = size < map_threshold && job.budget.try_admit(size);
+    const bool mapped = !read_at_once && f_map_descriptor(*buffer, file.fd, info);
+    const int64_t heap_bytes = mapped ? 0 : size;
+    if (!read_at_once && !mapped) {  // the system refused the mapping: read after all
+        if (changed && heap_bytes > search_budget::limit) return skip_row(row, reason_changed), true;
+        switch (job.budget.admit(heap_bytes, [&] { return job.should_stop(); })) {
+        case search_budget::admission::stopped: return false;
+        case search_budget::admission::over_budget:
+            return skip_row(row, changed ? reason_changed : reason_over_budget), true;
+        case search_budget::admission::admitted: break;
+        }
     }
-    budget_share share(job.budget, size);
+    budget_share share(job.budget, heap_bytes);
     row_poke(row.length, size);
 
-    std::shared_ptr<f_buffer> buffer = f_create(nullptr, size);
-    if (!buffer) return skip_row(row, reason_over_budget), true;
-    if (f_attach_name(buffer.get(), row.path) < 0) {
-        f_destroy(buffer.get());
-        return skip_row(row, reason_over_budget), true;
-    }
-    asynchronous();
-    if (f_load_descriptor(*buffer, file.fd, info, 0) != 0) {
+    if (!mapped) {
+        buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+        if (!buffer->data) return skip_row(row, reason_over_budget), true;
+        asynchronous();
         // Shorter than its fstat said: it changed while it was read.
-        f_destroy(buffer.get());
-        return skip_row(row, reason_changed), true;
+        if (f_load_descriptor(*buffer, file.fd, info, 0) != 0) return skip_row(row, reason_changed), true;
     }
+    if (file_loaded_hook) file_loaded_hook(row.path);
 
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer->data);
+    if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))
+        return skip_row(row, reason_binary), true;
     if (row.opts.file_format == 2)
-        row.opts.file_format = holds_binary_byte(reinterpret_cast<const unsigned char*>(buffer->data),
-                                                 static_cast<size_t>(size))
-                                   ? 1
-                                   : 0;
+        row.opts.file_format = holds_binary_byte(bytes, static_cast<size_t>(size)) ? 1 : 0;
 
+    // Kept to look at after the search, which may already have let go of the buffer.
+    const std::shared_ptr<file_mapping> mapping = buffer->mapping;
     analyze record;
     record.row = row;
     record.job = &job;
-    record.place_room = job.budget.place_room(size);
+    record.place_room = job.budget.place_room(heap_bytes);
     const int32_t result = search_loaded(record, std::move(buffer));
+    if (mapping && mapping->damaged()) {
+        // The file shrank under the search: what it found (or missed) is not the file's.
+        if (result == 1) job.forget_result(row.path);
+        return skip_row(row, reason_changed_while_searching), true;
+    }
     if (result == 1) share.keep(places_of(record));
     row_poke(row.result, result);
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);

@@ -10,23 +10,29 @@
 
 #include "Asearch.h"
 #include "File_aux_load.h"
+#include "File_aux_map.h"
 
 f_buffer::~f_buffer() {
     if (released) return;
-    std::free(data);
+    if (!mapping) std::free(data);
     std::free(name);
 }
 
 std::shared_ptr<f_buffer> f_create(std::FILE* fp, file_offset length) {
-    auto buffer = std::make_shared<f_buffer>();
-    buffer->fp = fp;
-    buffer->length = length > 0 ? length : 0;
-    buffer->name = static_cast<char*>(std::calloc(1, 1));  // empty until a path is attached
-    if (!buffer->name) return nullptr;
-    if (buffer->length > 0) {
+    std::shared_ptr<f_buffer> buffer = f_create_unfilled(length);
+    if (buffer && buffer->length > 0) {
         buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(buffer->length)));
         if (!buffer->data) return nullptr;
     }
+    if (buffer) buffer->fp = fp;
+    return buffer;
+}
+
+std::shared_ptr<f_buffer> f_create_unfilled(file_offset length) {
+    auto buffer = std::make_shared<f_buffer>();
+    buffer->length = length > 0 ? length : 0;
+    buffer->name = static_cast<char*>(std::calloc(1, 1));  // empty until a path is attached
+    if (!buffer->name) return nullptr;
     return buffer;
 }
 
@@ -43,13 +49,33 @@ file_offset f_attach_name(f_buffer* buffer, const std::string& path) {
 // One read call fetches the whole file; only a short read (a signal, a huge file) makes it
 // go on. A file that has shrunk since it was measured fails the load: the bytes that are
 // left are not the file that was measured, so no result may be built on them.
-int32_t f_load_descriptor(f_buffer& buffer, int fd, const struct stat& info, off_t position) {
+namespace {
+
+void record_disk_state(f_buffer& buffer, const struct stat& info) {
     auto nanoseconds = [](const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; };
     buffer.disk_size = info.st_size;
     buffer.disk_mtime_ns = nanoseconds(info.st_mtim);
     buffer.disk_ctime_ns = nanoseconds(info.st_ctim);
     buffer.disk_inode = static_cast<int64_t>(info.st_ino);
     buffer.disk_device = static_cast<int64_t>(info.st_dev);
+}
+
+}  // namespace
+
+bool f_map_descriptor(f_buffer& buffer, int fd, const struct stat& info) {
+    if (buffer.data || buffer.length != info.st_size) return false;
+    std::shared_ptr<file_mapping> mapping = file_mapping::map(fd, info.st_size);
+    if (!mapping) return false;
+    record_disk_state(buffer, info);
+    buffer.data = const_cast<char*>(mapping->bytes());  // never written through: the pages are read-only
+    buffer.mapping = std::move(mapping);
+    return true;
+}
+
+bool f_damaged(const f_buffer& buffer) { return buffer.mapping && buffer.mapping->damaged(); }
+
+int32_t f_load_descriptor(f_buffer& buffer, int fd, const struct stat& info, off_t position) {
+    record_disk_state(buffer, info);
 
     size_t have = 0;
     const size_t want = static_cast<size_t>(buffer.length);
@@ -79,7 +105,10 @@ int32_t f_load(f_buffer* buffer) {
 
 extern "C" void f_destroy(f_buffer* buffer) {
     if (!buffer || buffer->released) return;
-    std::free(buffer->data);
+    if (buffer->mapping)
+        buffer->mapping.reset();  // unmapped once no reader holds it any more
+    else
+        std::free(buffer->data);
     std::free(buffer->name);
     buffer->data = nullptr;
     buffer->name = nullptr;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "File_aux.h"
 #include "File_dispose_input.h"
 #include "File_dispose_parts.h"
 
@@ -19,32 +20,21 @@ bool is_folder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// `path` with every symbolic link resolved, or "" when it does not exist.
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string result(real);
-    std::free(real);
-    return result;
-}
-
 // The file an overwrite replaces: `path` itself when it is an absolute path without "." or
-// ".." parts that is not a symbolic link (one failing readlink tells), else `path` with
-// every link resolved ("" when it does not exist).
+// ".." parts, else `path` with every link resolved ("" when it does not exist). A plain path
+// that is a symbolic link is resolved by the replacement when it meets one.
 std::string overwritten_file(const std::string& path) {
     const bool plain = path.starts_with('/') && path.find("/./") == std::string::npos &&
                        path.find("/../") == std::string::npos && !path.ends_with("/.") &&
                        !path.ends_with("/..");
-    char link_target[1];
-    if (plain && ::readlink(path.c_str(), link_target, sizeof link_target) < 0 && errno == EINVAL) return path;
-    return resolved(path);
+    return plain ? path : resolved_path(path);
 }
 
 // The folder entry `path` names, with the links of its folder resolved: two paths name
 // the same entry exactly when these agree.
 std::string canonical_entry(const std::string& path) {
     const path_parts parts = split_path(absolute_path(path));
-    const std::string folder = resolved(parts.folder.empty() ? "/" : parts.folder);
+    const std::string folder = resolved_path(parts.folder.empty() ? "/" : parts.folder);
     return folder.empty() ? path : join_path(folder, parts.name);
 }
 
@@ -81,7 +71,15 @@ std::string prepare_output_folder(dispose& writer) {
 // Whether writing `target` would replace the input file or the file its link points to.
 bool replaces_input(const std::string& target, const std::string& input) {
     const std::string entry = canonical_entry(target);
-    return entry == canonical_entry(input) || entry == resolved(input);
+    return entry == canonical_entry(input) || entry == resolved_path(input);
+}
+
+// A mapped input is read from the file itself, not from a copy taken at search time, so a
+// file changed since (in place, or by a program that does not lock) must not be copied:
+// an overwrite checks this under its lock, any other output here, after writing.
+bool mapped_input_unchanged(const std::string& path, const f_buffer& loaded) {
+    struct stat now {};
+    return !loaded.mapping || (::stat(path.c_str(), &now) == 0 && same_as_loaded(now, loaded));
 }
 
 int32_t refuse(dispose& writer, const std::string& reason) {
@@ -152,7 +150,10 @@ int32_t dispose::stage() {
         write_with_operation(pack, hits, out);
         return out.finish();
     });
+    if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
+        return refuse(*this, "changed since search");
     if (!write_failure.empty()) return refuse(*this, write_failure);
+    target_ = replacement->target();
     staged_ = std::move(replacement);
     return 1;
 }

@@ -20,6 +20,16 @@ int64_t nanoseconds(const timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// The change time is left out: the rename itself changes it (the old file loses its name).
+bool same_content_state(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && mtime_ns(a) == mtime_ns(b);
+}
+
+}  // namespace
+
+int64_t mtime_ns(const struct stat& status) { return nanoseconds(status.st_mtim); }
+int64_t ctime_ns(const struct stat& status) { return nanoseconds(status.st_ctim); }
+
 // Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
 // are not compared).
 bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
@@ -32,16 +42,6 @@ bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
            !differs(loaded.disk_inode, static_cast<int64_t>(now.st_ino)) &&
            !differs(loaded.disk_device, static_cast<int64_t>(now.st_dev));
 }
-
-// The change time is left out: the rename itself changes it (the old file loses its name).
-bool same_content_state(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && mtime_ns(a) == mtime_ns(b);
-}
-
-}  // namespace
-
-int64_t mtime_ns(const struct stat& status) { return nanoseconds(status.st_mtim); }
-int64_t ctime_ns(const struct stat& status) { return nanoseconds(status.st_ctim); }
 
 void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_size = status.st_size;
@@ -57,7 +57,9 @@ held_input::~held_input() {
 
 std::string held_input::open(const std::string& path, const f_buffer& loaded) {
     path_ = path;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    met_link_ = fd_ < 0 && errno == ELOOP;
     if (fd_ < 0 || ::fstat(fd_, &status_) != 0 || !same_as_loaded(status_, loaded))
         return "changed since search";
     return "";

@@ -18,6 +18,8 @@ public:
     // that it is still the file the search loaded. "" or the reason.
     std::string open(const std::string& path, const f_buffer& loaded);
     int fd() const { return fd_; }
+    // Whether the last open failed because `path` is a symbolic link.
+    bool met_link() const { return met_link_; }
     // The status the file had when opened.
     const struct stat& status() const { return status_; }
 
@@ -35,6 +37,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    bool met_link_ = false;
     struct stat status_ {};
     struct stat checked_ {};
 };
@@ -42,6 +45,9 @@ private:
 // The nanosecond time stamps of a status.
 int64_t mtime_ns(const struct stat& status);
 int64_t ctime_ns(const struct stat& status);
+// Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
+// are not compared).
+bool same_as_loaded(const struct stat& now, const f_buffer& loaded);
 // Records in `buffer` what the file of `status` looks like, so a later overwrite can tell
 // whether it has changed since.
 void remember_disk_state(f_buffer& buffer, const struct stat& status);

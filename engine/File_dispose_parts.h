@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +37,10 @@ public:
     virtual bool failed() const = 0;
 };
 
-// Collects output bytes in a large block and hands them to the file in few write calls.
-// After the first failed write every further byte is dropped and failed() stays true.
+// Hands output bytes to the file in few write calls. Short pieces (texts, bytes between
+// close places) are gathered in a block; long runs of the input are written from where
+// they lie (a mapping's pages), without a copy; both go out together with writev. After
+// the first failed write every further byte is dropped and failed() stays true.
 class buffered_output : public byte_sink {
 public:
     explicit buffered_output(int fd);
@@ -49,11 +52,15 @@ public:
 
 private:
     void flush();
-    void write_all(const char* bytes, size_t count);
+    // Makes room for a piece of `count` bytes gathered in the block.
+    void make_room(size_t count);
+    void queue(const char* bytes, size_t count);
 
     int fd_;
     std::unique_ptr<char[]> pending_;  // left uninitialised: only the used part is touched
     size_t used_ = 0;
+    std::vector<iovec> pieces_;  // what the next writev sends, in order
+    size_t queued_ = 0;          // bytes in pieces_
     bool failed_ = false;
 };
 
@@ -109,6 +116,8 @@ public:
     dev_t device() const { return device_; }
     // Only once the temporary file is durable: the final check and the rename.
     std::string commit(struct stat* written);
+    // The file replaced: the target given to stage, or the file its link leads to.
+    const std::string& target() const { return target_; }
 
 private:
     std::string target_;
@@ -140,5 +149,7 @@ void remove_stale_temporaries(const std::string& folder);
 // `from` to the file open at `to`; false when one could not be copied.
 bool copy_attributes(int from, int to);
 
+// `path` with every symbolic link resolved, or "" when it does not exist.
+std::string resolved_path(const std::string& path);
 // `path` made absolute against the current folder (symbolic links are not resolved).
 std::string absolute_path(const std::string& path);

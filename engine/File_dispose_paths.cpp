@@ -2,6 +2,7 @@
 // Customize, and the creation of the output tree.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Dir_get.h"
@@ -48,6 +49,14 @@ path_parts split_path(const std::string& path) {
 std::string join_path(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
+}
+
+std::string resolved_path(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string result(real);
+    std::free(real);
+    return result;
 }
 
 std::string absolute_path(const std::string& path) {

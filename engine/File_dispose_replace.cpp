@@ -116,19 +116,25 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
                                     const std::function<bool(int fd)>& fill) {
     target_ = target;
     input_ = input;
-    std::string folder = split_path(target).folder;
+    if (input) {
+        old_ = std::make_unique<held_input>();
+        std::string changed = old_->open(target_, *input->loaded);
+        // A link is replaced through to its file. Resolved only when met, so a plain file
+        // costs no look at its path.
+        if (old_->met_link()) {
+            target_ = resolved_path(target);
+            changed = target_.empty() ? "changed since search" : old_->open(target_, *input->loaded);
+        }
+        if (!changed.empty()) return changed;
+    }
+    std::string folder = split_path(target_).folder;
     if (folder.empty()) folder = "/";
     remove_stale_temporaries(folder);
 
-    if (input) {
-        old_ = std::make_unique<held_input>();
-        const std::string changed = old_->open(target, *input->loaded);
-        if (!changed.empty()) return changed;
-    }
     file_ = std::make_unique<pending_file>(folder);
     if (file_->fd() < 0) return "cannot write";
     if (input) {
-        const std::string refused = refusal_before_writing(target, *old_, file_->fd(), input->allowances);
+        const std::string refused = refusal_before_writing(target_, *old_, file_->fd(), input->allowances);
         if (!refused.empty()) return refused;
     }
     if (!fill(file_->fd())) return "cannot write";

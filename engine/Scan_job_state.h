@@ -47,6 +47,11 @@ struct scan_job::state {
         cut_short.store(true, std::memory_order_relaxed);
         return true;
     }
+    // Takes back the result entry of `path` (its search turned out not to be trustworthy).
+    void forget_result(const std::string& path) {
+        const std::lock_guard<std::mutex> lock(results_guard);
+        results.erase(path);
+    }
     void count_item_done() { items_done.fetch_add(1, std::memory_order_relaxed); }
     // A sink that throws must not end the worker's group: the rows after it still run.
     void tell(const row_event& event) {

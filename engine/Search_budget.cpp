@@ -23,6 +23,13 @@ search_budget::admission search_budget::admit(int64_t bytes, const std::function
     return admission::admitted;
 }
 
+bool search_budget::try_admit(int64_t bytes) {
+    const std::lock_guard<std::mutex> lock(guard_);
+    if (held_ + in_search_ + bytes > limit) return false;
+    in_search_ += bytes;
+    return true;
+}
+
 int64_t search_budget::place_room(int64_t bytes) {
     const std::lock_guard<std::mutex> lock(guard_);
     return std::max<int64_t>(0, (limit - held_ - bytes) / place_cost);

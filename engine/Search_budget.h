@@ -24,6 +24,8 @@ public:
     // at once when they do not fit beside the held bytes alone, and while waiting when
     // `stopping` turns true.
     admission admit(int64_t bytes, const std::function<bool()>& stopping);
+    // Admits `bytes` only when they fit now, without waiting; false leaves nothing admitted.
+    bool try_admit(int64_t bytes);
     // How many places a file of `bytes`, just admitted, may keep within the limit.
     int64_t place_room(int64_t bytes);
     // The search of an admitted file matched: its bytes and its places stay held.

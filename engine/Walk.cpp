@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t binary_check_bytes = 64 * 1024;
 constexpr size_t ignore_file_limit = 1 << 20;  // larger ignore files are not read
 constexpr size_t progress_stride = 256;
 
@@ -95,7 +94,7 @@ std::string read_small_file(int folder_fd, const char* name) {
 class walker {
 public:
     walker(const walk_options& options, const walk_hooks& hooks)
-        : options_(options), hooks_(hooks), globs_(options.globs), buffer_(new unsigned char[binary_check_bytes]) {
+        : options_(options), hooks_(hooks), globs_(options.globs), buffer_(new unsigned char[binary_skip_bytes]) {
         for (const std::string& folder : options.excluded_folders) {
             struct stat info;
             if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
@@ -233,7 +232,7 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& ent
     uint64_t size = 0;
     file_id id{folder_dev, 0};
     if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
-    add({entry_shown, full, size}, &id, is_link);
+    add({entry_shown, full, size, true}, &id, is_link);
     return true;
 }
 
@@ -335,7 +334,7 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
     if (fd < 0) return true;
     const auto seen = seen_files_.find(id);
     if (seen != seen_files_.end()) return true;  // read when it was first met
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, binary_check_bytes));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size, binary_skip_bytes));
     size_t got = 0;
     while (got < want) {
         const ssize_t n = ::read(fd, buffer_.get() + got, want - got);

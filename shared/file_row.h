@@ -24,6 +24,8 @@ enum skip_reason : int32_t {
     reason_same_file,        // another row of the job names the same file (see `same_file`)
     reason_invalid_pattern,  // a pattern term that does not compile
     reason_pattern_limit,    // matching a pattern ran into one of its limits
+    reason_binary,           // left out unsearched: a binary file where the row asked (skip_binary)
+    reason_changed_while_searching,  // a mapped file that shrank while it was searched
 };
 
 // The text a host shows for a reason ("" for reason_none).
@@ -39,6 +41,8 @@ inline const char* skip_reason_text(int32_t reason) {
     case reason_same_file: return "same file as";
     case reason_invalid_pattern: return "invalid pattern";
     case reason_pattern_limit: return "pattern match limit reached";
+    case reason_binary: return "binary";
+    case reason_changed_while_searching: return "changed while searching";
     default: return "";
     }
 }
@@ -52,6 +56,9 @@ struct _file_ {
     options opts;
     int32_t reason = reason_none;  // see skip_reason
     std::string same_file;    // reason_same_file: the path of the row that has the file
+    // Leave the file out unsearched (reason_binary) when its first 64 KiB hold a binary
+    // byte: a folder walk's binary skip, done on the bytes the search loads anyway.
+    bool skip_binary = false;
 };
 
 // The engine writes `length`, `result` and `reason` of a row while a host thread may poll

@@ -12,6 +12,8 @@
 #include "file_offset.h"
 #include "options.h"
 
+class file_mapping;
+
 // One whole file in memory. Shared by the result entry and every copy of it; released
 // once by f_destroy, after which the record stays valid (released set, no data).
 struct f_buffer {
@@ -19,6 +21,8 @@ struct f_buffer {
     file_offset length = 0;
     char* data = nullptr;
     char* name = nullptr;     // the file's path
+    // Set when `data` points into a read-only mapping of the file rather than a heap block.
+    std::shared_ptr<file_mapping> mapping;
     bool released = false;
 
     // What the file looked like on disk when it was loaded (all from the fstat the load

@@ -26,6 +26,7 @@ struct walked_file {
     std::string shown;  // the argument, joined with the path below it
     std::string full;   // absolute, with the links of its folders resolved
     uint64_t size = 0;  // bytes, when measured
+    bool walked = false;  // found by walking a folder, not named
 };
 
 struct unreadable_folder {

@@ -134,3 +134,18 @@ TEST_F(CliTest, AnUnreadableFolderIsNamedAndExitsTwoAfterTheRest) {
     EXPECT_EQ(reported_paths(result.out), (std::vector<std::string>{"tree/a.txt", "tree/z.txt"}));
     EXPECT_NE(result.err.find("cannot read folder tree/locked"), std::string::npos) << result.err;
 }
+
+// The binary skip leaves a walked binary file out of the report and the counts, as if the
+// walk had not listed it; a binary byte past the first 64 KiB does not make a file binary,
+// and a binary file named on the command line is searched.
+TEST_F(CliTest, WalkedBinaryFilesAreLeftOutOfTheReportAndTheCounts) {
+    write_file("tree/a.txt", "one");
+    write_file("tree/bin", std::string("one\x01", 4));
+    write_file("tree/late", std::string(70000, 'x') + "\x01one");
+    write_file("tree/miss", "two");
+    const run_result walked = run({"-n", "-v", "-f", "one", "tree"});
+    EXPECT_EQ(walked.status, 0) << walked.err;
+    EXPECT_EQ(reported_paths(walked.out), (std::vector<std::string>{"tree/a.txt", "tree/late", "tree/miss"}));
+    EXPECT_TRUE(walked.err.starts_with("gravelkin: 3 files searched, 2 matched")) << walked.err;
+    EXPECT_EQ(reported_paths(run({"-n", "-f", "one", "tree/bin"}).out), std::vector<std::string>{"tree/bin"});
+}

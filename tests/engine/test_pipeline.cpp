@@ -10,6 +10,7 @@
 
 #include "Asearch_open.h"
 #include "Pipeline.h"
+#include "Search_budget.h"
 #include "search_test_support.h"
 
 namespace {
@@ -111,16 +112,14 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
         row_for(fifo, find, 3),
         row_for(folder.path(), find, 4),
         row_for(folder.write("other", "hay"), find, 5),
-        row_for(folder.sparse("huge", int64_t{1} << 31, "needle"), find, 6),
-        row_for(folder.sparse("huge-auto", int64_t{1} << 31, "needle"), auto_format(find), 7),
-        row_for("/dev/null", auto_format(find), 8),
+        row_for("/dev/null", auto_format(find), 6),
     });
     ASSERT_TRUE(finishes_within(20s, [&] { prepare_and_search(); })) << "a special file blocked the search";
 
     const std::pair<int32_t, int32_t> expected[] = {
         {1, reason_none},         {-1, reason_cannot_open}, {-1, reason_empty},
         {-1, reason_cannot_open}, {-1, reason_cannot_open}, {-1, reason_no_match},
-        {-1, reason_over_budget}, {-1, reason_over_budget}, {-1, reason_cannot_open},
+        {-1, reason_cannot_open},
     };
     for (size_t i = 0; i < table.files.size(); ++i) {
         EXPECT_EQ(table.files[i].result, expected[i].first) << table.files[i].path;
@@ -129,10 +128,6 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
     EXPECT_EQ(table.files[0].length, 14);
     EXPECT_EQ(table.files[1].length, -1);
     EXPECT_EQ(table.files[2].length, 0);
-    // 2 GiB and more are measured like any file; these do not fit the search's budget.
-    EXPECT_EQ(table.files[6].length, file_offset{1} << 31);
-    EXPECT_EQ(table.files[7].length, file_offset{1} << 31);
-    EXPECT_EQ(table.files[7].opts.file_format, 2);  // never read, so still Auto
     ASSERT_EQ(result_map.size(), 1u);
     EXPECT_EQ(result_map.begin()->first, table.files[0].path);
 }
@@ -222,7 +217,9 @@ TEST_F(PipelineFiles, ManyGroupsMatchTheRightRows) {
     for (int i = 0; i < 57; ++i) EXPECT_EQ(table.files[i].result, i % 3 == 0 ? 1 : -1) << i;
 }
 
-TEST_F(PipelineFiles, ResultsStayWithinTheMemoryBudget) {
+// Files this large are mapped, not read onto the heap: the byte budget does not hold them,
+// so each is searched whatever the others hold.
+TEST_F(PipelineFiles, MappedFilesAreSearchedWhateverTheirSizesAddUpTo) {
     const options find = terms("needle");
     table.set_do_file({
         row_for(folder.sparse("a", 200000000, "needle"), find, 0),
@@ -231,12 +228,26 @@ TEST_F(PipelineFiles, ResultsStayWithinTheMemoryBudget) {
         row_for(folder.sparse("d", 268435458, "needle"), find, 3),
     });
     prepare_and_search();
-    const int32_t results[] = {1, -1, 1, -1};
-    const int32_t reasons[] = {reason_none, reason_over_budget, reason_none, reason_over_budget};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(table.files[i].result, results[i]) << i;
-        EXPECT_EQ(table.files[i].reason, reasons[i]) << i;
+        EXPECT_EQ(table.files[i].result, 1) << i;
+        EXPECT_EQ(table.files[i].reason, reason_none) << i;
     }
+}
+
+// The budget of bytes read onto the heap: what matched files hold plus the newcomer must fit.
+TEST(SearchBudget, AdmitsWhatFitsBesideTheHeldBytes) {
+    search_budget budget;
+    const auto admit = [&](int64_t bytes) { return budget.admit(bytes, [] { return false; }); };
+    using admission = search_budget::admission;
+    ASSERT_EQ(admit(200000000), admission::admitted);
+    budget.keep(200000000, 0);
+    EXPECT_EQ(admit(100000000), admission::over_budget);
+    ASSERT_EQ(admit(60000000), admission::admitted);
+    budget.give_back(60000000);
+
+    budget.reset();
+    EXPECT_EQ(admit(268435458), admission::over_budget);
+    EXPECT_EQ(admit(268435457), admission::admitted);
 }
 
 TEST_F(PipelineFiles, FilesThatDoNotMatchGiveTheirBytesBack) {

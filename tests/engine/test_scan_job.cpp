@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
+#include "File_aux_map.h"
 #include "Search_budget.h"
 #include "search_test_support.h"
 
@@ -133,13 +136,15 @@ TEST_F(ScanJob, DefaultJobExportsStopToo) {
 TEST_F(ScanJob, FileThatChangesAfterMeasuringIsSearchedWhole) {
     const std::string growing = folder.write("growing", "needle");
     const std::string shrinking = folder.write("shrinking", "needle" + std::string(100, 'x'));
+    const std::string beyond_budget = folder.write("beyond-budget", "needle");
     const std::string beyond = folder.write("beyond", "needle");
     table.set_do_file({row_for(growing, terms("needle"), 0), row_for(shrinking, terms("needle"), 1),
-                       row_for(beyond, terms("needle"), 2)});
+                       row_for(beyond, terms("needle"), 2), row_for(beyond_budget, terms("needle"), 3)});
     job.preparing(table);
     std::ofstream(growing, std::ios::app) << " and needle";
     ASSERT_EQ(::truncate(shrinking.c_str(), 10), 0);
-    ASSERT_EQ(::truncate(beyond.c_str(), search_budget::limit + 1), 0);
+    ASSERT_EQ(::truncate(beyond.c_str(), int64_t{3} << 30), 0);
+    ASSERT_EQ(::truncate(beyond_budget.c_str(), search_budget::limit + 1), 0);
     job.searching(table);
 
     ASSERT_EQ(table.files[0].result, 1);
@@ -156,9 +161,13 @@ TEST_F(ScanJob, FileThatChangesAfterMeasuringIsSearchedWhole) {
 
     ASSERT_EQ(table.files[1].result, 1);
     EXPECT_EQ(job.results().at(shrinking).buffer->length, 10);
-    EXPECT_EQ(table.files[2].result, -1);
-    EXPECT_EQ(table.files[2].reason, reason_changed);
-    EXPECT_STREQ(skip_reason_text(reason_changed), "changed since search");
+    // Grown past 2 GiB: offsets are 64-bit, so it is taken whole like the others.
+    ASSERT_EQ(table.files[2].result, 1) << row_failure_text(table.files[2]);
+    EXPECT_EQ(job.results().at(beyond).buffer->length, int64_t{3} << 30);
+    EXPECT_EQ(table.files[2].length, int64_t{3} << 30);
+    // Grown past the memory budget: mapped, so searched whole all the same.
+    ASSERT_EQ(table.files[3].result, 1) << row_failure_text(table.files[3]);
+    EXPECT_EQ(job.results().at(beyond_budget).buffer->length, search_budget::limit + 1);
 }
 
 TEST_F(ScanJob, TwoNamesOfOneFileAreSearchedOnce) {
@@ -283,3 +292,142 @@ TEST_F(ScanJob, StopDuringFinishingLeavesOutputsWholeOrAbsent) {
 }
 
 }  // namespace
+
+// ---- Mapped files --------------------------------------------------------------------
+
+namespace {
+
+// The file the load hook acts on, and what it does to it.
+std::string hooked_path;
+std::function<void(const std::string&)> on_loaded;
+void run_on_loaded(const std::string& path) {
+    if (path == hooked_path && on_loaded) on_loaded(path);
+}
+
+class MappedFiles : public ScanJob {
+protected:
+    void SetUp() override { file_loaded_hook = run_on_loaded; }
+    void TearDown() override {
+        file_loaded_hook = nullptr;
+        on_loaded = nullptr;
+        ScanJob::TearDown();
+    }
+};
+
+// Files large enough to be mapped, with the term at their end.
+std::string large_content() { return std::string(map_threshold, 'x') + "needle"; }
+
+}  // namespace
+
+// A file larger than the whole memory budget is mapped and searched; the budget holds only
+// its places.
+TEST_F(MappedFiles, FileLargerThanTheBudgetIsSearched) {
+    const std::string huge = folder.sparse("huge", search_budget::limit + 4096, "hay");
+    {
+        std::fstream file(huge, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(search_budget::limit);
+        file << "needle";
+    }
+    table.set_do_file({row_for(huge, terms("needle"), 0), row_for(folder.write("small", "a needle"), terms("needle"), 1)});
+    job.preparing(table);
+    job.searching(table);
+    ASSERT_EQ(table.files[0].result, 1) << row_failure_text(table.files[0]);
+    EXPECT_EQ(job.results().at(huge).begins[0], std::vector<file_offset>{search_budget::limit});
+    EXPECT_EQ(table.files[1].result, 1);
+}
+
+// Small files whose bytes together exceed the budget: once it is full, the rest are mapped
+// instead of read, so every one of them is searched and kept.
+TEST_F(MappedFiles, SmallFilesBeyondTheBudgetAreMappedInstead) {
+    const int count = static_cast<int>(search_budget::limit / (1 << 20)) + 16;
+    std::vector<_file_> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(row_for(folder.sparse("f" + std::to_string(i), 1 << 20, "needle"), terms("needle"), i));
+    table.set_do_file(rows);
+    job.preparing(table);
+    job.searching(table);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(table.files[i].result, 1) << i << " " << row_failure_text(table.files[i]);
+    size_t mapped = 0;
+    for (const auto& [path, entry] : job.results()) mapped += entry.buffer->mapping != nullptr;
+    EXPECT_GE(mapped, 16u);
+}
+
+// A mapped file that shrinks while it is searched: reading its lost pages does not end the
+// program; the row fails with a reason and leaves no result, and the other rows go on.
+TEST_F(MappedFiles, FileThatShrinksWhileSearchedFailsWithAReason) {
+    hooked_path = folder.write("shrinks", large_content());
+    on_loaded = [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 4096), 0); };
+    const std::string kept = folder.write("kept", large_content());
+    table.set_do_file({row_for(hooked_path, terms("needle"), 0), row_for(kept, terms("needle"), 1)});
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_EQ(table.files[0].result, -1);
+    EXPECT_EQ(row_failure_text(table.files[0]), "changed while searching");
+    EXPECT_FALSE(job.results().contains(hooked_path));
+    EXPECT_EQ(table.files[1].result, 1);
+}
+
+struct later_change {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+};
+void PrintTo(const later_change& change, std::ostream* out) { *out << change.name; }
+
+class MappedFileChangedAfterSearch : public MappedFiles, public ::testing::WithParamInterface<later_change> {};
+
+// The writer copies a mapped file from the file itself, so one changed after the search is
+// not written, wherever the output goes; what a viewer reads of it is still safe to read.
+TEST_P(MappedFileChangedAfterSearch, IsNotWritten) {
+    temp_folder out;
+    const std::string path = folder.write("big", large_content());
+    options opts = terms("needle");
+    opts.replace_text = "pin";
+    table.set_do_file({row_for(path, opts, 0)});
+    job.preparing(table);
+    job.searching(table);
+    ASSERT_EQ(table.files[0].result, 1);
+    GetParam().change(path);
+
+    const f_buffer& buffer = *job.results().at(path).buffer;
+    volatile char last = buffer.data[buffer.length - 1];  // the viewer's way: a plain read
+    (void)last;
+    for (const char* save_folder : {"Customize", "Overwrite"}) {
+        job.finishing(job.results(), save_folder, out.path());
+        const finish_outcome outcome = job.finish_outcomes().at(path);
+        EXPECT_FALSE(outcome.written) << save_folder;
+        EXPECT_EQ(outcome.reason, "changed since search") << save_folder;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, MappedFileChangedAfterSearch,
+    ::testing::Values(later_change{"truncated", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }},
+                      later_change{"edited_in_place",
+                                   [](const std::string& path) {
+                                       std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << "edit";
+                                       // An edit in the same clock tick as the search shows no new time; move it.
+                                       const timeval earlier[2] = {{1000, 0}, {1000, 0}};
+                                       ASSERT_EQ(::utimes(path.c_str(), earlier), 0);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The folder walk's binary skip, done by the search: a row that asks for it leaves a file
+// whose first 64 KiB hold a binary byte out unsearched; a binary byte further on, or a row
+// that does not ask, is searched as before.
+TEST_F(ScanJob, RowsThatSkipBinaryFilesLeaveThemOutUnsearched) {
+    const std::string binary = folder.write("binary", std::string("needle\x01", 7));
+    const std::string late = folder.write("late", std::string(70000, 'x') + "\x01needle");
+    const std::string named = folder.write("named", std::string("needle\x01", 7));
+    std::vector<_file_> rows = {row_for(binary, terms("needle"), 0), row_for(late, terms("needle"), 1),
+                                row_for(named, terms("needle"), 2)};
+    rows[0].skip_binary = rows[1].skip_binary = true;
+    table.set_do_file(rows);
+    job.preparing(table);
+    job.searching(table);
+    EXPECT_EQ(table.files[0].result, -1);
+    EXPECT_EQ(row_failure_text(table.files[0]), "binary");
+    EXPECT_EQ(table.files[1].result, 1);
+    EXPECT_EQ(table.files[2].result, 1);
+}

@@ -1,0 +1,47 @@
+// Internal to the engine: file buffers whose bytes are a read-only mapping of the file
+// instead of a copy on the heap.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Files of at least this many bytes are mapped; smaller ones are read (unless the memory
+// budget has no room for them), which below this size costs less time: on the 2-core
+// build machine reading took 0.04 ms per 64 KiB file against 0.85 ms for mapping, 0.22 ms
+// per 1 MiB file against 1.29 ms, and they met at about 4 MiB (0.62 ms against 0.74 ms;
+// bench/bench_engine_read_or_map.cpp).
+inline constexpr int64_t map_threshold = int64_t{4} << 20;
+
+// A read-only private mapping of a whole file. A file that shrinks while it is mapped
+// would make reading its lost pages a fault (SIGBUS); the engine's fault handler puts
+// zero pages in their place instead and marks the mapping damaged, so every reader (the
+// search, the writer, the viewer) goes on safely and the engine refuses to trust the bytes.
+class file_mapping {
+public:
+    // Maps `size` (> 0) bytes of the open file `fd`; null when the system refuses.
+    static std::shared_ptr<file_mapping> map(int fd, int64_t size);
+    ~file_mapping();
+    file_mapping(const file_mapping&) = delete;
+    file_mapping& operator=(const file_mapping&) = delete;
+
+    const char* bytes() const { return bytes_; }
+    int64_t size() const { return size_; }
+    // Whether some of its bytes were lost to a shrinking file (they read as zeros).
+    bool damaged() const { return damaged_.load(std::memory_order_acquire); }
+    // Called by the fault handler only.
+    void mark_damaged() { damaged_.store(true, std::memory_order_release); }
+
+private:
+    file_mapping(char* bytes, int64_t size) : bytes_(bytes), size_(size) {}
+
+    char* bytes_;
+    int64_t size_;
+    std::atomic<bool> damaged_{false};
+};
+
+// Called by the search right after a file's bytes are read or mapped, before anything
+// looks at them. Normally nullptr; set only by tests.
+extern void (*file_loaded_hook)(const std::string& path);
