@@ -61,7 +61,7 @@ double thread_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void memchr_pass(const char* bytes, int32_t length) {
+void memchr_pass(const char* bytes, file_offset length) {
     benchmark::DoNotOptimize(std::memchr(bytes, '\x01', static_cast<size_t>(length)));
 }
 
@@ -70,7 +70,7 @@ void memchr_pass(const char* bytes, int32_t length) {
 template <class Pass>
 void over_buffer(benchmark::State& state, Pass pass) {
     const std::string& text = header_text();
-    const auto length = static_cast<int32_t>(text.size());
+    const auto length = static_cast<file_offset>(text.size());
     double pass_seconds = 0, memchr_seconds = 0;
     for (auto _ : state) {
         double start = thread_seconds();
@@ -90,24 +90,24 @@ void memchr_baseline(benchmark::State& state) { over_buffer(state, memchr_pass);
 
 void literal_search(benchmark::State& state) {
     const std::string pattern = literal();
-    int32_t hits = 0;
-    over_buffer(state, [&](const char* bytes, int32_t length) {
-        int32_t* result = b_search(bytes, length, pattern.data(), static_cast<int32_t>(pattern.size()));
+    file_offset hits = 0;
+    over_buffer(state, [&](const char* bytes, file_offset length) {
+        file_offset* result = b_search(bytes, length, pattern.data(), static_cast<int32_t>(pattern.size()));
         hits = result[0];
         free_result(result);
     });
-    state.counters["hits"] = hits;
+    state.counters["hits"] = double(hits);
 }
 
-template <irange* (*recogniser)(const char*, int32_t)>
+template <irange* (*recogniser)(const char*, file_offset)>
 void particular_search(benchmark::State& state) {
-    int32_t found = 0;
-    over_buffer(state, [&](const char* bytes, int32_t length) {
+    file_offset found = 0;
+    over_buffer(state, [&](const char* bytes, file_offset length) {
         irange* ranges = recogniser(bytes, length);
         found = count_b_number(ranges);
         free_irange(ranges);
     });
-    state.counters["hits"] = found;
+    state.counters["hits"] = double(found);
 }
 
 // A private copy of the header tree (or the folder GK_TREE names), listed once.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -130,25 +131,26 @@ private:
     walk_options walk_;
 };
 
-// A decimal count that fits a 32-bit field; no sign, no blanks.
-std::optional<int32_t> parse_count(std::string_view text) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    int64_t value = 0;
+// A decimal count of bytes or a position, up to the largest file offset; no sign, no blanks.
+std::optional<file_offset> parse_count(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    constexpr file_offset largest = std::numeric_limits<file_offset>::max();
+    file_offset value = 0;
     for (char digit : text) {
         if (digit < '0' || digit > '9') return std::nullopt;
+        if (value > (largest - (digit - '0')) / 10) return std::nullopt;
         value = value * 10 + (digit - '0');
     }
-    if (value > INT32_MAX) return std::nullopt;
-    return static_cast<int32_t>(value);
+    return value;
 }
 
 // "A:B" with each side a count or empty (= 0). B, when not 0, must lie above A.
-std::optional<std::pair<int32_t, int32_t>> parse_span(std::string_view text) {
+std::optional<std::pair<file_offset, file_offset>> parse_span(std::string_view text) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view first = text.substr(0, colon), second = text.substr(colon + 1);
-    const auto from = first.empty() ? std::optional<int32_t>(0) : parse_count(first);
-    const auto to = second.empty() ? std::optional<int32_t>(0) : parse_count(second);
+    const auto from = first.empty() ? std::optional<file_offset>(0) : parse_count(first);
+    const auto to = second.empty() ? std::optional<file_offset>(0) : parse_count(second);
     if (!from || !to) return std::nullopt;
     if (*to != 0 && *to <= *from) return std::nullopt;
     return std::make_pair(*from, *to);

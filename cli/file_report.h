@@ -19,21 +19,3 @@ struct file_report {
 
     bool is_no_match() const;
 };
-
-// Calls visit(term, begin, end) for every found place of `pack` in order of begin; at the
-// same begin, term A before B before C. Each term's places are already in file order, so
-// this merges the three lists without copying them.
-template <typename Visit>
-void for_each_place(const _pack& pack, Visit&& visit) {
-    size_t next[3] = {0, 0, 0};
-    while (true) {
-        int term = -1;
-        for (int t = 0; t < 3; ++t) {
-            if (next[t] >= pack.begins[t].size() || next[t] >= pack.ends[t].size()) continue;
-            if (term < 0 || pack.begins[t][next[t]] < pack.begins[term][next[term]]) term = t;
-        }
-        if (term < 0) return;
-        const size_t k = next[term]++;
-        visit(static_cast<char>('A' + term), pack.begins[term][k], pack.ends[term][k]);
-    }
-}

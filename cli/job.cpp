@@ -112,7 +112,7 @@ void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_sp
             continue;
         }
         ++summary.files_done;
-        summary.bytes += static_cast<uint64_t>(std::max(row_peek(table_.files[k].length), 0));
+        summary.bytes += static_cast<uint64_t>(std::max<file_offset>(row_peek(table_.files[k].length), 0));
         report_(report_row(table_.files[k], inputs[batch.first + k].shown, results, outcomes));
     }
 

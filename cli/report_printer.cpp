@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <string>
 
+#include "Places.h"
 #include "colour.h"
 #include "path_text.h"
 
@@ -47,6 +48,8 @@ std::string json_path(std::string_view path) {
     if (is_utf8(path)) return "{\"text\":" + json_string(path) + "}";
     return "{\"bytes\":\"" + base64(path) + "\"}";
 }
+
+char term_letter(const place_triple& place) { return static_cast<char>('A' + place.term); }
 
 const char* status_colour(const std::string& status) {
     if (status == "OK") return colour_code::ok;
@@ -97,8 +100,8 @@ void report_printer::print_text(const file_report& report) {
     }
     put("\n");
     if (!report.places) return;
-    for_each_place(*report.places, [&](char term, int32_t begin, int32_t end) {
-        std::fprintf(out_, "\t%c\t%" PRId32 "\t%" PRId32 "\n", term, begin, end);
+    for_each_place(*report.places, [&](const place_triple& place) {
+        std::fprintf(out_, "\t%c\t%" PRId64 "\t%" PRId64 "\n", term_letter(place), place.begin, place.end);
     });
 }
 
@@ -110,9 +113,9 @@ void report_printer::print_json(const file_report& report) {
     if (report.places) {
         put(",\"ranges\":[");
         const char* separator = "";
-        for_each_place(*report.places, [&](char term, int32_t begin, int32_t end) {
-            std::fprintf(out_, "%s{\"term\":\"%c\",\"begin\":%" PRId32 ",\"end\":%" PRId32 "}", separator, term,
-                         begin, end);
+        for_each_place(*report.places, [&](const place_triple& place) {
+            std::fprintf(out_, "%s{\"term\":\"%c\",\"begin\":%" PRId64 ",\"end\":%" PRId64 "}", separator,
+                         term_letter(place), place.begin, place.end);
             separator = ",";
         });
         put("]");

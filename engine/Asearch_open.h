@@ -13,6 +13,6 @@
 // descriptor, or -1 for anything that is missing, unreadable or not a regular file.
 int open_regular_file(const std::string& path, struct stat& info);
 
-// Stores a measured size as the row's length. A file of 2 GiB or more does not fit the
-// 32-bit length: it stays unmeasured (-1), is marked too large, and false comes back.
-bool store_length(_file_& row, int64_t size);
+// Stores a measured size as the row's length. A file longer than largest_file_length
+// stays unmeasured (-1), is marked too large, and false comes back.
+bool store_length(_file_& row, file_offset size);

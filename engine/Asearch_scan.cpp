@@ -133,7 +133,7 @@ uint64_t digit_mask(const unsigned char* bytes) {
 // finds where runs begin and end from the bit transitions of their digit mask.
 class digit_runs {
 public:
-    digit_runs(const char* bytes, int32_t length)
+    digit_runs(const char* bytes, file_offset length)
         : bytes_(reinterpret_cast<const unsigned char*>(bytes)), length_(length) {}
 
     bool next(irange& run) {
@@ -143,14 +143,14 @@ public:
                 begins_ &= begins_ - 1;
             }
             if (open_begin_ >= 0 && ends_) {
-                run = {static_cast<int32_t>(open_begin_), static_cast<int32_t>(block_ + __builtin_ctzll(ends_))};
+                run = {open_begin_, block_ + __builtin_ctzll(ends_)};
                 ends_ &= ends_ - 1;
                 open_begin_ = -1;
                 return true;
             }
             if (block_ + 64 >= length_) {
                 if (open_begin_ < 0) return false;
-                run = {static_cast<int32_t>(open_begin_), static_cast<int32_t>(length_)};
+                run = {open_begin_, length_};
                 open_begin_ = -1;
                 return true;
             }
@@ -189,7 +189,7 @@ private:
 // The decimal value of a digit run, or 256 for anything above 255.
 int run_value(const char* bytes, const irange& run) {
     int value = 0;
-    for (int32_t i = run.begin; i < run.end; ++i) {
+    for (file_offset i = run.begin; i < run.end; ++i) {
         value = value * 10 + (bytes[i] - '0');
         if (value > 255) return 256;
     }
@@ -225,7 +225,7 @@ bool ends_address(unsigned char c) { return c < 33 || c >= 128 || c == '"' || c 
 }  // namespace
 
 template <class Starts>
-void find_literal(const char* bytes, int32_t length, const char* pattern, int32_t pattern_length,
+void find_literal(const char* bytes, file_offset length, const char* pattern, int32_t pattern_length,
                   Starts& starts) {
     if (!bytes || !pattern || pattern_length <= 0 || length < pattern_length) return;
     const int64_t last_start = static_cast<int64_t>(length) - pattern_length;
@@ -235,7 +235,7 @@ void find_literal(const char* bytes, int32_t length, const char* pattern, int32_
         const int64_t stop = std::min(last_start, position + pump_stride - 1);
         const int64_t hit = first_match(bytes, position, stop, pattern, pattern_length);
         if (hit >= 0) {
-            starts.push_back(static_cast<int32_t>(hit));
+            starts.push_back(hit);
             position = hit + pattern_length;
         } else {
             position = stop + 1;
@@ -245,14 +245,14 @@ void find_literal(const char* bytes, int32_t length, const char* pattern, int32_
 }
 
 template <class Ranges>
-void find_numbers(const char* bytes, int32_t length, Ranges& ranges) {
+void find_numbers(const char* bytes, file_offset length, Ranges& ranges) {
     if (!bytes || length <= 0) return;
     digit_runs runs(bytes, length);
     for (irange run; runs.next(run);) ranges.push_back(run);
 }
 
 template <class Ranges>
-void find_www(const char* bytes, int32_t length, Ranges& ranges) {
+void find_www(const char* bytes, file_offset length, Ranges& ranges) {
     if (!bytes || length < 7) return;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     pump_clock clock;
@@ -262,13 +262,13 @@ void find_www(const char* bytes, int32_t length, Ranges& ranges) {
         const int64_t limit = following.at >= 0 ? following.at : length;
         int64_t end = current.at + current.prefix;
         while (end < limit && !ends_address(data[end])) ++end;
-        ranges.push_back({static_cast<int32_t>(current.at), static_cast<int32_t>(end)});
+        ranges.push_back({current.at, end});
         current = following;
     }
 }
 
 template <class Ranges>
-void find_ip(const char* bytes, int32_t length, Ranges& ranges) {
+void find_ip(const char* bytes, file_offset length, Ranges& ranges) {
     if (!bytes || length <= 0) return;
     digit_runs runs(bytes, length);
     // The four runs under consideration; refilled from `runs` as the walk moves on.
@@ -297,13 +297,13 @@ void find_ip(const char* bytes, int32_t length, Ranges& ranges) {
 }
 
 // The two kinds of output the engine uses.
-template void find_literal(const char*, int32_t, const char*, int32_t, capped_list<int32_t>&);
-template void find_literal(const char*, int32_t, const char*, int32_t, heap_array<int32_t>&);
-template void find_numbers(const char*, int32_t, capped_list<irange>&);
-template void find_numbers(const char*, int32_t, heap_array<irange>&);
-template void find_www(const char*, int32_t, capped_list<irange>&);
-template void find_www(const char*, int32_t, heap_array<irange>&);
-template void find_ip(const char*, int32_t, capped_list<irange>&);
-template void find_ip(const char*, int32_t, heap_array<irange>&);
+template void find_literal(const char*, file_offset, const char*, int32_t, capped_list<file_offset>&);
+template void find_literal(const char*, file_offset, const char*, int32_t, heap_array<file_offset>&);
+template void find_numbers(const char*, file_offset, capped_list<irange>&);
+template void find_numbers(const char*, file_offset, heap_array<irange>&);
+template void find_www(const char*, file_offset, capped_list<irange>&);
+template void find_www(const char*, file_offset, heap_array<irange>&);
+template void find_ip(const char*, file_offset, capped_list<irange>&);
+template void find_ip(const char*, file_offset, heap_array<irange>&);
 
 }  // namespace scan

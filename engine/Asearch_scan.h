@@ -86,16 +86,16 @@ private:
 
 // Every non-overlapping occurrence of the pattern, left to right, resuming after each one.
 template <class Starts>
-void find_literal(const char* bytes, int32_t length, const char* pattern, int32_t pattern_length,
+void find_literal(const char* bytes, file_offset length, const char* pattern, int32_t pattern_length,
                   Starts& starts);
 // Maximal runs of the digits 0-9.
 template <class Ranges>
-void find_numbers(const char* bytes, int32_t length, Ranges& ranges);
+void find_numbers(const char* bytes, file_offset length, Ranges& ranges);
 // Web addresses beginning "http://" or "https://".
 template <class Ranges>
-void find_www(const char* bytes, int32_t length, Ranges& ranges);
+void find_www(const char* bytes, file_offset length, Ranges& ranges);
 // Four dot-joined decimal parts, each at most 255, the first at least 1.
 template <class Ranges>
-void find_ip(const char* bytes, int32_t length, Ranges& ranges);
+void find_ip(const char* bytes, file_offset length, Ranges& ranges);
 
 }  // namespace scan

@@ -65,7 +65,7 @@ int64_t places_of(const analyze& record) {
 // Returns false when a stop came while the row waited for its turn: it is left as it was.
 bool search_row(scan_job::state& job, _file_& row) {
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
-    const int32_t measured = row_peek(row.length);
+    const file_offset measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
     if (measured == 0) {
         if (row.opts.file_format == 2) row.opts.file_format = 0;  // nothing in it is binary
@@ -80,11 +80,11 @@ bool search_row(scan_job::state& job, _file_& row) {
     }
     // The file is taken at the size this fstat gives. One that has changed since it was
     // measured is searched whole when it still fits, and fails otherwise: it is never cut.
-    const int64_t size = info.st_size;
+    const file_offset size = info.st_size;
     const bool changed = size != measured;
-    if (changed && (size <= 0 || size > INT32_MAX)) return skip_row(row, reason_changed), true;
+    if (changed && (size <= 0 || size > largest_file_length)) return skip_row(row, reason_changed), true;
 
-    std::shared_ptr<f_buffer> buffer = f_create_unfilled(static_cast<int32_t>(size));
+    std::shared_ptr<f_buffer> buffer = f_create_unfilled(size);
     if (!buffer || f_attach_name(buffer.get(), row.path) < 0) return skip_row(row, reason_over_budget), true;
     // A small file is read onto the heap when the budget has room for it at once; a large
     // one, or one the budget cannot take now, is mapped. Mapped pages are the file's own
@@ -102,7 +102,7 @@ bool search_row(scan_job::state& job, _file_& row) {
         }
     }
     budget_share share(job.budget, heap_bytes);
-    row_poke(row.length, static_cast<int32_t>(size));
+    row_poke(row.length, size);
 
     if (!mapped) {
         buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(size)));

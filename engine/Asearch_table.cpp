@@ -55,17 +55,17 @@ std::FILE* do_file::file_open(int i) {
     return files[i].fp;
 }
 
-bool store_length(_file_& row, int64_t size) {
-    if (size > INT32_MAX) {
+bool store_length(_file_& row, file_offset size) {
+    if (size > largest_file_length) {
         row_poke(row.reason, reason_too_large);
         return false;
     }
-    row_poke(row.length, static_cast<int32_t>(size));
+    row_poke(row.length, size);
     return true;
 }
 
 // Measures the open file once and leaves it positioned at its start.
-int32_t do_file::get_filelength(int i) {
+file_offset do_file::get_filelength(int i) {
     if (!valid_row(files, i)) return -1;
     _file_& row = files[i];
     if (row_peek(row.length) >= 0) return row.length;

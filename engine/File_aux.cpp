@@ -18,7 +18,7 @@ f_buffer::~f_buffer() {
     std::free(name);
 }
 
-std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length) {
+std::shared_ptr<f_buffer> f_create(std::FILE* fp, file_offset length) {
     std::shared_ptr<f_buffer> buffer = f_create_unfilled(length);
     if (buffer && buffer->length > 0) {
         buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(buffer->length)));
@@ -28,7 +28,7 @@ std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length) {
     return buffer;
 }
 
-std::shared_ptr<f_buffer> f_create_unfilled(int32_t length) {
+std::shared_ptr<f_buffer> f_create_unfilled(file_offset length) {
     auto buffer = std::make_shared<f_buffer>();
     buffer->length = length > 0 ? length : 0;
     buffer->name = static_cast<char*>(std::calloc(1, 1));  // empty until a path is attached
@@ -36,7 +36,7 @@ std::shared_ptr<f_buffer> f_create_unfilled(int32_t length) {
     return buffer;
 }
 
-int32_t f_attach_name(f_buffer* buffer, const std::string& path) {
+file_offset f_attach_name(f_buffer* buffer, const std::string& path) {
     if (!buffer || buffer->released) return -1;
     char* copy = static_cast<char*>(std::malloc(path.size() + 1));
     if (!copy) return -1;

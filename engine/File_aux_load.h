@@ -13,9 +13,9 @@
 
 // A buffer of `length` bytes for the file open as `fp`, not yet loaded; null when memory
 // runs out.
-std::shared_ptr<f_buffer> f_create(std::FILE* fp, int32_t length);
+std::shared_ptr<f_buffer> f_create(std::FILE* fp, file_offset length);
 // Keeps the file's path in the buffer; returns the length, or -1 when it cannot.
-int32_t f_attach_name(f_buffer* buffer, const std::string& path);
+file_offset f_attach_name(f_buffer* buffer, const std::string& path);
 // Reads the file's bytes into the buffer; returns 0, or -1 when they cannot be read.
 int32_t f_load(f_buffer* buffer);
 
@@ -26,7 +26,7 @@ int32_t f_load_descriptor(f_buffer& buffer, int fd, const struct stat& info, off
 
 // A buffer of `length` bytes with a name and no content block yet, to be read into by
 // f_load_descriptor (after allocating `data`) or mapped by f_map_descriptor.
-std::shared_ptr<f_buffer> f_create_unfilled(int32_t length);
+std::shared_ptr<f_buffer> f_create_unfilled(file_offset length);
 
 // Makes the buffer a read-only mapping of the whole file `info` describes (its length must
 // be the file's size) and records what `info` says about the file. False when the system

@@ -23,15 +23,15 @@ void customize_paths(dispose& writer, const std::string& path);
 void make_folders(dispose& writer);
 
 struct hit_range {
-    int32_t begin;
-    int32_t end;
+    file_offset begin;
+    file_offset end;
 };
 
 // The ranges of terms A, B and C sorted by begin, one per begin: when several begin at the
 // same offset, the one entered last (A before B before C, each in list order) wins. Ends are
 // cut at `length`; empty, inverted and out-of-file ranges are dropped so the walk always ends.
 // The places the user switched off are left out.
-std::vector<hit_range> sorted_hits(const _pack& pack, int32_t length);
+std::vector<hit_range> sorted_hits(const _pack& pack, file_offset length);
 
 // Where the output bytes of an entry go: the file being written, or a preview's reader.
 // Once failed() is true every further byte is dropped.
@@ -43,8 +43,8 @@ public:
     virtual bool failed() const = 0;
     // Told where the walk applies the operation: before the rule at the place that begins
     // at input offset `begin` writes, and after it, with the input offset it goes on from.
-    virtual void place_begins(int32_t /*begin*/) {}
-    virtual void place_ends(int32_t /*end*/) {}
+    virtual void place_begins(file_offset /*begin*/) {}
+    virtual void place_ends(file_offset /*end*/) {}
 };
 
 // Hands output bytes to the file in few write calls. Short pieces (texts, bytes between

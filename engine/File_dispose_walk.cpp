@@ -9,10 +9,10 @@ void put_text(byte_sink& out, const std::string& text) { out.put(text.data(), te
 
 // Applies the operation at one range whose begin is the current position; returns the
 // position the walk goes on from.
-int32_t apply_rule(const _pack& pack, const char* data, const hit_range& hit,
+file_offset apply_rule(const _pack& pack, const char* data, const hit_range& hit,
                    byte_sink& out) {
     const options& opts = pack.opts;
-    const int32_t p = hit.begin;
+    const file_offset p = hit.begin;
     switch (opts.operates) {
     case 0:  // Replace
         put_text(out, text_at_place(pack, p, opts.replace_text));
@@ -42,8 +42,8 @@ int32_t apply_rule(const _pack& pack, const char* data, const hit_range& hit,
 
 void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits, byte_sink& out) {
     const char* data = pack.buffer->data;
-    const int32_t length = pack.buffer->length;
-    int32_t p = 0;
+    const file_offset length = pack.buffer->length;
+    file_offset p = 0;
     size_t next = 0;
     while (p < length && !out.failed()) {
         // Ranges that begin inside a range already passed over are never visited.

@@ -71,11 +71,11 @@ public:
         written_ += int64_t(count);
     }
     bool failed() const override { return false; }
-    void place_begins(int32_t begin) override {
+    void place_begins(file_offset begin) override {
         changes.spans.push_back({begin, begin, written_, written_});
         in_place_ = true;
     }
-    void place_ends(int32_t end) override {
+    void place_ends(file_offset end) override {
         changes.spans.back().old_end = end;
         changes.spans.back().new_end = written_;
         in_place_ = false;

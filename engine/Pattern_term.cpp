@@ -91,7 +91,7 @@ public:
     pcre2_term(const pcre2_term&) = delete;
     pcre2_term& operator=(const pcre2_term&) = delete;
 
-    void each_match(const char* bytes, int32_t length,
+    void each_match(const char* bytes, file_offset length,
                     const std::function<void(const std::vector<byte_span>&)>& found) const override {
         if (length <= 0) return;
         // A UTF-16 window starts on a whole code unit (the caller sees to it): unit u is
@@ -105,7 +105,7 @@ public:
             for (size_t u = 0; u < count; ++u) subject[u] = unit_at(bytes + 2 * u, form_);
             units = subject.data();
         }
-        constexpr int32_t unit_bytes = sizeof(typename W::unit);
+        constexpr file_offset unit_bytes = sizeof(typename W::unit);
 
         typename W::match_data* data = W::data_create(code_, nullptr);
         if (!data) throw std::bad_alloc();
@@ -131,8 +131,8 @@ public:
             groups.assign(pairs, byte_span{-1, -1});
             for (uint32_t g = 0; g < pairs; ++g) {
                 if (ovector[2 * g] == PCRE2_UNSET) continue;
-                groups[g] = {static_cast<int32_t>(ovector[2 * g]) * unit_bytes,
-                             static_cast<int32_t>(ovector[2 * g + 1]) * unit_bytes};
+                groups[g] = {static_cast<file_offset>(ovector[2 * g]) * unit_bytes,
+                             static_cast<file_offset>(ovector[2 * g + 1]) * unit_bytes};
             }
             start = ovector[1];
             try {

@@ -10,6 +10,7 @@
 
 #include "Pattern_check.h"
 #include "Utf16_text.h"
+#include "file_offset.h"
 
 // Thrown when a term cannot be matched: its pattern does not compile, or matching ran
 // into one of PCRE2's limits. `reason` is the row's skip_reason.
@@ -29,8 +30,8 @@ struct term_request {
 // Bytes of the matched window: begin inclusive, end exclusive; both -1 for a group that
 // took no part in the match.
 struct byte_span {
-    int32_t begin;
-    int32_t end;
+    file_offset begin;
+    file_offset end;
 };
 
 class compiled_term {
@@ -39,7 +40,7 @@ public:
     // Calls `found` for every match in the window's bytes, left to right and without
     // overlap; groups[0] is the match, groups[k] capture group k. An empty match is not
     // reported and the search goes on one character later.
-    virtual void each_match(const char* bytes, int32_t length,
+    virtual void each_match(const char* bytes, file_offset length,
                             const std::function<void(const std::vector<byte_span>& groups)>& found) const = 0;
     // The number of the group called `name`; -1 when there is none (or several).
     virtual int group_number(const std::string& name) const = 0;

@@ -64,9 +64,9 @@ std::string replacement_template::expand(const char* bytes, const std::vector<by
     return text;
 }
 
-const std::string& text_at_place(const _pack& pack, int32_t begin, const std::string& typed) {
+const std::string& text_at_place(const _pack& pack, file_offset begin, const std::string& typed) {
     const auto& texts = pack.place_texts;
     const auto at = std::lower_bound(texts.begin(), texts.end(), begin,
-                                     [](const auto& place, int32_t b) { return place.first < b; });
+                                     [](const auto& place, file_offset b) { return place.first < b; });
     return at != texts.end() && at->first == begin ? at->second : typed;
 }

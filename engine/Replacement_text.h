@@ -33,4 +33,4 @@ private:
 
 // The bytes the writer puts at the place beginning at `begin`: the place's own text when
 // the search left one, else `typed`.
-const std::string& text_at_place(const _pack& pack, int32_t begin, const std::string& typed);
+const std::string& text_at_place(const _pack& pack, file_offset begin, const std::string& typed);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using range_scanner = void (*)(const char*, int32_t, scan::capped_list<irange>&);
+using range_scanner = void (*)(const char*, file_offset, scan::capped_list<irange>&);
 
 // The recogniser a particular term names; null for a name that is none of them.
 range_scanner scanner_named(const std::string& name) {
@@ -45,7 +45,7 @@ window_source text_windows(const terms_setting& setting, const window_source& wi
     return [&windows, mark, wide](const std::function<void(const search_window&)>& visit) {
         windows([&](const search_window& window) {
             search_window cut = window;
-            int32_t drop = std::max(mark - window.offset, 0);
+            file_offset drop = std::max<file_offset>(mark - window.offset, 0);
             if (wide && (window.offset + drop) % 2 != 0) ++drop;
             if (drop >= cut.length) return;
             cut.offset += drop;
@@ -69,7 +69,7 @@ void find_kind_in_units(range_scanner scanner, const search_window& window, text
     }
     scan::capped_list<irange> ranges;
     ranges.reset(room);
-    scanner(narrow.data(), static_cast<int32_t>(narrow.size()), ranges);
+    scanner(narrow.data(), static_cast<file_offset>(narrow.size()), ranges);
     for (const irange& r : ranges) add(window.offset + 2 * r.begin, window.offset + 2 * r.end);
 }
 
@@ -77,7 +77,7 @@ term_places find_kind(const terms_setting& setting, range_scanner scanner,
                       const std::string& place_text, const window_source& windows, size_t room) {
     term_places places;
     places.room = room;
-    const auto add = [&](int32_t begin, int32_t end) {
+    const auto add = [&](file_offset begin, file_offset end) {
         places.add(begin, end, setting.place_texts, place_text);
     };
     scan::capped_list<irange> ranges;
@@ -98,11 +98,11 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
     term_places places;
     places.room = room;
     const auto pattern_length = static_cast<int32_t>(text.size());
-    scan::capped_list<int32_t> starts;
+    scan::capped_list<file_offset> starts;
     windows([&](const search_window& window) {
         starts.reset(places.room_left());
         scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
-        for (int32_t s : starts)
+        for (file_offset s : starts)
             places.add(window.offset + s, window.offset + s + pattern_length, setting.place_texts,
                        place_text);
     });

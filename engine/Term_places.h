@@ -13,13 +13,13 @@
 // The places of one term: file offsets, begin inclusive, end exclusive, in file order;
 // and, only when the setting asks for them, the bytes to write at each place.
 struct term_places {
-    std::vector<std::pair<int32_t, int32_t>> hits;
+    std::vector<std::pair<file_offset, file_offset>> hits;
     std::vector<std::string> texts;  // empty, or one per hit
     size_t room = 0;                 // how many hits the file's budget leaves for this term
 
     size_t room_left() const { return hits.size() < room ? room - hits.size() : 0; }
     // Throws scan::too_many_places when the term has no room left.
-    void add(int32_t begin, int32_t end, bool with_text, std::string text) {
+    void add(file_offset begin, file_offset end, bool with_text, std::string text) {
         if (room_left() == 0) throw scan::too_many_places{};
         hits.emplace_back(begin, end);
         if (with_text) texts.push_back(std::move(text));

@@ -34,7 +34,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
     job.results.insert_or_assign(record.row.path, std::move(pack));
 }
 
-window_source single_window(const f_buffer& buffer, int32_t offset, int32_t length) {
+window_source single_window(const f_buffer& buffer, file_offset offset, file_offset length) {
     return [&buffer, offset, length](const std::function<void(const search_window&)>& visit) {
         visit({offset, buffer.data + offset, length});
     };
@@ -86,9 +86,9 @@ int32_t fail_search(analyze& record, std::shared_ptr<f_buffer>& buffer, int32_t 
 // are clamped to the file, and a block with no bytes left matches nothing.
 int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (!load_row(record, buffer)) return -1;
-    const int32_t length = buffer->length;
-    const int32_t start = std::clamp(record.row.opts.block_start, 0, length);
-    const int32_t finish = record.row.opts.block_finish <= 0
+    const file_offset length = buffer->length;
+    const file_offset start = std::clamp<file_offset>(record.row.opts.block_start, 0, length);
+    const file_offset finish = record.row.opts.block_finish <= 0
                                ? length
                                : std::min(record.row.opts.block_finish, length);
     if (finish <= start) return fail_search(record, buffer, reason_no_match);

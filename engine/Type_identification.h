@@ -20,33 +20,33 @@ struct analyze {
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;
-    std::vector<std::pair<int32_t, int32_t>> taken;
-    std::vector<std::pair<int32_t, int32_t>> found[3];
+    std::vector<std::pair<file_offset, file_offset>> taken;
+    std::vector<std::pair<file_offset, file_offset>> found[3];
     file_text_form text;  // the loaded file's form (byte-order mark)
-    std::vector<std::pair<int32_t, std::string>> place_texts;  // becomes _pack::place_texts
+    std::vector<std::pair<file_offset, std::string>> place_texts;  // becomes _pack::place_texts
 };
 
 // Splits bytes into lines for the Each Line mode.
 struct make_lines {
     struct str {
         char* chars = nullptr;
-        int32_t len = 0;
+        file_offset len = 0;
     };
 
     uint8_t line_code = 1;  // 0 CR LF, 1 LF, 2 CR, 3 detect, 4 no line ending
     std::vector<str> lines;
     // One copy of the bytes of each split call; the lines point into them.
     std::vector<std::unique_ptr<char[]>> copies;
-    int32_t win_begin = 0;
-    int32_t win_end = 0;
+    file_offset win_begin = 0;
+    file_offset win_end = 0;
 
     make_lines() = default;
     make_lines(const make_lines&) = delete;
     make_lines& operator=(const make_lines&) = delete;
     ~make_lines();
 
-    static uint8_t detect_line_code(const char* bytes, int32_t count);
-    void split(const char* bytes, int32_t count, uint8_t code);
+    static uint8_t detect_line_code(const char* bytes, file_offset count);
+    void split(const char* bytes, file_offset count, uint8_t code);
 };
 
 int32_t search_file(analyze& record);

@@ -11,14 +11,14 @@
 
 namespace {
 
-using hit = std::pair<int32_t, int32_t>;
+using hit = std::pair<file_offset, file_offset>;
 
 // The bytes covered by kept ordinary hits, as sorted disjoint half-open intervals.
 class covered_bytes {
 public:
-    bool contains(int32_t position) const {
+    bool contains(file_offset position) const {
         auto after = std::upper_bound(spans_.begin(), spans_.end(), position,
-                                      [](int32_t p, const hit& span) { return p < span.first; });
+                                      [](file_offset p, const hit& span) { return p < span.first; });
         return after != spans_.begin() && position < std::prev(after)->second;
     }
 
@@ -80,7 +80,7 @@ void drop_collisions(term_places& places, const covered_bytes& covered) {
 
 // Sorts the texts by begin and keeps one per begin, the one entered last, as the writer
 // keeps one range per begin.
-void keep_last_text_per_begin(std::vector<std::pair<int32_t, std::string>>& texts) {
+void keep_last_text_per_begin(std::vector<std::pair<file_offset, std::string>>& texts) {
     std::stable_sort(texts.begin(), texts.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
     size_t kept = 0;

@@ -11,9 +11,9 @@
 // A run of the file's bytes to search: `bytes` is where they sit in memory (the file
 // buffer or a line copy), `offset` is where the first one sits in the file.
 struct search_window {
-    int32_t offset = 0;
+    file_offset offset = 0;
     const char* bytes = nullptr;
-    int32_t length = 0;
+    file_offset length = 0;
 };
 
 // Hands every window of a search to `visit`, in file order.

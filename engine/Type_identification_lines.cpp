@@ -21,40 +21,39 @@ uint8_t code_for_line_format(int32_t line_format) {
 
 // The bytes of the file that are split into lines, as [first, end).
 struct split_span {
-    int32_t first = 0;
-    int32_t end = 0;
+    file_offset first = 0;
+    file_offset end = 0;
 };
 
 // More leaves out the first skip_bytes bytes of the file, Less keeps only the first
 // skip_bytes; Nothing splits from skip_bytes (normally 0). Other values split nothing.
-split_span span_to_split(const options& opts, int32_t length) {
-    const int32_t k = opts.skip_bytes;
+split_span span_to_split(const options& opts, file_offset length) {
+    const file_offset k = opts.skip_bytes;
     switch (opts.skip_if) {
-    case 1: return {std::clamp(k, 0, length), length};
+    case 1: return {std::clamp<file_offset>(k, 0, length), length};
     case 2: return {0, k <= 0 ? length : std::min(k, length)};
     default:
-        if (opts.skip_if <= 0) return {std::clamp(k, 0, length), length};
+        if (opts.skip_if <= 0) return {std::clamp<file_offset>(k, 0, length), length};
         return {};
     }
 }
 
 // The window of one line: from win_begin to win_end, where an end of 0 (or an unset,
 // negative one) means the end of the line; both are clamped to the line.
-search_window line_window(const make_lines& splitter, const make_lines::str& line, int64_t line_offset) {
-    const int32_t begin = std::clamp(splitter.win_begin, 0, line.len);
-    const int32_t end = splitter.win_end <= 0 ? line.len : std::min(splitter.win_end, line.len);
-    const auto offset = static_cast<int32_t>(line_offset + begin);
-    return {offset, line.chars + begin, std::max(end - begin, 0)};
+search_window line_window(const make_lines& splitter, const make_lines::str& line, file_offset line_offset) {
+    const file_offset begin = std::clamp<file_offset>(splitter.win_begin, 0, line.len);
+    const file_offset end = splitter.win_end <= 0 ? line.len : std::min(splitter.win_end, line.len);
+    return {line_offset + begin, line.chars + begin, std::max<file_offset>(end - begin, 0)};
 }
 
 }  // namespace
 
 make_lines::~make_lines() = default;
 
-uint8_t make_lines::detect_line_code(const char* bytes, int32_t count) {
+uint8_t make_lines::detect_line_code(const char* bytes, file_offset count) {
     if (!bytes || count <= 0) return code_none;
     const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(count)));
-    const int32_t cr_limit = lf ? static_cast<int32_t>(lf - bytes) : count;
+    const file_offset cr_limit = lf ? lf - bytes : count;
     const auto* cr = static_cast<const char*>(std::memchr(bytes, '\r', static_cast<size_t>(cr_limit)));
     if (cr) return (cr + 1 < bytes + count && cr[1] == '\n') ? code_crlf : code_cr;
     return lf ? code_lf : code_none;
@@ -62,7 +61,7 @@ uint8_t make_lines::detect_line_code(const char* bytes, int32_t count) {
 
 // Every line ending ends a line, so an empty line is a line of length 0, and the byte
 // right after an ending may begin the next ending.
-void make_lines::split(const char* bytes, int32_t count, uint8_t code) {
+void make_lines::split(const char* bytes, file_offset count, uint8_t code) {
     if (code == code_detect) code = detect_line_code(bytes, count);
     line_code = code;
     if (!bytes || count <= 0) return;
@@ -77,12 +76,12 @@ void make_lines::split(const char* bytes, int32_t count, uint8_t code) {
 
     const char wanted = code == code_lf ? '\n' : '\r';
     const int32_t ending_length = code == code_crlf ? 2 : 1;
-    int32_t line_start = 0;
-    int32_t p = 0;
+    file_offset line_start = 0;
+    file_offset p = 0;
     while (p < count) {
         const auto* at = static_cast<const char*>(std::memchr(copy + p, wanted, static_cast<size_t>(count - p)));
         if (!at) break;
-        p = static_cast<int32_t>(at - copy);
+        p = at - copy;
         if (code == code_crlf && (p + 1 >= count || copy[p + 1] != '\n')) {
             ++p;  // a CR alone does not end a Windows line
             continue;
@@ -106,7 +105,7 @@ int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     splitter.win_end = opts.end_position;
 
     auto windows = [&](const std::function<void(const search_window&)>& visit) {
-        int64_t line_offset = span.first;
+        file_offset line_offset = span.first;
         int64_t since_pump = 0;
         for (const make_lines::str& line : splitter.lines) {
             visit(line_window(splitter, line, line_offset));

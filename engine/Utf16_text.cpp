@@ -34,8 +34,8 @@ int utf8_sequence(std::string_view text, size_t at, char32_t& code_point) {
 
 }  // namespace
 
-file_text_form text_form_of(const char* data, int32_t length) {
-    const auto at = [&](int32_t k) { return static_cast<unsigned char>(data[k]); };
+file_text_form text_form_of(const char* data, file_offset length) {
+    const auto at = [&](file_offset k) { return static_cast<unsigned char>(data[k]); };
     if (length >= 2 && length % 2 == 0) {
         if (at(0) == 0xFF && at(1) == 0xFE) return {text_form::utf16_le, 2};
         if (at(0) == 0xFE && at(1) == 0xFF) return {text_form::utf16_be, 2};

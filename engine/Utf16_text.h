@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "file_offset.h"
+
 enum class text_form : int8_t {
     bytes,     // searched and written byte for byte
     utf16_le,  // two bytes per code unit, low byte first
@@ -19,7 +21,7 @@ struct file_text_form {
 
 // The form of a file's content. A UTF-16 mark counts only when the length is even (a
 // UTF-16 file is whole code units); a UTF-8 mark is reported with the bytes form.
-file_text_form text_form_of(const char* data, int32_t length);
+file_text_form text_form_of(const char* data, file_offset length);
 
 bool is_utf16(text_form form);
 

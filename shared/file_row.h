@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
+#include "file_offset.h"
 #include "options.h"
 
 // Why a row ended without a match. Kept beside `length` and `result`, whose meaning it
@@ -14,7 +16,7 @@ enum skip_reason : int32_t {
     reason_none = 0,
     reason_cannot_open,   // missing, unreadable, or not a regular file
     reason_empty,
-    reason_too_large,     // 2 GiB or more: does not fit the 32-bit length
+    reason_too_large,     // longer than the address space can hold (largest_file_length)
     reason_over_budget,   // would push the search past its memory budget
     reason_no_match,
     reason_changed,          // not the file that was measured any more (read back as it was)
@@ -49,7 +51,7 @@ struct _file_ {
     std::string path;         // the file's full path
     int32_t index = 0;        // the row's sequence number
     std::FILE* fp = nullptr;  // open while the engine works on the row
-    int32_t length = -1;      // bytes; -1 = not measured or not openable
+    file_offset length = -1;  // bytes; -1 = not measured or not openable
     int32_t result = -1;      // 1 matched, -1 not searched, skipped or failed
     options opts;
     int32_t reason = reason_none;  // see skip_reason
@@ -60,12 +62,15 @@ struct _file_ {
 };
 
 // The engine writes `length`, `result` and `reason` of a row while a host thread may poll
-// them; both sides go through these so every access is a single atomic 32-bit operation.
-inline int32_t row_peek(const int32_t& field) {
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(field)).load(std::memory_order_relaxed);
+// them; both sides go through these so every access is a single atomic operation.
+template <class Field>
+Field row_peek(const Field& field) {
+    static_assert(std::atomic_ref<Field>::is_always_lock_free);
+    return std::atomic_ref<Field>(const_cast<Field&>(field)).load(std::memory_order_relaxed);
 }
-inline void row_poke(int32_t& field, int32_t value) {
-    std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+template <class Field>
+void row_poke(Field& field, std::type_identity_t<Field> value) {
+    std::atomic_ref<Field>(field).store(value, std::memory_order_relaxed);
 }
 
 // The text a host shows for why a row ended without a match ("" when it matched).

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "file_offset.h"
+
 // One term slot. For ordinary terms `text` holds the exact bytes to find; for particular
 // terms it names a kind of text by its display text (text_kinds, option_choices.h); for
 // pattern terms it is a regular expression.
@@ -19,12 +21,12 @@ struct options {
     int8_t text_type = 0;          // 0 Ordinary, 1 Particular, 2 Pattern (regular expressions)
     _string terms[3];              // A, B, C
     int8_t position = 0;           // 0 Entire, 1 Line, 2 Block
-    int32_t begin_position = -1;   // Line: window begin within each line
-    int32_t end_position = -1;     // Line: window end; 0 = end of the line
+    file_offset begin_position = -1;   // Line: window begin within each line
+    file_offset end_position = -1;     // Line: window end; 0 = end of the line
     int32_t skip_if = 0;           // Line: 0 Nothing, 1 More, 2 Less
-    int32_t skip_bytes = 0;
-    int32_t block_start = -1;      // Block: first byte
-    int32_t block_finish = -1;     // Block: one past the last byte; 0 = end of the file
+    file_offset skip_bytes = 0;
+    file_offset block_start = -1;      // Block: first byte
+    file_offset block_finish = -1;     // Block: one past the last byte; 0 = end of the file
     int8_t operates = 0;           // 0 Replace, 1 Insert, 2 Delete
     std::string replace_text;
     std::string insert_text;

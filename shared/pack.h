@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_offset.h"
 #include "options.h"
 #include "scanlib_export.h"
 
@@ -18,7 +19,7 @@ class file_mapping;
 // once by f_destroy, after which the record stays valid (released set, no data).
 struct SCANLIB_API f_buffer {
     std::FILE* fp = nullptr;  // the handle it was loaded from; owned by the file-table row
-    int32_t length = 0;
+    file_offset length = 0;
     char* data = nullptr;
     char* name = nullptr;     // the file's path
     // Set when `data` points into a read-only mapping of the file rather than a heap block.
@@ -46,15 +47,15 @@ struct SCANLIB_API f_buffer {
 struct _pack {
     std::shared_ptr<f_buffer> buffer;
     options opts;
-    std::vector<int32_t> begins[3];
-    std::vector<int32_t> ends[3];
+    std::vector<file_offset> begins[3];
+    std::vector<file_offset> ends[3];
     // The bytes to write at a place when they are not the operation's text as typed: a
     // pattern's group references filled in, or the text in a UTF-16 file's encoding.
     // (begin, bytes) pairs sorted by begin, one per begin; empty for most entries.
-    std::vector<std::pair<int32_t, std::string>> place_texts;
+    std::vector<std::pair<file_offset, std::string>> place_texts;
     // The begins of the places the user switched off, sorted: finishing leaves them as
     // they are. Empty (every place on) unless the user chose.
-    std::vector<int32_t> switched_off;
+    std::vector<file_offset> switched_off;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

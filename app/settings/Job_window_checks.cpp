@@ -56,16 +56,17 @@ bool fill_in(QLineEdit* edit, const QString& text) {
     return true;
 }
 
-// The number the text's leading digits spell, 0 when there are none; a number too large
-// for 32 bits gives the largest one.
-int32_t leading_number(const QString& text) {
-    constexpr int64_t largest = std::numeric_limits<int32_t>::max();
-    int64_t number = 0;
+// The position the text's leading digits spell, 0 when there are none; a number too
+// large for a file offset gives the largest one.
+file_offset leading_number(const QString& text) {
+    constexpr file_offset largest = std::numeric_limits<file_offset>::max();
+    file_offset number = 0;
     for (QChar c : text) {
         if (c < '0' || c > '9') break;
-        number = std::min(largest, number * 10 + (c.unicode() - '0'));
+        const int digit = c.unicode() - '0';
+        number = number > (largest - digit) / 10 ? largest : number * 10 + digit;
     }
-    return static_cast<int32_t>(number);
+    return number;
 }
 
 // The first input error of the terms, or an empty text.
@@ -97,7 +98,7 @@ QString operates_error(TJobWindow& w) {
 // "to the end": nothing could ever be found in it.
 bool impossible_range(const QLineEdit* start, const QLineEdit* end, const QString& to_the_end) {
     if (!start->isEnabled() || end->text() == to_the_end) return false;
-    const int32_t last = leading_number(end->text());
+    const file_offset last = leading_number(end->text());
     return last != 0 && leading_number(start->text()) > last;
 }
 

@@ -174,7 +174,7 @@ void load_terms(const TermControls& chain, const _string (&terms)[3]) {
     }
 }
 
-QString decimal(int32_t number) { return QString::number(number); }
+QString decimal(file_offset number) { return QString::number(number); }
 
 }  // namespace
 

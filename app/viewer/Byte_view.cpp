@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -23,7 +25,7 @@ const char hex_digits[] = "0123456789ABCDEF";
 
 QString glyph_text(char32_t glyph) { return QString::fromUcs4(&glyph, 1); }
 
-bool overlaps(const byte_range& range, int32_t begin, int32_t end) {
+bool overlaps(const byte_range& range, file_offset begin, file_offset end) {
     return range.begin < end && begin < range.end;
 }
 
@@ -31,6 +33,12 @@ bool overlaps(const byte_range& range, int32_t begin, int32_t end) {
 
 Byte_view::Byte_view(QWidget* parent) : QAbstractScrollArea(parent) {
     PrepareRowView(*this);
+    // The scroll bar moved by the user: its step becomes the first row on view.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (file_offset(value) == top_row_ / rows_per_step_) return;  // set by SyncScrollBar
+        top_row_ = std::min(file_offset(value) * rows_per_step_, LastTopRow());
+        viewport()->update();
+    });
 }
 
 void Byte_view::Clear() {
@@ -41,13 +49,13 @@ void Byte_view::Clear() {
     marks_ = Found_marks();
     caret_ = -1;
     current_ = {-1, -1};
+    top_row_ = 0;
     UpdateScrollRange();
-    verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
 }
 
-void Byte_view::ShowHex(const char* data, int32_t length) {
+void Byte_view::ShowHex(const char* data, file_offset length) {
     data_ = data;
     length_ = length;
     hex_ = true;
@@ -93,12 +101,12 @@ int Byte_view::WrapColumns() const {
     return std::max(16, int(usable / CharWidth()) - 1);
 }
 
-int32_t Byte_view::RowCount() const {
-    if (hex_) return int32_t((int64_t(length_) + hex_bytes_per_row - 1) / hex_bytes_per_row);
+file_offset Byte_view::RowCount() const {
+    if (hex_) return (length_ + hex_bytes_per_row - 1) / hex_bytes_per_row;
     return text_rows_.RowCount();
 }
 
-void Byte_view::RowBytes(int32_t row, int32_t& begin, int32_t& end) const {
+void Byte_view::RowBytes(file_offset row, file_offset& begin, file_offset& end) const {
     if (hex_) {
         begin = row * hex_bytes_per_row;
         end = std::min(begin + hex_bytes_per_row, length_);
@@ -108,26 +116,26 @@ void Byte_view::RowBytes(int32_t row, int32_t& begin, int32_t& end) const {
     }
 }
 
-int32_t Byte_view::RowOfOffset(int32_t offset) const {
+file_offset Byte_view::RowOfOffset(file_offset offset) const {
     return hex_ ? offset / hex_bytes_per_row : text_rows_.RowOf(offset);
 }
 
-int32_t Byte_view::RowStart(int32_t row) const {
-    int32_t begin = 0, end = 0;
+file_offset Byte_view::RowStart(file_offset row) const {
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     return begin;
 }
 
-bool Byte_view::RowWraps(int32_t row) const { return !hex_ && text_rows_.Wraps(row); }
+bool Byte_view::RowWraps(file_offset row) const { return !hex_ && text_rows_.Wraps(row); }
 
-QString Byte_view::RowText(int32_t row) const {
+QString Byte_view::RowText(file_offset row) const {
     if (row < 0 || row >= RowCount()) return {};
-    int32_t begin = 0, end = 0;
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     QString text;
     if (hex_) {
         text.reserve((end - begin) * hex_chars_per_byte);
-        for (int32_t k = begin; k < end; ++k) {
+        for (file_offset k = begin; k < end; ++k) {
             const auto byte = static_cast<unsigned char>(data_[k]);
             text += QLatin1Char(hex_digits[byte >> 4]);
             text += QLatin1Char(hex_digits[byte & 0x0F]);
@@ -140,27 +148,27 @@ QString Byte_view::RowText(int32_t row) const {
     return text;
 }
 
-QString Byte_view::HexOffsetText(int32_t row) const {
+QString Byte_view::HexOffsetText(file_offset row) const {
     if (!hex_ || row < 0 || row >= RowCount()) return {};
     return QStringLiteral("%1").arg(uint32_t(row) * hex_bytes_per_row, 8, 16, QLatin1Char('0'))
         .toUpper();
 }
 
-QString Byte_view::HexCharText(int32_t row) const {
+QString Byte_view::HexCharText(file_offset row) const {
     if (!hex_ || row < 0 || row >= RowCount()) return {};
-    int32_t begin = 0, end = 0;
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     QString text;
-    for (int32_t k = begin; k < end; ++k) {
+    for (file_offset k = begin; k < end; ++k) {
         const auto byte = static_cast<unsigned char>(data_[k]);
         text += byte >= 0x20 && byte < 0x7F ? QLatin1Char(char(byte)) : QLatin1Char('.');
     }
     return text;
 }
 
-void Byte_view::MarkedCells(int32_t row, std::vector<text_cell>& cells, std::vector<bool>& marked,
+void Byte_view::MarkedCells(file_offset row, std::vector<text_cell>& cells, std::vector<bool>& marked,
                             std::vector<bool>& off) const {
-    int32_t begin = 0, end = 0;
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     DecodeRow(data_, begin, end, cells);
     parts_.clear();
@@ -178,10 +186,10 @@ void Byte_view::MarkedCells(int32_t row, std::vector<text_cell>& cells, std::vec
 
 // The marked bytes of a hexadecimal row as column spans, each byte `step` columns apart
 // and `width` columns wide.
-std::vector<column_span> Byte_view::ByteSpans(int32_t row, int width, int step) const {
+std::vector<column_span> Byte_view::ByteSpans(file_offset row, int width, int step) const {
     std::vector<column_span> spans;
     if (!hex_ || row < 0 || row >= RowCount()) return spans;
-    int32_t begin = 0, end = 0;
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     parts_.clear();
     parts_off_.clear();
@@ -192,7 +200,7 @@ std::vector<column_span> Byte_view::ByteSpans(int32_t row, int width, int step) 
     return spans;
 }
 
-std::vector<column_span> Byte_view::MarkedColumns(int32_t row) const {
+std::vector<column_span> Byte_view::MarkedColumns(file_offset row) const {
     if (hex_) return ByteSpans(row, 2, hex_chars_per_byte);
     std::vector<column_span> spans;
     if (row < 0 || row >= RowCount()) return spans;
@@ -206,13 +214,32 @@ std::vector<column_span> Byte_view::MarkedColumns(int32_t row) const {
     return spans;
 }
 
-std::vector<column_span> Byte_view::MarkedCharColumns(int32_t row) const {
+std::vector<column_span> Byte_view::MarkedCharColumns(file_offset row) const {
     return ByteSpans(row, 1, 1);
 }
 
 int Byte_view::VisibleRows() const { return std::max(1, viewport()->height() / LineHeight()); }
 
-int32_t Byte_view::FirstVisibleRow() const { return verticalScrollBar()->value(); }
+file_offset Byte_view::LastTopRow() const { return std::max<file_offset>(0, RowCount() - VisibleRows()); }
+
+void Byte_view::ScrollToRow(file_offset row) {
+    top_row_ = std::clamp<file_offset>(row, 0, LastTopRow());
+    SyncScrollBar();
+    viewport()->update();
+}
+
+void Byte_view::SyncScrollBar() {
+    constexpr file_offset bar_steps = file_offset{1} << 30;
+    const file_offset last = LastTopRow();
+    rows_per_step_ = std::max<file_offset>(1, (last + bar_steps - 1) / bar_steps);
+    top_row_ = std::min(top_row_, last);
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, int((last + rows_per_step_ - 1) / rows_per_step_));
+    bar->setPageStep(std::max(1, int(VisibleRows() / rows_per_step_)));
+    bar->setSingleStep(1);
+    bar->setValue(int(top_row_ / rows_per_step_));
+}
 
 // The widest row in columns: a hexadecimal row's fixed layout, or the longest text row
 // (in bytes, which is never fewer than its cells) plus the wrap mark.
@@ -222,11 +249,7 @@ int Byte_view::ContentColumns() const {
 }
 
 void Byte_view::UpdateScrollRange() {
-    QScrollBar* bar = verticalScrollBar();
-    const int visible = VisibleRows();
-    bar->setRange(0, std::max(0, RowCount() - visible));
-    bar->setPageStep(visible);
-    bar->setSingleStep(1);
+    SyncScrollBar();
 
     QScrollBar* across = horizontalScrollBar();
     const int visible_columns =
@@ -247,50 +270,68 @@ void Byte_view::resizeEvent(QResizeEvent* event) {
 }
 
 void Byte_view::keyPressEvent(QKeyEvent* event) {
-    if (!ScrollByKey(*this, event->key())) QAbstractScrollArea::keyPressEvent(event);
+    QScrollBar* across = horizontalScrollBar();
+    const file_offset page = VisibleRows();
+    switch (event->key()) {
+    case Qt::Key_Down: ScrollToRow(top_row_ + 1); break;
+    case Qt::Key_Up: ScrollToRow(top_row_ - 1); break;
+    case Qt::Key_Right: across->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_PageDown: ScrollToRow(top_row_ + page); break;
+    case Qt::Key_PageUp: ScrollToRow(top_row_ - page); break;
+    case Qt::Key_Home: ScrollToRow(0); break;
+    case Qt::Key_End: ScrollToRow(LastTopRow()); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+}
+
+// Three rows per notch, counted in rows rather than scroll bar steps.
+void Byte_view::wheelEvent(QWheelEvent* event) {
+    const int notches_eighths = event->angleDelta().y();
+    if (notches_eighths == 0) return QAbstractScrollArea::wheelEvent(event);
+    ScrollToRow(top_row_ - file_offset(notches_eighths) * 3 / 120);
+    event->accept();
 }
 
 // ---- The caret and the current place --------------------------------------------------
 
 // The byte under a point of the viewport, or -1 where there is none.
-int32_t Byte_view::OffsetAt(QPoint point) const {
-    const int32_t row = FirstVisibleRow() + point.y() / LineHeight();
+file_offset Byte_view::OffsetAt(QPoint point) const {
+    const file_offset row = FirstVisibleRow() + point.y() / LineHeight();
     if (!data_ || row < 0 || row >= RowCount()) return -1;
     const int column =
         int((point.x() - margin) / CharWidth()) + horizontalScrollBar()->value();
-    int32_t begin = 0, end = 0;
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     if (begin >= end) return -1;
     if (hex_) {
-        int byte = column >= hex_chars_column ? column - hex_chars_column
-                                              : (column - hex_offset_columns) / hex_chars_per_byte;
-        return begin + std::clamp(byte, 0, end - begin - 1);
+        const int byte = column >= hex_chars_column ? column - hex_chars_column
+                                                    : (column - hex_offset_columns) / hex_chars_per_byte;
+        return begin + std::clamp<file_offset>(byte, 0, end - begin - 1);
     }
     DecodeRow(data_, begin, end, cells_);
     return cells_[std::clamp<size_t>(std::max(column, 0), 0, cells_.size() - 1)].begin;
 }
 
 void Byte_view::mousePressEvent(QMouseEvent* event) {
-    const int32_t offset = OffsetAt(event->position().toPoint());
+    const file_offset offset = OffsetAt(event->position().toPoint());
     if (offset >= 0) SetCaret(offset);
     QAbstractScrollArea::mousePressEvent(event);
 }
 
-void Byte_view::SetCaret(int32_t offset) {
+void Byte_view::SetCaret(file_offset offset) {
     caret_ = offset;
     viewport()->update();
     emit CaretMoved(offset);
 }
 
-void Byte_view::ScrollTo(int32_t offset) { verticalScrollBar()->setValue(RowOfOffset(offset)); }
+void Byte_view::ScrollTo(file_offset offset) { ScrollToRow(RowOfOffset(offset)); }
 
 void Byte_view::ShowPlace(byte_range range, bool highlight) {
-    if (!data_ || range.begin < 0 || range.begin >= std::max(length_, 1)) return;
+    if (!data_ || range.begin < 0 || range.begin >= std::max<file_offset>(length_, 1)) return;
     if (highlight) current_ = range;
-    const int32_t row = RowOfOffset(range.begin);
-    QScrollBar* bar = verticalScrollBar();
-    if (row < bar->value() || row >= bar->value() + VisibleRows())
-        bar->setValue(row - VisibleRows() / 3);
+    const file_offset row = RowOfOffset(range.begin);
+    if (row < top_row_ || row >= top_row_ + VisibleRows()) ScrollToRow(row - VisibleRows() / 3);
     // Bring the place's column into view in a view wider than the window.
     int column = 0;
     if (hex_) {
@@ -312,10 +353,10 @@ void Byte_view::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setFont(font());
     const int line_height = LineHeight();
-    const int32_t first = FirstVisibleRow();
+    const file_offset first = FirstVisibleRow();
     // One row more than fits, so a partly visible last row is drawn too.
-    const int32_t last = std::min(RowCount(), first + VisibleRows() + 1);
-    for (int32_t row = first; row < last; ++row) {
+    const file_offset last = std::min(RowCount(), first + VisibleRows() + 1);
+    for (file_offset row = first; row < last; ++row) {
         const int y = (row - first) * line_height;
         if (hex_) PaintHexRow(painter, row, y);
         else PaintTextRow(painter, row, y);
@@ -357,9 +398,9 @@ void Byte_view::PaintWrapMark(QPainter& painter, int column, int y) const {
     painter.drawLine(tip, tip + QPointF(w * 0.25, h * 0.15));
 }
 
-void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
+void Byte_view::PaintHexRow(QPainter& painter, file_offset row, int y) const {
     const qreal baseline = y + fontMetrics().ascent();
-    int32_t begin = 0, end = 0;
+    file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
     const QColor text_colour = palette().color(QPalette::Text);
 
@@ -398,7 +439,7 @@ void Byte_view::PaintHexRow(QPainter& painter, int32_t row, int y) const {
     draw_area(HexCharText(row), hex_chars_column, 1, 1);
 }
 
-void Byte_view::PaintTextRow(QPainter& painter, int32_t row, int y) const {
+void Byte_view::PaintTextRow(QPainter& painter, file_offset row, int y) const {
     const qreal baseline = y + fontMetrics().ascent();
     std::vector<bool> marked, off;
     MarkedCells(row, cells_, marked, off);

@@ -74,7 +74,7 @@ private:
     // What the rows were built from: the entry, the kind of rows and the places off.
     const _pack* source_ = nullptr;
     bool source_hex_ = false;
-    std::vector<int32_t> source_off_;
+    std::vector<file_offset> source_off_;
     uint64_t generation_ = 0;
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> stop_;

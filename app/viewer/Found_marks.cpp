@@ -6,7 +6,7 @@ Found_marks::Found_marks(bool keep_last_per_begin) : keep_last_per_begin_(keep_l
 
 void Found_marks::Add(byte_range range) { gathered_.push_back(range); }
 
-void Found_marks::Finish(int32_t content_length) {
+void Found_marks::Finish(file_offset content_length) {
     // A stable sort keeps ranges of equal begin in gathering order, so the last of each
     // group is the one gathered last.
     std::stable_sort(gathered_.begin(), gathered_.end(),
@@ -20,12 +20,12 @@ void Found_marks::Finish(int32_t content_length) {
         }
         gathered_.swap(kept);
     }
-    recorded_ = int32_t(gathered_.size());
+    recorded_ = file_offset(gathered_.size());
 
     joined_.clear();
     off_.clear();
     for (byte_range range : gathered_) {
-        range.begin = std::max(range.begin, 0);
+        range.begin = std::max<file_offset>(range.begin, 0);
         range.end = std::min(range.end, content_length);
         if (range.begin >= range.end) continue;
         // Ranges that merely touch stay apart, so the hex view leaves the gap between
@@ -39,12 +39,12 @@ void Found_marks::Finish(int32_t content_length) {
     gathered_.shrink_to_fit();
 }
 
-void Found_marks::PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out,
+void Found_marks::PartsIn(file_offset begin, file_offset end, std::vector<byte_range>& out,
                           std::vector<bool>* off) const {
     if (begin >= end) return;
     // The first mark that ends after `begin`; marks are disjoint, so ends ascend too.
     auto it = std::upper_bound(joined_.begin(), joined_.end(), begin,
-                               [](int32_t value, const byte_range& r) { return value < r.end; });
+                               [](file_offset value, const byte_range& r) { return value < r.end; });
     for (; it != joined_.end() && it->begin < end; ++it) {
         out.push_back({std::max(it->begin, begin), std::min(it->end, end)});
         if (off) off->push_back(IsOff(size_t(it - joined_.begin())));

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "file_offset.h"
+
 struct byte_range {
-    int32_t begin = 0;  // inclusive
-    int32_t end = 0;    // exclusive
+    file_offset begin = 0;  // inclusive
+    file_offset end = 0;    // exclusive
 
     bool operator==(const byte_range&) const = default;
 };
@@ -23,16 +25,16 @@ public:
     void Add(byte_range range);
     // Applies the same-begin rule, drops what lies outside the content and joins
     // overlapping ranges. Further Add calls start a new gathering.
-    void Finish(int32_t content_length);
+    void Finish(file_offset content_length);
 
     // Ranges still marked after the same-begin rule (before joining).
-    int32_t RecordedCount() const { return recorded_; }
+    file_offset RecordedCount() const { return recorded_; }
     // The marks after Finish: sorted, disjoint, overlapping ranges joined. These are the
     // places the viewer steps through.
     const std::vector<byte_range>& Places() const { return joined_; }
     // The parts of the marks that lie in [begin, end), in order, appended to `out`; with
     // `off`, whether each part's place is switched off is appended to it.
-    void PartsIn(int32_t begin, int32_t end, std::vector<byte_range>& out,
+    void PartsIn(file_offset begin, file_offset end, std::vector<byte_range>& out,
                  std::vector<bool>* off = nullptr) const;
 
     // Which places are switched off (finishing leaves them as they are), in the order of
@@ -46,5 +48,5 @@ private:
     std::vector<byte_range> gathered_;
     std::vector<byte_range> joined_;
     std::vector<bool> off_;  // empty: every place on
-    int32_t recorded_ = 0;
+    file_offset recorded_ = 0;
 };

@@ -6,7 +6,7 @@ namespace {
 
 // Length of the valid UTF-8 sequence at p (within `available` bytes) and its code point;
 // 0 when the bytes there do not form one.
-int decode_utf8(const unsigned char* p, int32_t available, char32_t& code_point) {
+int decode_utf8(const unsigned char* p, file_offset available, char32_t& code_point) {
     const unsigned char lead = p[0];
     int length = 0;
     unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
@@ -64,10 +64,10 @@ char32_t ascii_glyph(unsigned char byte, text_cell::kind_type& kind) {
 
 }  // namespace
 
-void DecodeRow(const char* data, int32_t begin, int32_t end, std::vector<text_cell>& out) {
+void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector<text_cell>& out) {
     out.clear();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    int32_t at = begin;
+    file_offset at = begin;
     while (at < end) {
         const unsigned char byte = bytes[at];
         text_cell cell;
@@ -86,7 +86,7 @@ void DecodeRow(const char* data, int32_t begin, int32_t end, std::vector<text_ce
                 cell.end = at + length;
             } else {
                 // Not shown as a character: one placeholder per byte of the sequence.
-                const int32_t stop = at + (length > 0 ? length : 1);
+                const file_offset stop = at + (length > 0 ? length : 1);
                 for (; at < stop; ++at) {
                     out.push_back({invalid_byte_glyph, at, at + 1, text_cell::placeholder});
                 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "file_offset.h"
+
 struct text_cell {
     enum kind_type : uint8_t { plain, placeholder, line_break };
 
     char32_t glyph = U' ';  // what is drawn (a blank for a line break)
-    int32_t begin = 0;      // the bytes the cell stands for, end exclusive
-    int32_t end = 0;
+    file_offset begin = 0;      // the bytes the cell stands for, end exclusive
+    file_offset end = 0;
     kind_type kind = plain;
 };
 
@@ -23,4 +25,4 @@ inline constexpr char32_t invalid_byte_glyph = U'\uFFFD';
 char32_t FallbackGlyph(unsigned char first_byte, char32_t glyph);
 
 // Appends the cells of data[begin, end) to `out` (which is emptied first).
-void DecodeRow(const char* data, int32_t begin, int32_t end, std::vector<text_cell>& out);
+void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector<text_cell>& out);

@@ -8,39 +8,41 @@
 #include <cstdint>
 #include <vector>
 
+#include "file_offset.h"
+
 class Text_rows {
 public:
     Text_rows() = default;
-    Text_rows(const char* data, int32_t length, int32_t wrap_bytes);
+    Text_rows(const char* data, file_offset length, file_offset wrap_bytes);
 
     // Indexes up to about `budget` more bytes; true when the whole content is indexed.
-    bool BuildSome(int32_t budget);
+    bool BuildSome(file_offset budget);
     // Ends the index where it stands: the rows built so far are all the view shows.
     void StopHere();
-    int32_t IndexedBytes() const { return indexed_; }
+    file_offset IndexedBytes() const { return indexed_; }
     // Bytes in the longest row indexed so far (line break included).
-    int32_t LongestRow() const { return longest_; }
+    file_offset LongestRow() const { return longest_; }
     // True when the row ends by wrapping inside a line rather than at a line break or at
     // the end of the content.
-    bool Wraps(int32_t row) const;
+    bool Wraps(file_offset row) const;
 
-    int32_t RowCount() const { return rows_; }
-    int32_t RowStart(int32_t row) const;
+    file_offset RowCount() const { return rows_; }
+    file_offset RowStart(file_offset row) const;
     // One past the row's last byte (its line break included).
-    int32_t RowEnd(int32_t row) const { return NextRowEnd(RowStart(row)); }
+    file_offset RowEnd(file_offset row) const { return NextRowEnd(RowStart(row)); }
     // The row holding `offset`; RowCount() - 1 for an offset at or past the indexed end.
-    int32_t RowOf(int32_t offset) const;
+    file_offset RowOf(file_offset offset) const;
     // The end of the row that begins at `start`.
-    int32_t NextRowEnd(int32_t start) const;
+    file_offset NextRowEnd(file_offset start) const;
 
 private:
-    static constexpr int32_t rows_per_checkpoint = 64;
+    static constexpr file_offset rows_per_checkpoint = 64;
 
     const char* data_ = nullptr;
-    int32_t length_ = 0;
-    int32_t wrap_bytes_ = 1;
-    std::vector<int32_t> checkpoints_;  // start of rows 0, 64, 128, ...
-    int32_t rows_ = 0;
-    int32_t indexed_ = 0;  // start of the next row to index
-    int32_t longest_ = 0;
+    file_offset length_ = 0;
+    file_offset wrap_bytes_ = 1;
+    std::vector<file_offset> checkpoints_;  // start of rows 0, 64, 128, ...
+    file_offset rows_ = 0;
+    file_offset indexed_ = 0;  // start of the next row to index
+    file_offset longest_ = 0;
 };

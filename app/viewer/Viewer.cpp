@@ -19,12 +19,13 @@
 #include "Changes_view.h"
 #include "Forms.h"
 #include "Percent.h"
+#include "Places.h"
 #include "Rp.h"
 #include "Step_progress.h"
 
 namespace {
 
-constexpr int32_t text_build_chunk = 4 << 20;  // bytes indexed between progress reports
+constexpr file_offset text_build_chunk = 4 << 20;  // bytes indexed between progress reports
 constexpr int gather_chunk = 4096;             // ranges gathered between progress reports
 constexpr int rewrap_delay_ms = 200;           // a resize settles before the rows are rebuilt
 
@@ -42,7 +43,7 @@ size_t place_count(const _pack& entry) {
     return count;
 }
 
-QString offset_text(int32_t offset) {
+QString offset_text(file_offset offset) {
     return QStringLiteral("Offset %1 (0x%2)").arg(offset).arg(QString::number(offset, 16).toUpper());
 }
 
@@ -149,18 +150,14 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
 void TFileViewer::Load(const std::string& path, const _pack& entry) {
     const bool has_content = entry.buffer && !entry.buffer->released && entry.buffer->data;
     Content = has_content ? entry.buffer->data : nullptr;
-    ContentLength = has_content ? std::max(entry.buffer->length, 0) : 0;
+    ContentLength = has_content ? std::max<file_offset>(entry.buffer->length, 0) : 0;
     FilePath = QString::fromStdString(path);
     shown_entry_ = &entry;
     setWindowTitle("Viewer -- " + FilePath);
-    for (int term = 0; term < 3; ++term) {
-        const std::vector<int32_t>& begins = entry.begins[term];
-        const std::vector<int32_t>& ends = entry.ends[term];
-        const size_t count = std::min(begins.size(), ends.size());
-        TermRanges[term].clear();
-        TermRanges[term].reserve(count);
-        for (size_t k = 0; k < count; ++k) TermRanges[term].push_back({begins[k], ends[k]});
-    }
+    for (auto& ranges : TermRanges) ranges.clear();
+    for_each_place(entry, [this](const place_triple& place) {
+        TermRanges[place.term].push_back({place.begin, place.end});
+    });
     Binary = entry.opts.file_format == 1;
     const QSignalBlocker quiet(HexView);
     HexView->setChecked(Binary);
@@ -215,16 +212,17 @@ bool TFileViewer::GatherMarks(Found_marks& marks, Step_progress& progress) {
 }
 
 void TFileViewer::BuildTextView(Step_progress& progress) {
-    progress.StartPhase("Proceeding...(Text file)", ContentLength);
+    // Counted in chunks, so that a file of any length fits the dialog's int steps.
+    progress.StartPhase("Proceeding...(Text file)",
+                        int((ContentLength + text_build_chunk - 1) / text_build_chunk));
     built_wrap_columns_ = RichTextWindow->WrapColumns();
-    const int32_t row_bytes =
+    const file_offset row_bytes =
         WrapLines->isChecked() ? built_wrap_columns_ : Byte_view::unwrapped_row_bytes;
     Text_rows rows(Content, ContentLength, row_bytes);
     bool built = ContentLength == 0;
     while (!built) {
-        const int32_t before = rows.IndexedBytes();
         built = rows.BuildSome(text_build_chunk);
-        if (!progress.Advance(rows.IndexedBytes() - before) && !built) {
+        if (!progress.Advance(1) && !built) {
             rows.StopHere();  // the view shows the rows indexed so far, without marks
             break;
         }
@@ -259,8 +257,8 @@ void TFileViewer::BuildHexView(Step_progress& progress) {
 void TFileViewer::Rebuild() {
     if (!Content || building_) return;
     const byte_range place = RichTextWindow->CurrentPlace();
-    const int32_t caret = RichTextWindow->CaretOffset();
-    const int32_t top = RichTextWindow->RowStart(RichTextWindow->FirstVisibleRow());
+    const file_offset caret = RichTextWindow->CaretOffset();
+    const file_offset top = RichTextWindow->RowStart(RichTextWindow->FirstVisibleRow());
     FormShow();
     RichTextWindow->ScrollTo(top);
     if (place.begin >= 0) RichTextWindow->ShowPlace(place);
@@ -314,9 +312,9 @@ int TFileViewer::FileWithPlaces(int step) const {
 
 void TFileViewer::NextPlaceClick() {
     const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
-    const int32_t caret = RichTextWindow->CaretOffset();
+    const file_offset caret = RichTextWindow->CaretOffset();
     const auto next = std::upper_bound(places.begin(), places.end(), caret,
-                                       [](int32_t at, const byte_range& p) { return at < p.begin; });
+                                       [](file_offset at, const byte_range& p) { return at < p.begin; });
     if (next != places.end()) return RichTextWindow->ShowPlace(*next);
     const int file = FileWithPlaces(1);
     if (file < 0) return ShowStatus("No further place");
@@ -327,9 +325,9 @@ void TFileViewer::NextPlaceClick() {
 
 void TFileViewer::PreviousPlaceClick() {
     const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
-    const int32_t caret = RichTextWindow->CaretOffset();
+    const file_offset caret = RichTextWindow->CaretOffset();
     const auto after = std::lower_bound(places.begin(), places.end(), caret,
-                                        [](const byte_range& p, int32_t at) { return p.begin < at; });
+                                        [](const byte_range& p, file_offset at) { return p.begin < at; });
     if (caret >= 0 && after != places.begin()) return RichTextWindow->ShowPlace(*std::prev(after));
     const int file = FileWithPlaces(-1);
     if (file < 0) return ShowStatus("No earlier place");
@@ -341,17 +339,17 @@ void TFileViewer::PreviousPlaceClick() {
 void TFileViewer::FindClick() {
     const QByteArray needle = FindBox->text().toUtf8();
     if (needle.isEmpty() || !Content) return;
-    const int32_t from = std::clamp(RichTextWindow->CaretOffset() + 1, 0, ContentLength);
-    auto find_in = [&](int32_t begin, int32_t end) -> int32_t {
+    const file_offset from = std::clamp<file_offset>(RichTextWindow->CaretOffset() + 1, 0, ContentLength);
+    auto find_in = [&](file_offset begin, file_offset end) -> file_offset {
         if (end - begin < needle.size()) return -1;
         const void* hit = memmem(Content + begin, size_t(end - begin), needle.constData(),
                                  size_t(needle.size()));
-        return hit ? int32_t(static_cast<const char*>(hit) - Content) : -1;
+        return hit ? file_offset(static_cast<const char*>(hit) - Content) : -1;
     };
-    int32_t at = find_in(from, ContentLength);
-    if (at < 0) at = find_in(0, std::min<int32_t>(ContentLength, from + int32_t(needle.size()) - 1));
+    file_offset at = find_in(from, ContentLength);
+    if (at < 0) at = find_in(0, std::min<file_offset>(ContentLength, from + file_offset(needle.size()) - 1));
     if (at < 0) return ShowStatus("Not found: " + FindBox->text());
-    RichTextWindow->ShowPlace({at, at + int32_t(needle.size())});
+    RichTextWindow->ShowPlace({at, at + file_offset(needle.size())});
 }
 
 bool TFileViewer::eventFilter(QObject* watched, QEvent* event) {
@@ -375,11 +373,11 @@ void TFileViewer::ShowStatus(const QString& note) {
                  .arg(places.size() - marks.OffCount())
                  .arg(places.size())
                  .arg(places.size() == 1 ? "place" : "places");
-    const int32_t caret = RichTextWindow->CaretOffset();
+    const file_offset caret = RichTextWindow->CaretOffset();
     if (caret >= 0) {
         parts << offset_text(caret);
         const auto at = std::upper_bound(places.begin(), places.end(), caret,
-                                         [](int32_t offset, const byte_range& p) { return offset < p.end; });
+                                         [](file_offset offset, const byte_range& p) { return offset < p.end; });
         if (at != places.end() && at->begin <= caret)
             parts << QStringLiteral("place %1 of %2%3")
                          .arg(at - places.begin() + 1)

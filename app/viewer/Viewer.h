@@ -56,7 +56,7 @@ public:
     // What the main window puts in before showing the viewer (see Load).
     QString FilePath;
     const char* Content = nullptr;  // the result's file buffer; not owned
-    int32_t ContentLength = 0;
+    file_offset ContentLength = 0;
     std::vector<byte_range> TermRanges[3];  // found ranges of terms A, B and C
     bool Binary = false;                    // shown as hexadecimal rows
     // Set when the viewer is left by CloseIt: the caller ends its sequence of files.
@@ -115,7 +115,7 @@ private:
     std::vector<viewer_file> files_;
     const _pack* shown_entry_ = nullptr;  // the entry of the last Load
     int current_file_ = -1;
-    int32_t built_wrap_columns_ = 0;  // the row width the text view was built with
+    file_offset built_wrap_columns_ = 0;  // the row width the text view was built with
     bool building_ = false;
     QTimer* rewrap_timer_ = nullptr;
 };

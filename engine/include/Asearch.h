@@ -19,7 +19,7 @@ public:
 
     void set_do_file(const std::vector<_file_>& rows);
     std::FILE* file_open(int i);   // opens only regular files, never blocks on special ones
-    int32_t get_filelength(int i);
+    file_offset get_filelength(int i);
     void check_binary(int i);
     void f_close(int i);
     options get_option(const std::string& path) const;  // default options when no row has it
@@ -60,17 +60,17 @@ SCANLIB_API void stop_and_jmp(bool flag);
 // ---- Recognisers ----------------------------------------------------------------------
 
 struct irange {
-    int32_t begin;
-    int32_t end;
+    file_offset begin;
+    file_offset end;
 };
 
 // Substring result: element 0 is the count n, elements 1..n the start offsets.
-SCANLIB_API int32_t* b_search(const char* buffer, int32_t length, const char* pattern, int32_t pattern_length);
-SCANLIB_API irange* b_number(const char* buffer, int32_t length);
-SCANLIB_API irange* b_www(const char* buffer, int32_t length);
-SCANLIB_API irange* b_ip(const char* buffer, int32_t length);
-SCANLIB_API int32_t count_b_number(const irange* ranges);
-SCANLIB_API void free_result(int32_t* result);
+SCANLIB_API file_offset* b_search(const char* buffer, file_offset length, const char* pattern, int32_t pattern_length);
+SCANLIB_API irange* b_number(const char* buffer, file_offset length);
+SCANLIB_API irange* b_www(const char* buffer, file_offset length);
+SCANLIB_API irange* b_ip(const char* buffer, file_offset length);
+SCANLIB_API file_offset count_b_number(const irange* ranges);
+SCANLIB_API void free_result(file_offset* result);
 SCANLIB_API void free_irange(irange* ranges);
 
 // ---- Search step ----------------------------------------------------------------------

@@ -23,7 +23,7 @@ struct SCANLIB_API dispose {
     std::string out_folder;
     // Left empty by apply, which walks the ranges as one sorted list instead of looking
     // every position up here.
-    std::unordered_map<int32_t, int32_t> hit_map;
+    std::unordered_map<file_offset, file_offset> hit_map;
     std::string base_folder;
     std::string base_name, extension;
     std::string rel_folder;

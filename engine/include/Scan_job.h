@@ -28,7 +28,7 @@ struct row_event {
     step what = step::prepared;
     int32_t row = -1;      // the row's position in the table; -1 for a finished entry
     std::string path;
-    int32_t length = -1;   // prepared: the measured length
+    file_offset length = -1;  // prepared: the measured length
     int32_t result = -1;   // searched: 1 matched, -1 not
     std::string failure;   // searched: why it did not match ("" when it matched)
     finish_outcome outcome;  // finished

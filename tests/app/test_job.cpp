@@ -388,8 +388,8 @@ void TestJob::patternTermFromTheDialog() {
     QCOMPARE(Status(input), QString("OK"));
     // The viewer marks the entry's ranges, whatever kind of term found them.
     const _pack& pack = ReplacerForm->SearchResults.at(input);
-    QCOMPARE(pack.begins[0], (std::vector<int32_t>{0, 12, 22}));
-    QCOMPARE(pack.ends[0], (std::vector<int32_t>{8, 18, 29}));
+    QCOMPARE(pack.begins[0], (std::vector<file_offset>{0, 12, 22}));
+    QCOMPARE(pack.ends[0], (std::vector<file_offset>{8, 18, 29}));
 
     QTemporaryDir out;
     Finish(out.path());

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 #include "test_job_window_fixture.h"
 
@@ -210,24 +211,28 @@ private slots:
         QCOMPARE(JobWindow->BlockFinish->text(), QString("End of File"));
         const options& block = JobWindow->FileSettings[global_settings_key];
         QCOMPARE(block.position, int8_t(2));
-        QCOMPARE(block.block_start, 0);
-        QCOMPARE(block.block_finish, 0);
+        QCOMPARE(block.block_start, file_offset{0});
+        QCOMPARE(block.block_finish, file_offset{0});
     }
 
     void numbers_are_read_from_leading_digits_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("stored");
-        QTest::newRow("letters only") << "abc" << 0;
-        QTest::newRow("digits then letters") << "12ab" << 12;
-        QTest::newRow("minus") << "-5" << 0;
-        QTest::newRow("largest") << "2147483647" << 2147483647;
-        QTest::newRow("too large") << "2147483648" << 2147483647;
-        QTest::newRow("far too large") << "99999999999999999999999" << 2147483647;
+        QTest::addColumn<file_offset>("stored");
+        constexpr file_offset largest = std::numeric_limits<file_offset>::max();
+        QTest::newRow("letters only") << "abc" << file_offset{0};
+        QTest::newRow("digits then letters") << "12ab" << file_offset{12};
+        QTest::newRow("minus") << "-5" << file_offset{0};
+        QTest::newRow("largest 32-bit") << "2147483647" << file_offset{2147483647};
+        QTest::newRow("above 32 bits") << "2147483648" << file_offset{2147483648};
+        QTest::newRow("5 GiB") << "5368709120" << file_offset{5368709120};
+        QTest::newRow("largest offset") << "9223372036854775807" << largest;
+        QTest::newRow("one past the largest") << "9223372036854775808" << largest;
+        QTest::newRow("far too large") << "99999999999999999999999" << largest;
     }
 
     void numbers_are_read_from_leading_digits() {
         QFETCH(QString, text);
-        QFETCH(int, stored);
+        QFETCH(file_offset, stored);
         DialogWorld world;
         show_with_valid_input(*JobWindow);
         JobWindow->RadioBlock->setChecked(true);
@@ -239,7 +244,7 @@ private slots:
         QCOMPARE(JobWindow->FileSettings[global_settings_key].block_finish, stored);
     }
 
-    void digits_only_numbers_too_large_store_the_largest() {
+    void line_positions_above_32_bits_are_kept() {
         DialogWorld world;
         show_with_valid_input(*JobWindow);
         JobWindow->RadioLine->setChecked(true);
@@ -249,9 +254,9 @@ private slots:
         JobWindow->SkipBytes->setText("2147483648");
         JobWindow->RunClick();
         const options& stored = JobWindow->FileSettings[global_settings_key];
-        QCOMPARE(stored.begin_position, 2147483647);
-        QCOMPARE(stored.end_position, 2147483647);
-        QCOMPARE(stored.skip_bytes, 2147483647);
+        QCOMPARE(stored.begin_position, file_offset{4294967296});
+        QCOMPARE(stored.end_position, file_offset{99999999999});
+        QCOMPARE(stored.skip_bytes, file_offset{2147483648});
         QCOMPARE(stored.skip_if, 1);
     }
 

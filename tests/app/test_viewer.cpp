@@ -34,14 +34,14 @@ using Spans = std::vector<column_span>;
 _pack make_pack(const std::string& content, bool binary) {
     _pack entry;
     entry.buffer = std::make_shared<f_buffer>();
-    entry.buffer->length = int32_t(content.size());
+    entry.buffer->length = file_offset(content.size());
     entry.buffer->data = static_cast<char*>(std::malloc(content.size() + 1));
     std::memcpy(entry.buffer->data, content.data(), content.size());
     entry.opts.file_format = binary ? 1 : 0;
     return entry;
 }
 
-void add_range(_pack& entry, int term, int32_t begin, int32_t end) {
+void add_range(_pack& entry, int term, file_offset begin, file_offset end) {
     entry.begins[term].push_back(begin);
     entry.ends[term].push_back(end);
 }
@@ -190,20 +190,20 @@ void TestViewer::textRowsMatchAPlainSplit_data() {
 
 void TestViewer::textRowsMatchAPlainSplit() {
     QFETCH(QByteArray, content);
-    Text_rows rows(content.constData(), int32_t(content.size()), 1000);
-    QVERIFY(rows.BuildSome(int32_t(content.size())));
+    Text_rows rows(content.constData(), file_offset(content.size()), 1000);
+    QVERIFY(rows.BuildSome(file_offset(content.size())));
     // Row starts by a plain split: after every LF, every CR LF, every lone CR.
-    std::vector<int32_t> starts{0};
-    for (int32_t k = 0; k < content.size(); ++k) {
+    std::vector<file_offset> starts{0};
+    for (file_offset k = 0; k < content.size(); ++k) {
         const bool cr_lf = content[k] == '\r' && k + 1 < content.size() && content[k + 1] == '\n';
         if ((content[k] == '\n' || content[k] == '\r') && !cr_lf && k + 1 < content.size())
             starts.push_back(k + 1);
     }
-    QCOMPARE(rows.RowCount(), int32_t(starts.size()));
-    for (int32_t row = 0; row < int32_t(starts.size()); ++row) {
+    QCOMPARE(rows.RowCount(), file_offset(starts.size()));
+    for (file_offset row = 0; row < file_offset(starts.size()); ++row) {
         QCOMPARE(rows.RowStart(row), starts[row]);
         QCOMPARE(rows.RowOf(starts[row]), row);
-        const int32_t last_byte = rows.RowEnd(row) - 1;
+        const file_offset last_byte = rows.RowEnd(row) - 1;
         QCOMPARE(rows.RowOf(last_byte), row);
     }
 }
@@ -212,17 +212,17 @@ void TestViewer::longLinesWrapWithoutSplittingCharacters() {
     // 3-byte characters after one ASCII byte: a cut every 16 bytes would fall inside one.
     QByteArray content("a");
     for (int k = 0; k < 100; ++k) content += "\xE2\x82\xAC";  // the euro sign
-    Text_rows rows(content.constData(), int32_t(content.size()), 16);
-    rows.BuildSome(int32_t(content.size()));
-    int32_t covered = 0;
-    for (int32_t row = 0; row < rows.RowCount(); ++row) {
+    Text_rows rows(content.constData(), file_offset(content.size()), 16);
+    rows.BuildSome(file_offset(content.size()));
+    file_offset covered = 0;
+    for (file_offset row = 0; row < rows.RowCount(); ++row) {
         QCOMPARE(rows.RowStart(row), covered);
-        const int32_t end = rows.RowEnd(row);
+        const file_offset end = rows.RowEnd(row);
         QVERIFY(end - covered <= 16 && end > covered);
         QVERIFY((uchar(content[end % content.size()]) & 0xC0) != 0x80 || end == content.size());
         covered = end;
     }
-    QCOMPARE(covered, int32_t(content.size()));
+    QCOMPARE(covered, file_offset(content.size()));
 }
 
 void TestViewer::rightClickBreaksTheBuild_data() {
@@ -239,11 +239,11 @@ void TestViewer::rightClickBreaksTheBuild() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, broken);
     // Large enough for several build chunks and gathering chunks.
-    const int32_t length = 24 << 20;
+    const file_offset length = 24 << 20;
     std::string content(length, 'x');
-    for (int32_t k = 99; k < length; k += 100) content[k] = '\n';
+    for (file_offset k = 99; k < length; k += 100) content[k] = '\n';
     _pack entry = make_pack(content, binary);
-    for (int32_t k = 0; k < 20000; ++k) add_range(entry, 0, k * 100, k * 100 + 3);
+    for (file_offset k = 0; k < 20000; ++k) add_range(entry, 0, k * 100, k * 100 + 3);
 
     // The dialog shows at once, and the click arrives at the first message processing.
     Step_progress::ShowAfterMs = 0;
@@ -276,12 +276,12 @@ void TestViewer::wrapAtTheWidth_data() {
 void TestViewer::wrapAtTheWidth() {
     QFETCH(QByteArray, content);
     QFETCH(QList<bool>, wraps);
-    Text_rows rows(content.constData(), int32_t(content.size()), 10);
-    QVERIFY(rows.BuildSome(int32_t(content.size())));
-    QCOMPARE(rows.RowCount(), int32_t(wraps.size()));
-    for (int32_t row = 0; row < rows.RowCount(); ++row) QCOMPARE(rows.Wraps(row), wraps[row]);
+    Text_rows rows(content.constData(), file_offset(content.size()), 10);
+    QVERIFY(rows.BuildSome(file_offset(content.size())));
+    QCOMPARE(rows.RowCount(), file_offset(wraps.size()));
+    for (file_offset row = 0; row < rows.RowCount(); ++row) QCOMPARE(rows.Wraps(row), wraps[row]);
     // No row is left without a byte of its own: nothing is invented.
-    for (int32_t row = 0; row < rows.RowCount(); ++row)
+    for (file_offset row = 0; row < rows.RowCount(); ++row)
         QVERIFY(rows.RowEnd(row) > rows.RowStart(row));
 }
 
@@ -438,7 +438,7 @@ void TestViewer::switchedOffPlacesAreNotWritten() {
     _pack& entry = results[path] = make_pack(content, false);
     entry.buffer->name = ::strdup(path.c_str());
     entry.opts.replace_text = "X";
-    for (int32_t begin : {0, 3, 6, 9, 12}) add_range(entry, 0, begin, begin + 2);
+    for (file_offset begin : {0, 3, 6, 9, 12}) add_range(entry, 0, begin, begin + 2);
 
     viewer_->SetFiles({{path, &entry}});
     viewer_->ShowFile(0);

@@ -52,12 +52,12 @@ void Save(QWidget* window, const QString& name) {
 _pack SamplePack(const std::string& text, const std::string& found) {
     _pack entry;
     entry.buffer = std::make_shared<f_buffer>();
-    entry.buffer->length = int32_t(text.size());
+    entry.buffer->length = file_offset(text.size());
     entry.buffer->data = static_cast<char*>(std::malloc(text.size() + 1));
     std::memcpy(entry.buffer->data, text.data(), text.size());
     for (size_t at = text.find(found); at != std::string::npos; at = text.find(found, at + 1)) {
-        entry.begins[0].push_back(int32_t(at));
-        entry.ends[0].push_back(int32_t(at + found.size()));
+        entry.begins[0].push_back(file_offset(at));
+        entry.ends[0].push_back(file_offset(at + found.size()));
     }
     return entry;
 }

@@ -99,6 +99,7 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "--fill", "--insert-after", "x", "a.txt"}, "--insert-after: conflicts with --fill"},
         {{"-f", "one", "-n", "--block", "x", "a.txt"}, "--block"},
         {{"-f", "one", "-n", "--lines", "3:1", "a.txt"}, "--lines"},
+        {{"-f", "one", "-n", "--block", "0:9223372036854775808", "a.txt"}, "--block"},
         {{"-f", "one", "-n", "--lines", "1:2", "--block", "1:2", "a.txt"}, "--block: conflicts with --lines"},
         {{"-f", "one", "-n", "--skip-more", "3", "a.txt"}, "--skip-more: needs --lines"},
         {{"-f", "one", "-n", "--lines", "0:", "--skip-less", "-3", "a.txt"}, "--skip-less"},

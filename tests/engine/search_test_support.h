@@ -23,7 +23,7 @@
 
 namespace search_test {
 
-using ranges = std::vector<std::pair<int32_t, int32_t>>;
+using ranges = std::vector<std::pair<file_offset, file_offset>>;
 
 using engine_test::temp_folder;
 

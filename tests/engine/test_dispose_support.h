@@ -59,7 +59,7 @@ inline std::optional<std::string> read_file(const std::string& path) {
 // size, time stamps and identity it had on disk.
 inline std::shared_ptr<f_buffer> make_buffer(const std::string& path, const std::string& content) {
     auto buffer = std::make_shared<f_buffer>();
-    buffer->length = static_cast<int32_t>(content.size());
+    buffer->length = static_cast<file_offset>(content.size());
     buffer->data = static_cast<char*>(std::malloc(content.size() + 1));
     std::memcpy(buffer->data, content.data(), content.size());
     buffer->name = ::strdup(path.c_str());
@@ -78,8 +78,8 @@ inline std::shared_ptr<f_buffer> make_buffer(const std::string& path, const std:
 
 struct found_range {
     int term;
-    int32_t begin;
-    int32_t end;
+    file_offset begin;
+    file_offset end;
 };
 
 inline _pack make_pack(const std::shared_ptr<f_buffer>& buffer, const options& opts,

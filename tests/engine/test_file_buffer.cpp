@@ -76,8 +76,8 @@ TEST_F(Results, CopiesShareBuffersAndClearingReleasesThem) {
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_EQ(copy.count("stale"), 0u);
     const _pack& entry = copy.at(table.files[1].path);
-    EXPECT_EQ(entry.begins[0], (std::vector<int32_t>{0, 4}));
-    EXPECT_EQ(entry.ends[0], (std::vector<int32_t>{3, 7}));
+    EXPECT_EQ(entry.begins[0], (std::vector<file_offset>{0, 4}));
+    EXPECT_EQ(entry.ends[0], (std::vector<file_offset>{3, 7}));
     EXPECT_EQ(entry.buffer, result_map.at(table.files[1].path).buffer);
 
     filt_file(result_map);

@@ -56,7 +56,7 @@ TEST_F(finishing_step, every_entry_of_several_groups_is_written) {
     // The entries are left as they were, ready to be finished again.
     const _pack& entry = results.at(paths[0]);
     EXPECT_FALSE(entry.buffer->released);
-    EXPECT_EQ(entry.begins[0], std::vector<int32_t>{1});
+    EXPECT_EQ(entry.begins[0], std::vector<file_offset>{1});
 }
 
 TEST_F(finishing_step, each_outcome_says_why_nothing_was_written) {

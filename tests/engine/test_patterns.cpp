@@ -37,14 +37,14 @@ struct setting {
     }
     setting& ignore_case() { opts.ignore_case = true; return *this; }
     setting& whole_word() { opts.whole_word = true; return *this; }
-    setting& lines(int32_t begin) {
+    setting& lines(file_offset begin) {
         opts.position = 1;
         opts.line_format = 1;
         opts.begin_position = begin;
         opts.end_position = 0;
         return *this;
     }
-    setting& block(int32_t start, int32_t finish) {
+    setting& block(file_offset start, file_offset finish) {
         opts.position = 2;
         opts.block_start = start;
         opts.block_finish = finish;

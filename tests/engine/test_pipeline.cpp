@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "Asearch_open.h"
 #include "Pipeline.h"
 #include "Search_budget.h"
 #include "search_test_support.h"
@@ -111,16 +112,14 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
         row_for(fifo, find, 3),
         row_for(folder.path(), find, 4),
         row_for(folder.write("other", "hay"), find, 5),
-        row_for(folder.sparse("huge", int64_t{1} << 31, "needle"), find, 6),
-        row_for(folder.sparse("huge-auto", int64_t{1} << 31, "needle"), auto_format(find), 7),
-        row_for("/dev/null", auto_format(find), 8),
+        row_for("/dev/null", auto_format(find), 6),
     });
     ASSERT_TRUE(finishes_within(20s, [&] { prepare_and_search(); })) << "a special file blocked the search";
 
     const std::pair<int32_t, int32_t> expected[] = {
         {1, reason_none},         {-1, reason_cannot_open}, {-1, reason_empty},
         {-1, reason_cannot_open}, {-1, reason_cannot_open}, {-1, reason_no_match},
-        {-1, reason_too_large},   {-1, reason_too_large}, {-1, reason_cannot_open},
+        {-1, reason_cannot_open},
     };
     for (size_t i = 0; i < table.files.size(); ++i) {
         EXPECT_EQ(table.files[i].result, expected[i].first) << table.files[i].path;
@@ -129,11 +128,25 @@ TEST_F(PipelineFiles, EveryRowGetsItsResultAndReason) {
     EXPECT_EQ(table.files[0].length, 14);
     EXPECT_EQ(table.files[1].length, -1);
     EXPECT_EQ(table.files[2].length, 0);
-    EXPECT_EQ(table.files[6].length, -1);
-    EXPECT_EQ(table.files[7].length, -1);
-    EXPECT_EQ(table.files[7].opts.file_format, 2);  // never read, so still Auto
     ASSERT_EQ(result_map.size(), 1u);
     EXPECT_EQ(result_map.begin()->first, table.files[0].path);
+}
+
+// A length is too large only where the address space ends, not at 2 GiB or 4 GiB.
+TEST(FileLength, OnlyWhatTheAddressSpaceCannotHoldIsTooLarge) {
+    const struct {
+        file_offset size;
+        bool stored;
+    } cases[] = {
+        {INT32_MAX, true},           {file_offset{1} << 31, true},       {file_offset{1} << 32, true},
+        {file_offset{5} << 30, true}, {largest_file_length, true}, {largest_file_length + 1, false},
+    };
+    for (const auto& c : cases) {
+        _file_ row;
+        EXPECT_EQ(store_length(row, c.size), c.stored) << c.size;
+        EXPECT_EQ(row.length, c.stored ? c.size : -1) << c.size;
+        EXPECT_EQ(row.reason, c.stored ? reason_none : reason_too_large) << c.size;
+    }
 }
 
 TEST_F(PipelineFiles, UnreadableFileIsNotSearched) {
@@ -165,7 +178,7 @@ TEST_F(PipelineFiles, FileThatVanishesOrChangesSizeAfterMeasuring) {
     ASSERT_EQ(table.files[2].result, 1);
     const _pack& pack = result_map.at(growing);
     EXPECT_EQ(pack.buffer->length, 12);
-    EXPECT_EQ(pack.begins[0], (std::vector<int32_t>{0, 6}));
+    EXPECT_EQ(pack.begins[0], (std::vector<file_offset>{0, 6}));
     EXPECT_EQ(pack.buffer->disk_size, 12);  // what the writer checks before replacing it
 }
 

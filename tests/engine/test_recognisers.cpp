@@ -10,36 +10,36 @@
 
 namespace {
 
-std::vector<int32_t> literal_hits(const std::string& buffer, const std::string& pattern) {
-    int32_t* result = b_search(buffer.data(), static_cast<int32_t>(buffer.size()), pattern.data(),
+std::vector<file_offset> literal_hits(const std::string& buffer, const std::string& pattern) {
+    file_offset* result = b_search(buffer.data(), static_cast<file_offset>(buffer.size()), pattern.data(),
                                static_cast<int32_t>(pattern.size()));
     EXPECT_NE(result, nullptr);
-    std::vector<int32_t> starts(result + 1, result + 1 + result[0]);
+    std::vector<file_offset> starts(result + 1, result + 1 + result[0]);
     free_result(result);
     return starts;
 }
 
-using range_list = std::vector<std::pair<int32_t, int32_t>>;
+using range_list = std::vector<std::pair<file_offset, file_offset>>;
 
 range_list to_list(irange* ranges) {
     range_list list;
     EXPECT_NE(ranges, nullptr);
-    const int32_t count = count_b_number(ranges);
-    for (int32_t k = 0; k < count; ++k) list.emplace_back(ranges[k].begin, ranges[k].end);
+    const file_offset count = count_b_number(ranges);
+    for (file_offset k = 0; k < count; ++k) list.emplace_back(ranges[k].begin, ranges[k].end);
     EXPECT_EQ(ranges[count].end, -1);
     free_irange(ranges);
     return list;
 }
 
-range_list run(irange* (*recogniser)(const char*, int32_t), const std::string& buffer) {
-    return to_list(recogniser(buffer.data(), static_cast<int32_t>(buffer.size())));
+range_list run(irange* (*recogniser)(const char*, file_offset), const std::string& buffer) {
+    return to_list(recogniser(buffer.data(), static_cast<file_offset>(buffer.size())));
 }
 
 // Non-overlapping occurrences, left to right, resuming after each one.
-std::vector<int32_t> reference_hits(const std::string& buffer, const std::string& pattern) {
-    std::vector<int32_t> starts;
+std::vector<file_offset> reference_hits(const std::string& buffer, const std::string& pattern) {
+    std::vector<file_offset> starts;
     for (size_t p = buffer.find(pattern); p != std::string::npos; p = buffer.find(pattern, p + pattern.size()))
-        starts.push_back(static_cast<int32_t>(p));
+        starts.push_back(static_cast<file_offset>(p));
     return starts;
 }
 
@@ -57,7 +57,7 @@ range_list reference_numbers(const std::string& buffer) {
 
 range_list reference_ip(const std::string& buffer) {
     const range_list runs = reference_numbers(buffer);
-    auto value = [&](const std::pair<int32_t, int32_t>& run) {
+    auto value = [&](const std::pair<file_offset, file_offset>& run) {
         const std::string digits = buffer.substr(run.first, run.second - run.first);
         return digits.size() > 6 ? 100000 : std::stoi(digits);
     };
@@ -79,7 +79,7 @@ range_list reference_ip(const std::string& buffer) {
 
 struct literal_case {
     std::string buffer, pattern;
-    std::vector<int32_t> starts;
+    std::vector<file_offset> starts;
 };
 
 TEST(BSearch, ReportsEveryNonOverlappingOccurrence) {
@@ -100,7 +100,7 @@ TEST(BSearch, ReportsEveryNonOverlappingOccurrence) {
 
 TEST(BSearch, EmptyOrMissingPatternFindsNothing) {
     const std::string buffer = "abc";
-    int32_t* result = b_search(buffer.data(), 3, "", 0);
+    file_offset* result = b_search(buffer.data(), 3, "", 0);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result[0], 0);
     free_result(result);

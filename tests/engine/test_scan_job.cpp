@@ -151,7 +151,7 @@ TEST_F(ScanJob, FileThatChangesAfterMeasuringIsSearchedWhole) {
     const _pack& grown = job.results().at(growing);
     EXPECT_EQ(grown.buffer->length, 17);
     EXPECT_EQ(grown.buffer->disk_size, 17);
-    EXPECT_EQ(grown.begins[0], (std::vector<int32_t>{0, 11}));
+    EXPECT_EQ(grown.begins[0], (std::vector<file_offset>{0, 11}));
     EXPECT_EQ(table.files[0].length, 17);
     struct stat info {};
     ASSERT_EQ(::stat(growing.c_str(), &info), 0);
@@ -161,10 +161,10 @@ TEST_F(ScanJob, FileThatChangesAfterMeasuringIsSearchedWhole) {
 
     ASSERT_EQ(table.files[1].result, 1);
     EXPECT_EQ(job.results().at(shrinking).buffer->length, 10);
-    // Grown past what a length can hold: it cannot be taken whole.
-    EXPECT_EQ(table.files[2].result, -1);
-    EXPECT_EQ(table.files[2].reason, reason_changed);
-    EXPECT_STREQ(skip_reason_text(reason_changed), "changed since search");
+    // Grown past 2 GiB: offsets are 64-bit, so it is taken whole like the others.
+    ASSERT_EQ(table.files[2].result, 1) << row_failure_text(table.files[2]);
+    EXPECT_EQ(job.results().at(beyond).buffer->length, int64_t{3} << 30);
+    EXPECT_EQ(table.files[2].length, int64_t{3} << 30);
     // Grown past the memory budget: mapped, so searched whole all the same.
     ASSERT_EQ(table.files[3].result, 1) << row_failure_text(table.files[3]);
     EXPECT_EQ(job.results().at(beyond_budget).buffer->length, search_budget::limit + 1);
@@ -332,7 +332,7 @@ TEST_F(MappedFiles, FileLargerThanTheBudgetIsSearched) {
     job.preparing(table);
     job.searching(table);
     ASSERT_EQ(table.files[0].result, 1) << row_failure_text(table.files[0]);
-    EXPECT_EQ(job.results().at(huge).begins[0], std::vector<int32_t>{search_budget::limit});
+    EXPECT_EQ(job.results().at(huge).begins[0], std::vector<file_offset>{search_budget::limit});
     EXPECT_EQ(table.files[1].result, 1);
 }
 

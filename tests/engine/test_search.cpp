@@ -80,7 +80,7 @@ TEST(TermChain, ParticularTermsMayOverlapAndUnknownNamesFindNothing) {
     for (const auto& c : cases) expect_outcome(c);
 }
 
-options block(const std::string& term, int32_t start, int32_t finish) {
+options block(const std::string& term, file_offset start, file_offset finish) {
     options opts = terms(term);
     opts.position = 2;
     opts.block_start = start;
@@ -106,7 +106,7 @@ TEST(SearchBlock, SearchesOnlyTheChosenBytes) {
     for (const auto& c : cases) expect_outcome(c);
 }
 
-options lines(const std::string& term, int32_t begin, int32_t end, int32_t line_format = 1) {
+options lines(const std::string& term, file_offset begin, file_offset end, int32_t line_format = 1) {
     options opts = terms(term);
     opts.position = 1;
     opts.begin_position = begin;
@@ -115,7 +115,7 @@ options lines(const std::string& term, int32_t begin, int32_t end, int32_t line_
     return opts;
 }
 
-options skipping(options opts, int32_t skip_if, int32_t skip_bytes) {
+options skipping(options opts, int32_t skip_if, file_offset skip_bytes) {
     opts.skip_if = skip_if;
     opts.skip_bytes = skip_bytes;
     return opts;
@@ -180,11 +180,11 @@ TEST(MakeLines, SplitsAtEveryLineEnding) {
     };
     for (const auto& c : cases) {
         make_lines splitter;
-        splitter.split(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.code);
+        splitter.split(c.bytes.data(), static_cast<file_offset>(c.bytes.size()), c.code);
         std::vector<std::string> got;
         for (const auto& line : splitter.lines) got.emplace_back(line.chars, line.len);
         EXPECT_EQ(got, c.lines) << c.bytes;
-        EXPECT_EQ(make_lines::detect_line_code(c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.detected)
+        EXPECT_EQ(make_lines::detect_line_code(c.bytes.data(), static_cast<file_offset>(c.bytes.size())), c.detected)
             << c.bytes;
     }
 }
@@ -209,7 +209,7 @@ TEST(SearchFile, StoresOneEntryPerPathAndReplacesIt) {
 
     ASSERT_EQ(result_map.size(), 1u);
     const _pack& pack = result_map.at(path);
-    EXPECT_EQ(pack.begins[0], std::vector<int32_t>{4});
+    EXPECT_EQ(pack.begins[0], std::vector<file_offset>{4});
     EXPECT_EQ(pack.opts.terms[0].text, "two");
     ASSERT_TRUE(pack.buffer);
     EXPECT_EQ(std::string(pack.buffer->data, pack.buffer->length), "one two");
