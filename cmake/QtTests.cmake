@@ -1,8 +1,8 @@
-# gk_add_qt_tests(PREFIX LIBRARY): every test_*.cpp beside the calling CMakeLists.txt
-# becomes one Qt Test program linked with LIBRARY, run headless with a private home folder
+# gk_add_qt_tests(PREFIX LIBRARY SOURCE...): each named test source beside the calling
+# CMakeLists.txt becomes one Qt Test program linked with LIBRARY, run headless with a private home folder
 # so that a test run never touches the real one.
 function(gk_add_qt_tests prefix library)
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  set(test_sources ${ARGN})
   set(test_home ${CMAKE_BINARY_DIR}/test-home)
   file(MAKE_DIRECTORY ${test_home}/run)
   foreach(test_source ${test_sources})
