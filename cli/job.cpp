@@ -122,7 +122,7 @@ void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_sp
 
 file_report job_runner::report_row(const _file_& row, const std::string& shown, const result_map_type& results,
                                    const std::unordered_map<std::string, finish_outcome>& outcomes) {
-    file_report report{"FAIL", shown, "", {}};
+    file_report report{"FAIL", shown, "", {}, {}, {}};
     const auto result = results.find(row.path);
     if (row_peek(row.result) < 0 || result == results.end()) {
         report.detail = row_failure_text(row);

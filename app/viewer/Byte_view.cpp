@@ -195,7 +195,8 @@ std::vector<column_span> Byte_view::ByteSpans(file_offset row, int width, int st
     parts_off_.clear();
     marks_.PartsIn(begin, end, parts_, &parts_off_);
     for (size_t k = 0; k < parts_.size(); ++k)
-        spans.push_back({(parts_[k].begin - begin) * step, (parts_[k].end - 1 - begin) * step + width - 1,
+        // Both ends lie within one row, so the columns fit an int.
+        spans.push_back({int((parts_[k].begin - begin) * step), int((parts_[k].end - 1 - begin) * step + width - 1),
                          parts_off_[k]});
     return spans;
 }
