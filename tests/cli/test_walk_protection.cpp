@@ -25,11 +25,11 @@ struct protection_case {
 // Shown by ctest in the test names.
 void PrintTo(const protection_case& row, std::ostream* out) { *out << row.title; }
 
-class walk_protection : public CliTest, public ::testing::WithParamInterface<protection_case> {};
+class WalkProtection : public CliTest, public ::testing::WithParamInterface<protection_case> {};
 
 }  // namespace
 
-TEST_P(walk_protection, edits_only_what_the_walk_takes) {
+TEST_P(WalkProtection, edits_only_what_the_walk_takes) {
     write_file("tree/.git/config", "[core] GNU\n");
     write_file("tree/.git/objects/ab", "GNU");
     write_file("tree/.gitignore", "ignored.txt\n");
@@ -60,7 +60,7 @@ TEST_P(walk_protection, edits_only_what_the_walk_takes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    rows, walk_protection,
+    rows, WalkProtection,
     ::testing::Values(protection_case{"defaults", {}, {"a.txt", "sub/b.c"}},
                       protection_case{"no_ignore_and_binary",
                                       {"--no-ignore", "--binary"},

@@ -35,9 +35,9 @@ std::vector<documents_case> documents_cases() {
     };
 }
 
-class documents_folder : public ::testing::TestWithParam<documents_case> {};
+class DocumentsFolder : public ::testing::TestWithParam<documents_case> {};
 
-TEST_P(documents_folder, found_as_configured) {
+TEST_P(DocumentsFolder, found_as_configured) {
     const documents_case& test = GetParam();
     temp_folder home;
     const scoped_env home_env("HOME", home.path());
@@ -49,10 +49,10 @@ TEST_P(documents_folder, found_as_configured) {
     EXPECT_EQ(GetFolder(5), test.expected.empty() ? "" : home.path() + test.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(table, documents_folder, ::testing::ValuesIn(documents_cases()),
+INSTANTIATE_TEST_SUITE_P(table, DocumentsFolder, ::testing::ValuesIn(documents_cases()),
                          [](const auto& info) { return std::string(info.param.title); });
 
-TEST(documents_folder, config_home_defaults_to_dot_config) {
+TEST(DocumentsFolder, config_home_defaults_to_dot_config) {
     temp_folder home;
     const scoped_env home_env("HOME", home.path());
     const scoped_env config_env("XDG_CONFIG_HOME", "");  // empty counts as unset
@@ -61,7 +61,7 @@ TEST(documents_folder, config_home_defaults_to_dot_config) {
     EXPECT_EQ(GetFolder(5), home / "Texts");
 }
 
-TEST(documents_folder, absolute_configured_path) {
+TEST(DocumentsFolder, absolute_configured_path) {
     temp_folder home, elsewhere;
     const scoped_env home_env("HOME", home.path());
     const scoped_env config_env("XDG_CONFIG_HOME", home / "config");
@@ -69,7 +69,7 @@ TEST(documents_folder, absolute_configured_path) {
     EXPECT_EQ(GetFolder(5), elsewhere.path());
 }
 
-TEST(documents_folder, other_ids_have_no_folder) {
+TEST(DocumentsFolder, other_ids_have_no_folder) {
     temp_folder home;
     const scoped_env home_env("HOME", home.path());
     std::filesystem::create_directories(home / "Documents");

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class dispose_faults : public ::testing::Test {
+class DisposeFaults : public ::testing::Test {
 protected:
     temp_folder home, data;
     scoped_env home_env{"HOME", home.path()};
@@ -58,13 +58,13 @@ protected:
     }
 };
 
-TEST_F(dispose_faults, output_tree_blocked_by_a_file) {
+TEST_F(DisposeFaults, output_tree_blocked_by_a_file) {
     write_file(home / "Documents/Gravelkin", "not a folder");
     dispose writer = writer_for(input, "Default");
     expect_refused(writer, "cannot create folder");
 }
 
-TEST_F(dispose_faults, output_folder_not_writable) {
+TEST_F(DisposeFaults, output_folder_not_writable) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop a privileged process";
     temp_folder out;
     fs::permissions(out.path(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -73,7 +73,7 @@ TEST_F(dispose_faults, output_folder_not_writable) {
     fs::permissions(out.path(), fs::perms::owner_all);
 }
 
-TEST_F(dispose_faults, customize_folder_missing) {
+TEST_F(DisposeFaults, customize_folder_missing) {
     dispose writer = writer_for(input, "Customize", data / "nowhere");
     expect_refused(writer, "output folder missing");
     EXPECT_FALSE(fs::exists(data / "nowhere"));
@@ -81,7 +81,7 @@ TEST_F(dispose_faults, customize_folder_missing) {
     expect_refused(unset, "output folder missing");
 }
 
-TEST_F(dispose_faults, released_buffer) {
+TEST_F(DisposeFaults, released_buffer) {
     dispose writer = writer_for(input, "Overwrite");
     f_destroy(writer.pack.buffer.get());
     expect_refused(writer, "buffer released");
@@ -89,7 +89,7 @@ TEST_F(dispose_faults, released_buffer) {
     expect_refused(writer, "buffer released");
 }
 
-TEST_F(dispose_faults, output_that_is_the_input) {
+TEST_F(DisposeFaults, output_that_is_the_input) {
     dispose root = writer_for(input, "Customize", "/");
     expect_refused(root, "output would overwrite input");
 
@@ -99,7 +99,7 @@ TEST_F(dispose_faults, output_that_is_the_input) {
     expect_refused(linked, "output would overwrite input");
 }
 
-TEST_F(dispose_faults, failing_write_leaves_nothing_behind) {
+TEST_F(DisposeFaults, failing_write_leaves_nothing_behind) {
     // A file larger than the size limit: the write fails once the limit is reached.
     content.assign(3u << 20, 'x');
     write_file(input, content);
@@ -126,7 +126,7 @@ TEST_F(dispose_faults, failing_write_leaves_nothing_behind) {
     EXPECT_EQ(read_file(input), content);
 }
 
-TEST_F(dispose_faults, overwrite_refuses_a_file_changed_since_search) {
+TEST_F(DisposeFaults, overwrite_refuses_a_file_changed_since_search) {
     dispose grown = writer_for(input, "Overwrite");
     content += "more";
     write_file(input, content);
@@ -145,7 +145,7 @@ TEST_F(dispose_faults, overwrite_refuses_a_file_changed_since_search) {
     EXPECT_FALSE(fs::exists(input));
 }
 
-TEST_F(dispose_faults, overwrite_again_after_own_finishing) {
+TEST_F(DisposeFaults, overwrite_again_after_own_finishing) {
     dispose writer = writer_for(input, "Overwrite");
     ASSERT_EQ(writer.apply(), 1) << writer.failure;
     EXPECT_EQ(read_file(input), "01#3456789");
@@ -155,7 +155,7 @@ TEST_F(dispose_faults, overwrite_again_after_own_finishing) {
     EXPECT_EQ(writer.written_path, fs::canonical(input).string());
 }
 
-TEST_F(dispose_faults, overwrite_through_a_link_keeps_the_link) {
+TEST_F(DisposeFaults, overwrite_through_a_link_keeps_the_link) {
     const std::string link = data / "link.txt";
     fs::create_symlink(input, link);
     dispose writer = writer_for(link, "Overwrite");
@@ -166,7 +166,7 @@ TEST_F(dispose_faults, overwrite_through_a_link_keeps_the_link) {
     EXPECT_EQ(writer.written_path, fs::canonical(input).string());
 }
 
-TEST_F(dispose_faults, overwrite_keeps_permission_bits_and_owner) {
+TEST_F(DisposeFaults, overwrite_keeps_permission_bits_and_owner) {
     ::chmod(input.c_str(), 0741);
     const bool privileged = ::geteuid() == 0;
     if (privileged) {
@@ -183,7 +183,7 @@ TEST_F(dispose_faults, overwrite_keeps_permission_bits_and_owner) {
     }
 }
 
-TEST_F(dispose_faults, earlier_output_is_replaced_whole) {
+TEST_F(DisposeFaults, earlier_output_is_replaced_whole) {
     temp_folder out;
     const std::string output = out.path() + input;
     write_file(output, std::string(100, 'z'));

@@ -31,7 +31,7 @@ void run_on_stage(replace_stage stage, const std::string&) {
     if (on_stage) on_stage(stage);
 }
 
-class dispose_overwrite : public ::testing::Test {
+class DisposeOverwrite : public ::testing::Test {
 protected:
     temp_folder data;
     std::string input = data / "in/a.txt";
@@ -78,10 +78,10 @@ struct outside_edit {
 };
 void PrintTo(const outside_edit& edit, std::ostream* out) { *out << edit.name; }
 
-class edit_before_final_check : public dispose_overwrite,
+class EditBeforeFinalCheck : public DisposeOverwrite,
                                 public ::testing::WithParamInterface<outside_edit> {};
 
-TEST_P(edit_before_final_check, is_kept_and_the_file_fails) {
+TEST_P(EditBeforeFinalCheck, is_kept_and_the_file_fails) {
     dispose writer = overwriter();
     on_stage = [&](replace_stage stage) {
         if (stage == replace_stage::content_written) GetParam().edit(input);
@@ -93,7 +93,7 @@ TEST_P(edit_before_final_check, is_kept_and_the_file_fails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    edits, edit_before_final_check,
+    edits, EditBeforeFinalCheck,
     ::testing::Values(
         outside_edit{"appended_line", [](const std::string& path) { append(path, "log\n"); },
                      "0123456789log\n"},
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "9876543210"}),
     [](const ::testing::TestParamInfo<outside_edit>& info) { return info.param.name; });
 
-TEST_F(dispose_overwrite, content_loaded_from_part_of_the_file_is_refused) {
+TEST_F(DisposeOverwrite, content_loaded_from_part_of_the_file_is_refused) {
     // The file grew between being measured and being loaded: the state recorded at the
     // load is the whole file's, the content only the measured part.
     append(input, "grown\n");
@@ -129,7 +129,7 @@ TEST_F(dispose_overwrite, content_loaded_from_part_of_the_file_is_refused) {
     EXPECT_EQ(read_file(input), content + "grown\n");
 }
 
-TEST_F(dispose_overwrite, other_runs_wait_from_final_check_to_rename_and_then_refuse) {
+TEST_F(DisposeOverwrite, other_runs_wait_from_final_check_to_rename_and_then_refuse) {
     dispose first = overwriter();
     dispose second = overwriter();  // loaded the same old file
     bool lock_held = false;
@@ -150,7 +150,7 @@ TEST_F(dispose_overwrite, other_runs_wait_from_final_check_to_rename_and_then_re
     EXPECT_EQ(read_file(input), output);
 }
 
-TEST_F(dispose_overwrite, edit_between_final_check_and_rename_is_not_reported_done) {
+TEST_F(DisposeOverwrite, edit_between_final_check_and_rename_is_not_reported_done) {
     // A program that does not lock can still write in this moment; its change is lost
     // with the old file, and the writer says so instead of "written".
     dispose writer = overwriter();
@@ -164,7 +164,7 @@ TEST_F(dispose_overwrite, edit_between_final_check_and_rename_is_not_reported_do
 
 // ---- Temporary files left behind -----------------------------------------------------
 
-TEST_F(dispose_overwrite, stale_temporary_files_are_removed_by_the_next_write_there) {
+TEST_F(DisposeOverwrite, stale_temporary_files_are_removed_by_the_next_write_there) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
@@ -181,7 +181,7 @@ TEST_F(dispose_overwrite, stale_temporary_files_are_removed_by_the_next_write_th
 
 // ---- What the user may allow to be given up ------------------------------------------
 
-TEST_F(dispose_overwrite, file_with_other_hard_links_is_refused_unless_breaking_is_allowed) {
+TEST_F(DisposeOverwrite, file_with_other_hard_links_is_refused_unless_breaking_is_allowed) {
     const std::string other = data / "other-name.txt";
     fs::create_hard_link(input, other);
     dispose writer = overwriter();
@@ -195,7 +195,7 @@ TEST_F(dispose_overwrite, file_with_other_hard_links_is_refused_unless_breaking_
     EXPECT_EQ(read_file(other), content);
 }
 
-TEST_F(dispose_overwrite, read_only_file_is_refused_unless_forced) {
+TEST_F(DisposeOverwrite, read_only_file_is_refused_unless_forced) {
     ::chmod(input.c_str(), 0444);
     dispose writer = overwriter();
     EXPECT_EQ(writer.apply(), -1);
@@ -212,7 +212,7 @@ TEST_F(dispose_overwrite, read_only_file_is_refused_unless_forced) {
 
 // As an unprivileged user, in the user's own folder, over a file root owns: without force
 // the file stays root's; forced, it is replaced and becomes the user's.
-TEST_F(dispose_overwrite, file_of_another_owner_is_refused_unless_forced) {
+TEST_F(DisposeOverwrite, file_of_another_owner_is_refused_unless_forced) {
     if (::geteuid() != 0) GTEST_SKIP() << "making a file of another owner needs root";
     constexpr uid_t nobody = 65534;
     fs::permissions(data.path(), fs::perms::all, fs::perm_options::add);
@@ -242,7 +242,7 @@ TEST_F(dispose_overwrite, file_of_another_owner_is_refused_unless_forced) {
     EXPECT_EQ(read_file(input), output);
 }
 
-TEST_F(dispose_overwrite, user_attributes_and_access_acl_are_kept) {
+TEST_F(DisposeOverwrite, user_attributes_and_access_acl_are_kept) {
     const std::string note = "kept";
     if (::setxattr(input.c_str(), "user.note", note.data(), note.size(), 0) != 0)
         GTEST_SKIP() << "no user extended attributes here";

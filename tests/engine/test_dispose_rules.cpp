@@ -76,9 +76,9 @@ std::vector<rule_case> rule_cases() {
     };
 }
 
-class dispose_rules : public ::testing::TestWithParam<rule_case> {};
+class DisposeRules : public ::testing::TestWithParam<rule_case> {};
 
-TEST_P(dispose_rules, writes_expected_output) {
+TEST_P(DisposeRules, writes_expected_output) {
     const rule_case& rule = GetParam();
     temp_folder inputs, outputs;
     const std::string input = inputs / "data/in.bin";
@@ -105,7 +105,7 @@ TEST_P(dispose_rules, writes_expected_output) {
     EXPECT_EQ(read_file(input), rule.content);
 }
 
-INSTANTIATE_TEST_SUITE_P(table, dispose_rules, ::testing::ValuesIn(rule_cases()),
+INSTANTIATE_TEST_SUITE_P(table, DisposeRules, ::testing::ValuesIn(rule_cases()),
                          [](const ::testing::TestParamInfo<rule_case>& info) {
                              std::string name = info.param.title;
                              for (char& c : name)

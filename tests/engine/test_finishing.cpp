@@ -12,7 +12,7 @@ using namespace dispose_test;
 
 namespace {
 
-class finishing_step : public ::testing::Test {
+class FinishingStep : public ::testing::Test {
 protected:
     temp_folder home, data, out;
     scoped_env home_env{"HOME", home.path()};
@@ -30,14 +30,14 @@ protected:
     }
 };
 
-TEST_F(finishing_step, empty_map_writes_nothing) {
+TEST_F(FinishingStep, empty_map_writes_nothing) {
     finishing(results, "Customize", out.path());
     EXPECT_EQ(get_workflow(), 0);
     EXPECT_TRUE(finish_outcomes().empty());
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
-TEST_F(finishing_step, every_entry_of_several_groups_is_written) {
+TEST_F(FinishingStep, every_entry_of_several_groups_is_written) {
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i) paths.push_back(add_entry("f" + std::to_string(i) + ".txt"));
     finishing(results, "Customize", out.path());
@@ -59,7 +59,7 @@ TEST_F(finishing_step, every_entry_of_several_groups_is_written) {
     EXPECT_EQ(entry.begins[0], std::vector<file_offset>{1});
 }
 
-TEST_F(finishing_step, each_outcome_says_why_nothing_was_written) {
+TEST_F(FinishingStep, each_outcome_says_why_nothing_was_written) {
     const std::string good = add_entry("good.txt");
     const std::string released = add_entry("released.txt");
     f_destroy(results.at(released).buffer.get());
@@ -73,7 +73,7 @@ TEST_F(finishing_step, each_outcome_says_why_nothing_was_written) {
     EXPECT_EQ(failed.reason, "buffer released");
 }
 
-TEST_F(finishing_step, default_then_overwrite_from_the_searched_content) {
+TEST_F(FinishingStep, default_then_overwrite_from_the_searched_content) {
     const std::string path = add_entry("a.txt");
     finishing(results, "Default", "");
     EXPECT_EQ(read_file(home.path() + "/Documents/Gravelkin" + path), "aXc");
@@ -92,7 +92,7 @@ TEST_F(finishing_step, default_then_overwrite_from_the_searched_content) {
 // Outputs are flushed in batches: hundreds of files, more than one batch, are all replaced
 // whole; one whose input changed after the search fails alone, the rest of its batch is
 // written, and no temporary file stays behind.
-TEST_F(finishing_step, overwrite_in_batches_fails_only_the_changed_file) {
+TEST_F(FinishingStep, overwrite_in_batches_fails_only_the_changed_file) {
     std::vector<std::string> paths;
     for (int i = 0; i < 300; ++i) paths.push_back(add_entry("f" + std::to_string(i) + ".txt"));
     const std::string& changed = paths[150];
@@ -113,7 +113,7 @@ TEST_F(finishing_step, overwrite_in_batches_fails_only_the_changed_file) {
     EXPECT_EQ(entries, paths.size());
 }
 
-TEST_F(finishing_step, outcomes_belong_to_the_latest_call) {
+TEST_F(FinishingStep, outcomes_belong_to_the_latest_call) {
     const std::string first = add_entry("first.txt");
     finishing(results, "Customize", out.path());
     results.clear();

@@ -36,7 +36,7 @@ file_offset size_of(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-class large_file : public ::testing::Test {
+class LargeFile : public ::testing::Test {
 protected:
     void SetUp() override {
         path = folder / "disk.img";
@@ -81,7 +81,7 @@ options replacing_needle() {
     return opts;
 }
 
-TEST_F(large_file, entire_mode_finds_and_writes_places_past_4_gib) {
+TEST_F(LargeFile, entire_mode_finds_and_writes_places_past_4_gib) {
     const std::string written = search_and_write(replacing_needle());
     const _pack& entry = job.results().at(path);
     EXPECT_EQ(entry.begins[0], (std::vector<file_offset>{past_4_gib, near_the_end}));
@@ -96,7 +96,7 @@ TEST_F(large_file, entire_mode_finds_and_writes_places_past_4_gib) {
     EXPECT_EQ(bytes_at(path, near_the_end, 6), "needle");  // the input is left as it was
 }
 
-TEST_F(large_file, block_mode_starts_past_4_gib) {
+TEST_F(LargeFile, block_mode_starts_past_4_gib) {
     options opts = replacing_needle();
     opts.position = 2;
     opts.block_start = past_4_gib + 1;  // after the first place's first byte

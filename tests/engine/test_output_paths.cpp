@@ -14,7 +14,7 @@ using namespace dispose_test;
 namespace {
 
 // A private home folder with a documents folder, as the desktop would have it.
-class output_paths : public ::testing::Test {
+class OutputPaths : public ::testing::Test {
 protected:
     temp_folder home;
     scoped_env home_env{"HOME", home.path()};
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(output_paths, default_mirrors_the_whole_folder_below_documents) {
+TEST_F(OutputPaths, default_mirrors_the_whole_folder_below_documents) {
     dispose writer;
     default_paths(writer, "/home/me/data/a.txt");
     EXPECT_EQ(writer.base_folder, home / "Documents");
@@ -45,7 +45,7 @@ TEST_F(output_paths, default_mirrors_the_whole_folder_below_documents) {
     EXPECT_EQ(writer.extension, "txt");
 }
 
-TEST_F(output_paths, default_without_documents_creates_it) {
+TEST_F(OutputPaths, default_without_documents_creates_it) {
     std::filesystem::remove(home / "Documents");
     dispose writer;
     default_paths(writer, "/home/me/data/a.txt");
@@ -54,7 +54,7 @@ TEST_F(output_paths, default_without_documents_creates_it) {
     EXPECT_EQ(writer.rel_folder, "home/me/data");
 }
 
-TEST_F(output_paths, overwrite_and_customize_rules) {
+TEST_F(OutputPaths, overwrite_and_customize_rules) {
     dispose writer;
     overwrite_paths(writer, "/home/me/data/a.b.txt");
     EXPECT_EQ(writer.rel_folder, "/home/me/data");
@@ -71,7 +71,7 @@ TEST_F(output_paths, overwrite_and_customize_rules) {
     EXPECT_EQ(writer.rel_folder, "");
 }
 
-TEST_F(output_paths, names_split_at_the_last_dot) {
+TEST_F(OutputPaths, names_split_at_the_last_dot) {
     const struct {
         const char* name;
         const char* base_name;
@@ -88,14 +88,14 @@ TEST_F(output_paths, names_split_at_the_last_dot) {
     }
 }
 
-TEST_F(output_paths, dot_dot_cannot_lead_out_of_the_tree) {
+TEST_F(OutputPaths, dot_dot_cannot_lead_out_of_the_tree) {
     dispose writer;
     default_paths(writer, "/x/../../etc/./passwd");
     EXPECT_EQ(writer.rel_folder, "etc");
     EXPECT_EQ(writer.base_name, "passwd");
 }
 
-TEST_F(output_paths, make_folders_creates_every_level) {
+TEST_F(OutputPaths, make_folders_creates_every_level) {
     temp_folder out;
     dispose writer;
     writer.out_folder = out.path();
@@ -110,7 +110,7 @@ TEST_F(output_paths, make_folders_creates_every_level) {
     EXPECT_EQ(writer.out_folder, out.path());
 }
 
-TEST_F(output_paths, default_writes_below_documents_gravelkin) {
+TEST_F(OutputPaths, default_writes_below_documents_gravelkin) {
     temp_folder data;
     const std::string input = data / "in/a.txt";
     write_file(input, "abc");
@@ -122,7 +122,7 @@ TEST_F(output_paths, default_writes_below_documents_gravelkin) {
     EXPECT_EQ(read_file(input), "abc");
 }
 
-TEST_F(output_paths, default_without_documents_writes_below_the_made_documents_folder) {
+TEST_F(OutputPaths, default_without_documents_writes_below_the_made_documents_folder) {
     std::filesystem::remove(home / "Documents");
     temp_folder data;
     const std::string input = data / "in/a.txt";
@@ -133,7 +133,7 @@ TEST_F(output_paths, default_without_documents_writes_below_the_made_documents_f
     EXPECT_FALSE(std::filesystem::exists(data / "in/Gravelkin"));
 }
 
-TEST_F(output_paths, default_refuses_when_no_documents_folder_can_be_had) {
+TEST_F(OutputPaths, default_refuses_when_no_documents_folder_can_be_had) {
     std::filesystem::remove(home / "Documents");
     write_file(home / "not-a-folder", "");
     const scoped_env no_home{"HOME", home / "not-a-folder"};
@@ -148,7 +148,7 @@ TEST_F(output_paths, default_refuses_when_no_documents_folder_can_be_had) {
                             std::filesystem::directory_iterator()), 1);
 }
 
-TEST_F(output_paths, unknown_save_folder_text_follows_default) {
+TEST_F(OutputPaths, unknown_save_folder_text_follows_default) {
     temp_folder data;
     const std::string input = data / "a.txt";
     write_file(input, "abc");
@@ -156,7 +156,7 @@ TEST_F(output_paths, unknown_save_folder_text_follows_default) {
               home.path() + "/Documents/Gravelkin" + input);
 }
 
-TEST_F(output_paths, same_name_in_different_folders_gets_two_outputs) {
+TEST_F(OutputPaths, same_name_in_different_folders_gets_two_outputs) {
     temp_folder data, out;
     write_file(data / "one/a.txt", "1bc");
     write_file(data / "two/a.txt", "2bc");
@@ -168,7 +168,7 @@ TEST_F(output_paths, same_name_in_different_folders_gets_two_outputs) {
     EXPECT_EQ(read_file(data / "one/a.txt"), "1bc");
 }
 
-TEST_F(output_paths, name_without_dot_keeps_its_name) {
+TEST_F(OutputPaths, name_without_dot_keeps_its_name) {
     temp_folder data, out;
     write_file(data / "README", "abc");
     const dispose writer = finish(data / "README", "Customize", out.path());
@@ -176,7 +176,7 @@ TEST_F(output_paths, name_without_dot_keeps_its_name) {
     EXPECT_EQ(read_file(writer.written_path), "#bc");
 }
 
-TEST_F(output_paths, file_without_folder_part_is_taken_from_the_current_folder) {
+TEST_F(OutputPaths, file_without_folder_part_is_taken_from_the_current_folder) {
     temp_folder data, out;
     write_file(data / "plain.txt", "abc");
     const std::string previous = std::filesystem::current_path();

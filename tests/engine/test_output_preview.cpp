@@ -45,10 +45,10 @@ options settings(const operation_row& operation, const scope_row& scope) {
     return opts;
 }
 
-class output_preview
+class OutputPreview
     : public ::testing::TestWithParam<std::tuple<operation_row, scope_row>> {};
 
-TEST_P(output_preview, equals_the_written_bytes) {
+TEST_P(OutputPreview, equals_the_written_bytes) {
     const auto& [operation, scope] = GetParam();
     const std::string content = "ab ab xab\nabab\n  ab\nab";
     bool matched = false;
@@ -77,12 +77,12 @@ TEST_P(output_preview, equals_the_written_bytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    table, output_preview, ::testing::Combine(::testing::ValuesIn(operations), ::testing::ValuesIn(scopes)),
+    table, OutputPreview, ::testing::Combine(::testing::ValuesIn(operations), ::testing::ValuesIn(scopes)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-TEST(output_preview_stream, comes_in_pieces_and_stops_when_asked) {
+TEST(OutputPreviewStream, comes_in_pieces_and_stops_when_asked) {
     temp_folder folder;
     const std::string content(3u << 20, 'x');
     const std::string path = folder.write("big", content);
@@ -105,7 +105,7 @@ TEST(output_preview_stream, comes_in_pieces_and_stops_when_asked) {
 
 namespace {
 
-TEST(switched_off_places, are_left_as_they_are_and_none_on_writes_nothing) {
+TEST(SwitchedOffPlaces, are_left_as_they_are_and_none_on_writes_nothing) {
     temp_folder inputs;
     const std::string content = "a1 a2 a3 a4 a5";
     const std::string path = inputs.write("five.txt", content);

@@ -149,9 +149,9 @@ std::vector<pattern_case> pattern_cases() {
     };
 }
 
-class pattern_search : public ::testing::TestWithParam<pattern_case> {};
+class PatternSearch : public ::testing::TestWithParam<pattern_case> {};
 
-TEST_P(pattern_search, finds_and_writes) {
+TEST_P(PatternSearch, finds_and_writes) {
     const pattern_case& c = GetParam();
     const searched_and_written done = search_and_write(c.content, c.opts);
     const bool matches = !c.a.empty() || !c.b.empty();
@@ -162,7 +162,7 @@ TEST_P(pattern_search, finds_and_writes) {
     EXPECT_EQ(done.output, matches ? c.output : std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(table, pattern_search, ::testing::ValuesIn(pattern_cases()),
+INSTANTIATE_TEST_SUITE_P(table, PatternSearch, ::testing::ValuesIn(pattern_cases()),
                          [](const ::testing::TestParamInfo<pattern_case>& info) {
                              return std::string(info.param.title);
                          });

@@ -35,9 +35,9 @@ struct hunk_row {
     const char* expected;
 };
 
-class text_hunks_table : public ::testing::TestWithParam<hunk_row> {};
+class TextHunksTable : public ::testing::TestWithParam<hunk_row> {};
 
-TEST_P(text_hunks_table, hold_the_changed_lines_with_their_numbers) {
+TEST_P(TextHunksTable, hold_the_changed_lines_with_their_numbers) {
     const hunk_row& row = GetParam();
     EXPECT_EQ(described(text_hunks(row.before, row.after, row.context), row.before, row.after),
               row.expected);
@@ -59,12 +59,12 @@ const hunk_row hunk_rows[] = {
     {"all_from_empty", "", "n\n", 3, "@0,0 +0,1 +0/0x1[n\n];"},
 };
 
-INSTANTIATE_TEST_SUITE_P(rows, text_hunks_table, ::testing::ValuesIn(hunk_rows),
+INSTANTIATE_TEST_SUITE_P(rows, TextHunksTable, ::testing::ValuesIn(hunk_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A long file with a change every thousand lines: one hunk per change, and the line
 // numbers counted through the equal stretches between them.
-TEST(text_hunks, count_lines_through_long_equal_stretches) {
+TEST(TextHunks, count_lines_through_long_equal_stretches) {
     std::string before, after;
     for (int k = 0; k < 100000; ++k) {
         const std::string line = "line " + std::to_string(k) + "\n";
@@ -90,9 +90,9 @@ struct span_row {
     size_t context;
 };
 
-class hunks_of_changes : public ::testing::TestWithParam<span_row> {};
+class HunksOfChanges : public ::testing::TestWithParam<span_row> {};
 
-TEST_P(hunks_of_changes, equal_those_of_the_whole_output) {
+TEST_P(HunksOfChanges, equal_those_of_the_whole_output) {
     const span_row& row = GetParam();
     std::string before;
     for (int k = 0; k < 60; ++k) before += "line " + std::to_string(k) + "\n";
@@ -124,10 +124,10 @@ const span_row span_rows[] = {
     {"no_context", {{1, "A"}, {2, "B"}, {40, "C\n\n"}}, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(rows, hunks_of_changes, ::testing::ValuesIn(span_rows),
+INSTANTIATE_TEST_SUITE_P(rows, HunksOfChanges, ::testing::ValuesIn(span_rows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(text_hunks, stop_ends_the_build_early) {
+TEST(TextHunks, stop_ends_the_build_early) {
     const std::atomic<bool> stop{true};
     EXPECT_TRUE(text_hunks("a\n", "b\n", 3, &stop).empty());
 }

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(sha256, known_digests_of_bytes_and_of_a_file_longer_than_one_read) {
+TEST(Sha256, known_digests_of_bytes_and_of_a_file_longer_than_one_read) {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     temp_folder folder;
@@ -36,7 +36,7 @@ TEST(sha256, known_digests_of_bytes_and_of_a_file_longer_than_one_read) {
     EXPECT_EQ(digest->hash, sha256_hex(content));
 }
 
-TEST(undo_manifest, escaping_gives_one_line_and_reads_back_exactly) {
+TEST(UndoManifest, escaping_gives_one_line_and_reads_back_exactly) {
     const std::string texts[] = {
         "plain/path.txt", "with space", "new\nline", "tab\there", "cr\r", "back\\slash", "\\n taken literally",
         std::string("nul\0byte", 8), "\x01\x1f\x7f", "\xff\xfe not UTF-8", "caf\xc3\xa9",
@@ -48,7 +48,7 @@ TEST(undo_manifest, escaping_gives_one_line_and_reads_back_exactly) {
     }
 }
 
-class undo_journal_test : public ::testing::Test {
+class UndoJournalTest : public ::testing::Test {
 protected:
     temp_folder home, data;
     scoped_env state_env{"XDG_STATE_HOME", home / "state"};
@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(undo_journal_test, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
+TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     const std::string a = add_entry("a.txt", "a b a"), b = add_entry("b.txt", std::string("\0a\0", 3));
     EXPECT_EQ(root, home / "state" + "/gravelkin/undo");
     auto journal = start_journal();
@@ -110,7 +110,7 @@ TEST_F(undo_journal_test, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
 }
 
-TEST_F(undo_journal_test, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
+TEST_F(UndoJournalTest, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
     const std::string paths[] = {add_entry("a.txt", "a1"), add_entry("b.txt", "a2"), add_entry("c.txt", "a3")};
     auto journal = start_journal();
     ASSERT_TRUE(journal);
@@ -134,7 +134,7 @@ TEST_F(undo_journal_test, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced)
     EXPECT_EQ(journal->kept(), 2);
 }
 
-TEST_F(undo_journal_test, a_journal_that_kept_nothing_leaves_no_folder) {
+TEST_F(UndoJournalTest, a_journal_that_kept_nothing_leaves_no_folder) {
     auto journal = start_journal();
     ASSERT_TRUE(journal);
     const std::string folder = journal->folder();
@@ -154,9 +154,9 @@ struct prune_case {
 };
 void PrintTo(const prune_case& given, std::ostream* out) { *out << given.name; }
 
-class pruning : public ::testing::TestWithParam<prune_case> {};
+class Pruning : public ::testing::TestWithParam<prune_case> {};
 
-TEST_P(pruning, keeps_the_newest_within_both_limits) {
+TEST_P(Pruning, keeps_the_newest_within_both_limits) {
     temp_folder root;
     const prune_case& given = GetParam();
     std::vector<std::string> ids;
@@ -180,7 +180,7 @@ TEST_P(pruning, keeps_the_newest_within_both_limits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, pruning,
+    cases, Pruning,
     ::testing::Values(prune_case{"count_limit", {10, 10, 10, 10}, 3, 1 << 20, SIZE_MAX, {1, 2, 3}},
                       prune_case{"byte_limit", {10, 10, 10, 10}, 10, 2 * 27, SIZE_MAX, {2, 3}},
                       prune_case{"older_small_ones_go_after_a_large_one", {1, 1000, 1}, 10, 100, SIZE_MAX, {2}},

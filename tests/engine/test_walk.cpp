@@ -187,9 +187,9 @@ std::vector<walk_case> walk_cases() {
     };
 }
 
-class walk_table : public ::testing::TestWithParam<walk_case> {};
+class WalkTable : public ::testing::TestWithParam<walk_case> {};
 
-TEST_P(walk_table, lists_what_it_should) {
+TEST_P(WalkTable, lists_what_it_should) {
     const walk_case& test = GetParam();
     walk_fixture tree;
     for (const made& item : test.tree) tree.make(item);
@@ -201,10 +201,10 @@ TEST_P(walk_table, lists_what_it_should) {
     EXPECT_FALSE(result.stopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, walk_table, ::testing::ValuesIn(walk_cases()),
+INSTANTIATE_TEST_SUITE_P(cases, WalkTable, ::testing::ValuesIn(walk_cases()),
                          [](const auto& info) { return std::string(info.param.title); });
 
-TEST(walk, gives_resolved_full_paths_sizes_and_named_files_unfiltered) {
+TEST(Walk, gives_resolved_full_paths_sizes_and_named_files_unfiltered) {
     walk_fixture tree;
     tree.make(file("sub/a", "12345"));
     tree.make(file("bin", "\x01"));
@@ -221,7 +221,7 @@ TEST(walk, gives_resolved_full_paths_sizes_and_named_files_unfiltered) {
     EXPECT_EQ(result.files[1].shown, shown + "bin");  // named: neither glob nor binary rule applies
 }
 
-TEST(walk, stop_flag_ends_the_walk_and_progress_is_reported) {
+TEST(Walk, stop_flag_ends_the_walk_and_progress_is_reported) {
     walk_fixture tree;
     for (int k = 0; k < 600; ++k) tree.make(file("d/f" + std::to_string(k)));
     std::atomic<bool> stop{false};
@@ -240,7 +240,7 @@ TEST(walk, stop_flag_ends_the_walk_and_progress_is_reported) {
 
 // Folders the walk cannot read are reported and the rest is still walked. Run by root,
 // the walk drops to an unprivileged user in a child process, since root reads everything.
-TEST(walk, unreadable_folders_are_reported) {
+TEST(Walk, unreadable_folders_are_reported) {
     walk_fixture tree;
     tree.make(file("a/x"));
     tree.make(file("locked/y"));
@@ -283,14 +283,14 @@ struct glob_case {
 // Shown by ctest in the test names.
 void PrintTo(const glob_case& row, std::ostream* out) { *out << row.title; }
 
-class glob_table : public ::testing::TestWithParam<glob_case> {};
+class GlobTable : public ::testing::TestWithParam<glob_case> {};
 
-TEST_P(glob_table, matches_as_expected) {
+TEST_P(GlobTable, matches_as_expected) {
     const glob_case& test = GetParam();
     EXPECT_EQ(glob_match(test.pattern, test.path), test.matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, glob_table,
+INSTANTIATE_TEST_SUITE_P(cases, GlobTable,
                          ::testing::Values(glob_case{"star_within_a_level", "*.c", "a.c", true},
                                            glob_case{"star_not_across_levels", "*.c", "d/a.c", false},
                                            glob_case{"question_mark", "a?c", "abc", true},
