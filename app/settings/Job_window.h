@@ -184,7 +184,6 @@ private:
     void ApplyPatternConfiguration();
     void SavePatternConfiguration();
     void RefreshPatternControls();
-    void LoadPatternSwitches(const options& entry);
     void BuildPositionSheet();
     void BuildOperateSheet();
     void BuildMiscSheet();

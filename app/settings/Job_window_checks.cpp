@@ -6,11 +6,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-
 #include "Job_window.h"
+#include "Job_window_binding.h"
 #include "Job_window_host.h"
 
 namespace {
@@ -19,9 +16,6 @@ const char* const input_is_empty = "Input is empty";
 const char* const nothing_selected = "Nothing selected";
 const char* const input_number_error = "Input number error";
 const char* const input_is_error = "Input is error";
-
-const QString end_of_line = "End of Line";
-const QString end_of_file = "End of File";
 
 // A refusal: one of the fixed messages followed by the field it is about, so the user
 // knows where to look ("Input is empty: String A to find"). Empty when nothing is wrong.
@@ -54,19 +48,6 @@ bool fill_in(QLineEdit* edit, const QString& text) {
     if (!empty_and_enabled(edit)) return false;
     edit->setText(text);
     return true;
-}
-
-// The position the text's leading digits spell, 0 when there are none; a number too
-// large for a file offset gives the largest one.
-file_offset leading_number(const QString& text) {
-    constexpr file_offset largest = std::numeric_limits<file_offset>::max();
-    file_offset number = 0;
-    for (QChar c : text) {
-        if (c < '0' || c > '9') break;
-        const int digit = c.unicode() - '0';
-        number = number > (largest - digit) / 10 ? largest : number * 10 + digit;
-    }
-    return number;
 }
 
 // The first input error of the terms, or an empty text.
@@ -160,33 +141,7 @@ void store_entry(TJobWindow& w, options& entry) {
                     {w.CheckBox3, w.CheckBox4}, {w.Logic3, w.Logic4}, chosen_text);
     }
 
-    if (w.CheckIgnoreCase->isEnabled()) entry.ignore_case = w.CheckIgnoreCase->isChecked();
-    if (w.CheckWholeWord->isEnabled()) entry.whole_word = w.CheckWholeWord->isChecked();
-
-    if (w.RadioEntire->isChecked()) entry.position = 0;
-    if (w.RadioLine->isChecked()) entry.position = 1;
-    if (w.RadioBlock->isChecked()) entry.position = 2;
-    if (w.BeginPosition->isEnabled()) entry.begin_position = leading_number(w.BeginPosition->text());
-    if (w.EndPosition->isEnabled())
-        entry.end_position =
-            w.EndPosition->text() == end_of_line ? 0 : leading_number(w.EndPosition->text());
-    if (w.SkipAt->isEnabled()) entry.skip_if = w.SkipAt->currentIndex();
-    if (w.SkipBytes->isEnabled()) entry.skip_bytes = leading_number(w.SkipBytes->text());
-    if (w.BlockStart->isEnabled()) entry.block_start = leading_number(w.BlockStart->text());
-    if (w.BlockFinish->isEnabled())
-        entry.block_finish =
-            w.BlockFinish->text() == end_of_file ? 0 : leading_number(w.BlockFinish->text());
-
-    if (w.RadioReplace->isChecked()) entry.operates = 0;
-    if (w.RadioInsert->isChecked()) entry.operates = 1;
-    if (w.RadioDelete->isChecked()) entry.operates = 2;
-    if (w.ReplacedText->isEnabled()) entry.replace_text = w.ReplacedText->text().toStdString();
-    if (w.InsertText->isEnabled()) entry.insert_text = w.InsertText->text().toStdString();
-    if (w.InsertLogic->isEnabled()) entry.insert_option = w.InsertLogic->currentIndex();
-    if (w.DeleteLogic->isEnabled()) entry.delete_option = w.DeleteLogic->currentIndex();
-
-    entry.file_format = w.FormatLogic->currentIndex();
-    entry.line_format = w.LineFormatLogic->currentIndex();
+    store_bound_fields(w, entry);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "Job_window.h"
+#include "Job_window_binding.h"
 #include "option_choices.h"
 
 namespace {
@@ -174,8 +175,6 @@ void load_terms(const TermControls& chain, const _string (&terms)[3]) {
     }
 }
 
-QString decimal(file_offset number) { return QString::number(number); }
-
 }  // namespace
 
 void TJobWindow::LoadEntry(const std::string& path) {
@@ -190,41 +189,6 @@ void TJobWindow::LoadEntry(const std::string& path) {
                     {String_A, String_B, String_C}, {CheckBox1, CheckBox2}, {Logic1, Logic2},
                     show_in_edit},
                    entry.terms);
-    LoadPatternSwitches(entry);
-
-    if (entry.position == 0) {
-        RadioEntire->setChecked(true);
-    } else if (entry.position == 1) {
-        RadioLine->setChecked(true);
-        set_enabled({BeginPosition, EndPosition, EachLineBegin, EachLineEnd, SkipAt, SkipBytes},
-                    true);
-        if (entry.begin_position >= 0) BeginPosition->setText(decimal(entry.begin_position));
-        if (entry.end_position >= 0) EndPosition->setText(decimal(entry.end_position));
-        if (entry.skip_bytes >= 0) SkipBytes->setText(decimal(entry.skip_bytes));
-        if (entry.skip_if >= 0) SkipAt->setCurrentIndex(entry.skip_if);
-    } else if (entry.position == 2) {
-        RadioBlock->setChecked(true);
-        set_enabled({BlockStart, BlockFinish}, true);
-        BlockStart->setText(decimal(entry.block_start));
-        BlockFinish->setText(decimal(entry.block_finish));
-    }
-
-    if (entry.operates == 0) {
-        RadioReplace->setChecked(true);
-        ReplacedText->setEnabled(true);
-        ReplacedText->setText(QString::fromStdString(entry.replace_text));
-    } else if (entry.operates == 1) {
-        RadioInsert->setChecked(true);
-        set_enabled({InsertText, InsertLogic}, true);
-        InsertText->setText(QString::fromStdString(entry.insert_text));
-        InsertLogic->setCurrentIndex(entry.insert_option);
-    } else if (entry.operates == 2) {
-        RadioDelete->setChecked(true);
-        DeleteLogic->setEnabled(true);
-        DeleteLogic->setCurrentIndex(entry.delete_option);
-    }
-
-    FormatLogic->setCurrentIndex(entry.file_format);
-    LineFormatLogic->setCurrentIndex(entry.line_format);
+    load_bound_fields(*this, entry);
     RefreshEnabling();
 }

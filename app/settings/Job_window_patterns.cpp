@@ -51,11 +51,6 @@ void TJobWindow::RefreshPatternControls() {
     CheckWholeWord->setEnabled(strings);
 }
 
-void TJobWindow::LoadPatternSwitches(const options& entry) {
-    CheckIgnoreCase->setChecked(entry.ignore_case);
-    CheckWholeWord->setChecked(entry.whole_word);
-}
-
 const char* TJobWindow::PatternError() {
     if (!RadioPatternText->isChecked()) return nullptr;
     const std::pair<const TLabeledEdit*, const char*> strings[] = {

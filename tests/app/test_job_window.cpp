@@ -11,6 +11,8 @@
 
 #include "test_job_window_fixture.h"
 
+Q_DECLARE_METATYPE(options)
+
 namespace {
 
 // A dialog shown in global mode holding the smallest valid input: ordinary text "a",
@@ -512,6 +514,7 @@ private slots:
         QTest::newRow("particular A or B, block, delete decrease") << 2;
         QTest::newRow("particular three terms, line less, delete fill") << 3;
         QTest::newRow("ordinary A and B, block to end, insert before") << 4;
+        QTest::newRow("pattern with both switches, every field set") << 5;
     }
 
     void load_entry_round_trips() {
@@ -573,6 +576,29 @@ private slots:
             entry.insert_text = "--";
             entry.insert_option = 0;
             break;
+        case 5:
+            // Fields of the modes not chosen are kept as they were.
+            entry.text_type = 2;
+            entry.terms[0] = {"a+b", 2};
+            entry.terms[1] = {"[0-9]", 1};
+            entry.terms[2] = {"c", -1};
+            entry.position = 1;
+            entry.begin_position = 4;
+            entry.end_position = 12;
+            entry.skip_if = 1;
+            entry.skip_bytes = 6;
+            entry.block_start = 8;
+            entry.block_finish = 90;
+            entry.operates = 1;
+            entry.replace_text = "kept";
+            entry.insert_text = "ins";
+            entry.insert_option = 1;
+            entry.delete_option = 1;
+            entry.file_format = 2;
+            entry.line_format = 1;
+            entry.ignore_case = true;
+            entry.whole_word = true;
+            break;
         }
 
         DialogWorld world;
@@ -592,6 +618,70 @@ private slots:
         w.show();
         w.RunClick();
         QVERIFY(w.FileSettings[global_settings_key] == entry);
+    }
+
+    // Every field the dialog shows for the entry's modes reaches a blank entry on OK;
+    // the fields of the modes not chosen keep the blank entry's values.
+    void shown_fields_reach_a_blank_entry_data() {
+        QTest::addColumn<options>("entry");
+        QTest::addColumn<options>("stored");
+        options line_insert;
+        line_insert.text_type = 2;
+        line_insert.terms[0] = {"a+b", 2};
+        line_insert.terms[1] = {"[0-9]", 1};
+        line_insert.terms[2] = {"c", -1};
+        line_insert.position = 1;
+        line_insert.begin_position = 4;
+        line_insert.end_position = 12;
+        line_insert.skip_if = 1;
+        line_insert.skip_bytes = 6;
+        line_insert.operates = 1;
+        line_insert.insert_text = "ins";
+        line_insert.insert_option = 1;
+        line_insert.file_format = 2;
+        line_insert.line_format = 1;
+        line_insert.ignore_case = true;
+        line_insert.whole_word = true;
+        options with_block_fields = line_insert;
+        with_block_fields.block_start = 8;
+        with_block_fields.block_finish = 90;
+        with_block_fields.replace_text = "kept";
+        with_block_fields.delete_option = 1;
+        QTest::newRow("pattern, line, insert after, both switches")
+            << with_block_fields << line_insert;
+
+        options block_delete;
+        block_delete.terms[0] = {"word", -1};
+        block_delete.position = 2;
+        block_delete.block_start = 3;
+        block_delete.block_finish = 70;
+        block_delete.operates = 2;
+        block_delete.delete_option = 1;
+        block_delete.file_format = 1;
+        block_delete.line_format = 3;
+        block_delete.whole_word = true;
+        options with_line_fields = block_delete;
+        with_line_fields.begin_position = 2;
+        with_line_fields.end_position = 5;
+        with_line_fields.skip_if = 2;
+        with_line_fields.insert_text = "unused";
+        QTest::newRow("ordinary, block, delete decrease, whole word")
+            << with_line_fields << block_delete;
+    }
+
+    void shown_fields_reach_a_blank_entry() {
+        QFETCH(options, entry);
+        QFETCH(options, stored);
+        DialogWorld world;
+        TJobWindow& w = *JobWindow;
+        const std::string path = "/data/blank.txt";
+        w.FileSettings[path] = entry;
+        ReplacerForm->SelectedFiles = {path};
+        w.show();
+        w.FileSettings[path] = options{};
+        w.RunClick();
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.FileSettings[path] == stored);
     }
 
     void load_entry_adds_a_missing_entry() {
