@@ -18,8 +18,8 @@ public:
     Text_rows_builder& operator=(const Text_rows_builder&) = delete;
     ~Text_rows_builder() { Stop(); }
 
-    // Starts indexing `rows` (fresh, nothing indexed yet) on the worker; stops an earlier
-    // build first. The bytes `rows` reads must stay valid until Stop returns.
+    // Goes on indexing `rows` on the worker from where they stand; stops an earlier build
+    // first. The bytes `rows` reads must stay valid until Stop returns.
     void Start(Text_rows rows);
     // Asks the worker to stop and waits for it: it stops within one chunk.
     void Stop();

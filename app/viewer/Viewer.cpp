@@ -29,6 +29,9 @@ constexpr file_offset text_build_chunk = 4 << 20;  // bytes indexed between prog
 constexpr int gather_chunk = 4096;             // ranges gathered between progress reports
 constexpr int rewrap_delay_ms = 200;           // a resize settles before the rows are rebuilt
 constexpr int index_take_ms = 50;              // how often the view takes background-indexed rows
+// Indexed before a background index starts, so the first paint shows the start of the
+// file: a few screens even of unwrapped 4 KiB rows, a few milliseconds at most.
+constexpr file_offset first_screens_bytes = 256 << 10;
 
 // The progress dialog stands 200 across and 200 down from the main window's corner.
 QPoint progress_place() {
@@ -256,7 +259,8 @@ void TFileViewer::BuildTextView(Step_progress& progress) {
 }
 
 void TFileViewer::StartBackgroundIndex(Text_rows rows) {
-    RichTextWindow->ShowText(Content, rows);  // nothing indexed yet: an empty view
+    rows.BuildSome(first_screens_bytes);
+    RichTextWindow->ShowText(Content, rows);
     indexer_.Start(std::move(rows));
     index_timer_->start();
     TakeIndexedRows();

@@ -261,6 +261,7 @@ void TestViewer::windowStaysLiveWhileIndexing() {
     viewer_->FormShow();
     TFileViewer::background_index_bytes = 64 << 20;
     QVERIFY(viewer_->Indexing());
+    QVERIFY2(viewer_->RichTextWindow->RowCount() > 0, "the start is shown at once");
 
     std::set<file_offset> counts_seen;
     int ticks = 0;
