@@ -1,7 +1,7 @@
 // The found-positions viewer on a 256 MiB file with 100,000 found ranges: how long it
 // takes to open (build and mark the view) and to paint one screen at a scroll position,
-// in the text view and in the hexadecimal view; opening a file of empty lines as text; and
-// how long the Changes view takes from being chosen to showing its rows, as a diff and as
+// in the text view and in the hexadecimal view; opening a file of empty lines as text; a
+// 3 GiB text file's time to first paint; and how long the Changes view takes from being chosen to showing its rows, as a diff and as
 // hexadecimal pairs.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <random>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "Byte_view.h"
 #include "Changes_view.h"
@@ -122,6 +125,39 @@ void BM_OpenTextViewEmptyLines(benchmark::State& state) {
 }
 void BM_OpenChangesDiff(benchmark::State& state) { open_changes(state, false); }
 void BM_OpenChangesHex(benchmark::State& state) { open_changes(state, true); }
+// A 3 GiB sparse file, mapped read-only as the search maps a large file, opened as text:
+// the time from Load to the first screen painted. Its rows are indexed in the background,
+// so opening does not wait for them; closing stops the indexing.
+void BM_OpenHugeSparseText(benchmark::State& state) {
+    constexpr file_offset huge_bytes = file_offset(3) << 30;
+    char path[] = "/tmp/gk_bench_viewer_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || ftruncate(fd, huge_bytes) != 0) return state.SkipWithError("no sparse file");
+    void* bytes = mmap(nullptr, size_t(huge_bytes), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    unlink(path);
+    if (bytes == MAP_FAILED) return state.SkipWithError("no mapping");
+    _pack entry;
+    entry.buffer = std::make_shared<f_buffer>();
+    entry.buffer->length = huge_bytes;
+    entry.buffer->data = static_cast<char*>(bytes);
+    FileViewer->show();
+    QWidget* viewport = FileViewer->RichTextWindow->viewport();
+    QImage screen(viewport->size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        FileViewer->Load("/bench/huge", entry);
+        FileViewer->FormShow();
+        viewport->render(&screen);
+        state.PauseTiming();
+        state.counters["rows_at_paint"] = FileViewer->RichTextWindow->RowCount();
+        FileViewer->done(QDialog::Accepted);
+        state.ResumeTiming();
+    }
+    FileViewer->hide();
+    entry.buffer->data = nullptr;  // the mapping is this function's, not the buffer's
+    munmap(bytes, size_t(huge_bytes));
+}
+
 void BM_PaintTextScreen(benchmark::State& state) { paint_screens(state, false); }
 void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
 
@@ -132,6 +168,7 @@ BENCHMARK(BM_OpenHexView)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 BENCHMARK(BM_OpenTextViewEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenChangesDiff)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenChangesHex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenHugeSparseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PaintTextScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaintHexScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 

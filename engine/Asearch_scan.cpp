@@ -2,6 +2,7 @@
 // 16 to 64 bytes at a time with SSE2 (AVX2 where the processor has it) and never call a
 // function per byte.
 #include "Asearch_scan.h"
+#include "File_aux_map.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,15 +19,25 @@ namespace {
 // Calls asynchronous() whenever the scan has moved a stride past the last call.
 class pump_clock {
 public:
+    pump_clock() = default;
+    // With the scanned bytes: their mapped pages behind the scan are given back as it goes.
+    explicit pump_clock(const char* bytes) : bytes_(bytes) {}
+
     void passed(int64_t position) {
         if (position >= next_) {
             asynchronous();
             next_ = position + pump_stride;
         }
+        if (bytes_ && position >= next_release_) {
+            file_mapping::release_behind(bytes_ + position);
+            next_release_ = position + file_mapping::release_step;
+        }
     }
 
 private:
     int64_t next_ = pump_stride;
+    const char* bytes_ = nullptr;
+    int64_t next_release_ = file_mapping::release_step;
 };
 
 // The scalar check of one candidate start.
@@ -134,7 +145,7 @@ uint64_t digit_mask(const unsigned char* bytes) {
 class digit_runs {
 public:
     digit_runs(const char* bytes, file_offset length)
-        : bytes_(reinterpret_cast<const unsigned char*>(bytes)), length_(length) {}
+        : bytes_(reinterpret_cast<const unsigned char*>(bytes)), length_(length), clock_(bytes) {}
 
     bool next(irange& run) {
         for (;;) {
@@ -183,7 +194,7 @@ private:
     uint64_t ends_ = 0;         // runs ending in the block (at the first non-digit)
     uint64_t previous_digit_ = 0;
     int64_t open_begin_ = -1;   // a run that has begun but whose end is not found yet
-    pump_clock clock_;
+    pump_clock clock_;          // declared last: built from the constructor's bytes
 };
 
 // The decimal value of a digit run, or 256 for anything above 255.
@@ -229,7 +240,7 @@ void find_literal(const char* bytes, file_offset length, const char* pattern, in
                   Starts& starts) {
     if (!bytes || !pattern || pattern_length <= 0 || length < pattern_length) return;
     const int64_t last_start = static_cast<int64_t>(length) - pattern_length;
-    pump_clock clock;
+    pump_clock clock(bytes);
     int64_t position = 0;
     while (position <= last_start) {
         const int64_t stop = std::min(last_start, position + pump_stride - 1);
@@ -255,7 +266,7 @@ template <class Ranges>
 void find_www(const char* bytes, file_offset length, Ranges& ranges) {
     if (!bytes || length < 7) return;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    pump_clock clock;
+    pump_clock clock(bytes);
     www_start current = next_www_start(bytes, 0, length, clock);
     while (current.at >= 0) {
         const www_start following = next_www_start(bytes, current.at + current.prefix, length, clock);

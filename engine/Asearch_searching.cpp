@@ -19,6 +19,18 @@ void (*file_loaded_hook)(const std::string& path) = nullptr;
 
 namespace {
 
+// Whether any of the bytes is a binary one, looked at a step at a time so that the mapped
+// pages behind the look go back to the system before the search reads them again.
+bool holds_binary_byte_anywhere(const unsigned char* bytes, size_t count) {
+    constexpr auto step = static_cast<size_t>(file_mapping::release_step);
+    for (size_t at = 0; at < count; at += step) {
+        const size_t piece = std::min(step, count - at);
+        if (holds_binary_byte(bytes + at, piece)) return true;
+        file_mapping::release_behind(reinterpret_cast<const char*>(bytes + at + piece - 1));
+    }
+    return false;
+}
+
 // Why a row that was never measured cannot be searched.
 int32_t unmeasured_reason(const _file_& row) {
     const int32_t known = row_peek(row.reason);
@@ -117,7 +129,7 @@ bool search_row(scan_job::state& job, _file_& row) {
     if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))
         return skip_row(row, reason_binary), true;
     if (row.opts.file_format == 2)
-        row.opts.file_format = holds_binary_byte(bytes, static_cast<size_t>(size)) ? 1 : 0;
+        row.opts.file_format = holds_binary_byte_anywhere(bytes, static_cast<size_t>(size)) ? 1 : 0;
 
     // Kept to look at after the search, which may already have let go of the buffer.
     const std::shared_ptr<file_mapping> mapping = buffer->mapping;

@@ -99,6 +99,30 @@ std::shared_ptr<file_mapping> file_mapping::map(int fd, int64_t size) {
     return mapping;
 }
 
+void file_mapping::release_behind(const char* position) {
+    const auto address = reinterpret_cast<uintptr_t>(position);
+    uintptr_t from = 0;
+    uintptr_t to = 0;
+    {
+        regions_lock lock;
+        const auto after = std::upper_bound(regions->begin(), regions->end(), address,
+                                            [](uintptr_t at, const region& r) { return at < r.begin; });
+        if (after == regions->begin() || address >= std::prev(after)->end) return;
+        const region& hit = *std::prev(after);
+        file_mapping& mapping = *hit.owner;
+        const auto reached = static_cast<int64_t>((address & ~(page_size() - 1)) - hit.begin);
+        if (reached < mapping.released_) mapping.released_ = 0;  // a new pass
+        if (reached - mapping.released_ < release_step) return;
+        from = hit.begin + static_cast<uintptr_t>(mapping.released_);
+        to = hit.begin + static_cast<uintptr_t>(reached);
+        mapping.released_ = reached;
+    }
+    // Outside the lock: the fault handler must not wait on a system call. The caller is
+    // reading the mapping, so it stays mapped meanwhile. The pages are read-only and never
+    // written, so dropping them loses nothing the file cannot give again.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 file_mapping::~file_mapping() {
     {
         regions_lock lock;

@@ -34,12 +34,22 @@ public:
     // Called by the fault handler only.
     void mark_damaged() { damaged_.store(true, std::memory_order_release); }
 
+    // A reader going through a mapping from start to end tells where it stands; once it
+    // is release_step or more past what was last given back, the pages behind it go back
+    // to the system, so a huge file never stays resident whole. A page read again later
+    // comes back from the file (a lost one reads as zeros, marked damaged as ever). A
+    // position behind the last release starts a new pass from the mapping's start. Does
+    // nothing for bytes outside every mapping (heap buffers).
+    static void release_behind(const char* position);
+    static constexpr int64_t release_step = int64_t{64} << 20;
+
 private:
     file_mapping(char* bytes, int64_t size) : bytes_(bytes), size_(size) {}
 
     char* bytes_;
     int64_t size_;
     std::atomic<bool> damaged_{false};
+    int64_t released_ = 0;  // bytes from the start given back; guarded by the regions' lock
 };
 
 // Called by the search right after a file's bytes are read or mapped, before anything

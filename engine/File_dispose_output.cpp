@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Asearch.h"
+#include "File_aux_map.h"
 #include "File_dispose_parts.h"
 
 namespace {
@@ -25,7 +26,15 @@ void buffered_output::put(const char* bytes, size_t count) {
     if (failed_ || count == 0) return;
     if (count >= direct_from) {
         // The input's bytes stay where they are until the writev that sends them, which
-        // comes before the writer lets go of the input.
+        // comes before the writer lets go of the input. A huge run goes out a block at a
+        // time, so its mapped pages can go back to the system behind it.
+        while (count > block_size) {
+            if (pieces_.size() == max_pieces) flush();
+            queue(bytes, block_size);
+            flush();
+            bytes += block_size;
+            count -= block_size;
+        }
         if (pieces_.size() == max_pieces) flush();
         queue(bytes, count);
     } else {
@@ -91,6 +100,14 @@ void buffered_output::flush() {
             pieces_[first].iov_base = static_cast<char*>(pieces_[first].iov_base) + left;
             pieces_[first].iov_len -= left;
         }
+    }
+    // The input's pages sent so far may go back to the system (when they are mapped):
+    // behind the end of the last piece that was not gathered in the block.
+    for (auto piece = pieces_.rbegin(); piece != pieces_.rend() && !failed_; ++piece) {
+        const char* begin = static_cast<const char*>(piece->iov_base);
+        if (begin >= pending_.get() && begin < pending_.get() + block_size) continue;
+        file_mapping::release_behind(begin + piece->iov_len - 1);
+        break;
     }
     pieces_.clear();
     queued_ = 0;

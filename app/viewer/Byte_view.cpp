@@ -73,6 +73,17 @@ void Byte_view::ShowText(const char* data, Text_rows rows) {
     viewport()->update();
 }
 
+bool Byte_view::GrowText(Text_rows_builder& builder) {
+    const file_offset rows_before = text_rows_.RowCount();
+    const bool finished = builder.CatchUp(text_rows_);
+    length_ = text_rows_.IndexedBytes();
+    if (text_rows_.RowCount() != rows_before) {
+        UpdateScrollRange();
+        viewport()->update();
+    }
+    return finished;
+}
+
 void Byte_view::SetMarks(Found_marks marks) {
     marks_ = std::move(marks);
     viewport()->update();

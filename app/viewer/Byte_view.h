@@ -17,6 +17,7 @@
 #include "Found_marks.h"
 #include "Text_cells.h"
 #include "Text_rows.h"
+#include "Text_rows_builder.h"
 
 // Characters of one row from `first` to `last`, both inclusive.
 struct column_span {
@@ -48,6 +49,9 @@ public:
     void ShowHex(const char* data, file_offset length);
     // Shows text rows built over the same bytes; keeps the caret and the marks.
     void ShowText(const char* data, Text_rows rows);
+    // Takes the rows `builder` has indexed since, keeping the rows on view; true once the
+    // whole content is indexed.
+    bool GrowText(Text_rows_builder& builder);
     void SetMarks(Found_marks marks);
     // Which places of the marks are switched off (see Found_marks::SetOff).
     void SetPlacesOff(std::vector<bool> off);

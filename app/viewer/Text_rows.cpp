@@ -57,6 +57,14 @@ bool Text_rows::BuildSome(file_offset budget) {
     return indexed_ >= length_;
 }
 
+void Text_rows::CatchUp(const Text_rows& ahead) {
+    checkpoints_.insert(checkpoints_.end(), ahead.checkpoints_.begin() + checkpoints_.size(),
+                        ahead.checkpoints_.end());
+    rows_ = ahead.rows_;
+    indexed_ = ahead.indexed_;
+    longest_ = ahead.longest_;
+}
+
 void Text_rows::StopHere() { length_ = indexed_; }
 
 file_offset Text_rows::RowStart(file_offset row) const {

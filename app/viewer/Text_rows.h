@@ -20,6 +20,9 @@ public:
     // Ends the index where it stands: the rows built so far are all the view shows.
     void StopHere();
     file_offset IndexedBytes() const { return indexed_; }
+    // Takes over the rows `ahead` has indexed beyond these; both index the same content
+    // at the same width, and `ahead` has indexed at least as far.
+    void CatchUp(const Text_rows& ahead);
     // Bytes in the longest row indexed so far (line break included).
     file_offset LongestRow() const { return longest_; }
     // True when the row ends by wrapping inside a line rather than at a line break or at

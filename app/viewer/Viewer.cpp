@@ -28,6 +28,10 @@ namespace {
 constexpr file_offset text_build_chunk = 4 << 20;  // bytes indexed between progress reports
 constexpr int gather_chunk = 4096;             // ranges gathered between progress reports
 constexpr int rewrap_delay_ms = 200;           // a resize settles before the rows are rebuilt
+constexpr int index_take_ms = 50;              // how often the view takes background-indexed rows
+// Indexed before a background index starts, so the first paint shows the start of the
+// file: a few screens even of unwrapped 4 KiB rows, a few milliseconds at most.
+constexpr file_offset first_screens_bytes = 256 << 10;
 
 // The progress dialog stands 200 across and 200 down from the main window's corner.
 QPoint progress_place() {
@@ -145,6 +149,10 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     });
     connect(RichTextWindow, &Byte_view::WrapColumnsChanged, rewrap_timer_,
             qOverload<>(&QTimer::start));
+
+    index_timer_ = new QTimer(this);
+    index_timer_->setInterval(index_take_ms);
+    connect(index_timer_, &QTimer::timeout, this, [this] { TakeIndexedRows(); });
 }
 
 void TFileViewer::Load(const std::string& path, const _pack& entry) {
@@ -173,6 +181,7 @@ void TFileViewer::FormShow() {
     // Before the first showing the view has no size of its own yet; the text rows are
     // wrapped at the width the layout gives it.
     layout()->activate();
+    StopIndexing();
     RichTextWindow->Clear();
     CloseAllMark = false;
     building_ = true;
@@ -212,13 +221,23 @@ bool TFileViewer::GatherMarks(Found_marks& marks, Step_progress& progress) {
 }
 
 void TFileViewer::BuildTextView(Step_progress& progress) {
-    // Counted in chunks, so that a file of any length fits the dialog's int steps.
-    progress.StartPhase("Proceeding...(Text file)",
-                        int((ContentLength + text_build_chunk - 1) / text_build_chunk));
     built_wrap_columns_ = RichTextWindow->WrapColumns();
     const file_offset row_bytes =
         WrapLines->isChecked() ? built_wrap_columns_ : Byte_view::unwrapped_row_bytes;
     Text_rows rows(Content, ContentLength, row_bytes);
+    if (ContentLength >= background_index_bytes) {
+        StartBackgroundIndex(std::move(rows));
+        // The marks hold byte ranges, not rows, so they are set at once.
+        progress.StartPhase("Marking...(Text file)", TotalRanges());
+        Found_marks marks(false);
+        GatherMarks(marks, progress);
+        marks.Finish(ContentLength);
+        RichTextWindow->SetMarks(std::move(marks));
+        return;
+    }
+    // Counted in chunks, so that a file of any length fits the dialog's int steps.
+    progress.StartPhase("Proceeding...(Text file)",
+                        int((ContentLength + text_build_chunk - 1) / text_build_chunk));
     bool built = ContentLength == 0;
     while (!built) {
         built = rows.BuildSome(text_build_chunk);
@@ -237,6 +256,24 @@ void TFileViewer::BuildTextView(Step_progress& progress) {
     GatherMarks(marks, progress);
     marks.Finish(ContentLength);
     RichTextWindow->SetMarks(std::move(marks));
+}
+
+void TFileViewer::StartBackgroundIndex(Text_rows rows) {
+    rows.BuildSome(first_screens_bytes);
+    RichTextWindow->ShowText(Content, rows);
+    indexer_.Start(std::move(rows));
+    index_timer_->start();
+    TakeIndexedRows();
+}
+
+void TFileViewer::TakeIndexedRows() {
+    const bool finished = RichTextWindow->GrowText(indexer_);
+    if (finished) StopIndexing();
+}
+
+void TFileViewer::StopIndexing() {
+    index_timer_->stop();
+    indexer_.Stop();
 }
 
 void TFileViewer::BuildHexView(Step_progress& progress) {
@@ -392,6 +429,7 @@ void TFileViewer::ShowStatus(const QString& note) {
 void TFileViewer::done(int result) {
     QDialog::done(result);
     rewrap_timer_->stop();
+    StopIndexing();
     ChangesView->Clear();
     shown_entry_ = nullptr;
     RichTextWindow->Clear();

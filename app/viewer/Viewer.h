@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Found_marks.h"
+#include "Text_rows_builder.h"
 #include "pack.h"
 
 class Byte_view;
@@ -86,6 +87,12 @@ public:
     // Finds the find box's text after the caret, starting again at the top when needed.
     void FindClick();
 
+    // Text files of at least this many bytes open at once: their rows are indexed on a
+    // worker thread and the view grows as the index does. Tests lower it.
+    static inline file_offset background_index_bytes = 64 << 20;
+    // True while the shown text file's rows are still being indexed.
+    bool Indexing() const { return indexer_.Running(); }
+
     // Closing lets go of the content: the buffer it points into may be released before
     // the viewer is shown again.
     void done(int result) override;
@@ -98,6 +105,12 @@ private:
     void BuildHexView(Step_progress& progress);
     // Gathers the ranges of all three terms; false when the user broke off.
     bool GatherMarks(Found_marks& marks, Step_progress& progress);
+    // Starts indexing the text rows in the background; the view shows them as they come.
+    void StartBackgroundIndex(Text_rows rows);
+    // Moves the rows indexed so far into the view.
+    void TakeIndexedRows();
+    // Stops a background index (before the content goes or another build starts).
+    void StopIndexing();
     int TotalRanges() const;
     // Builds the view again in the current mode, keeping the caret and the current place.
     void Rebuild();
@@ -118,4 +131,6 @@ private:
     file_offset built_wrap_columns_ = 0;  // the row width the text view was built with
     bool building_ = false;
     QTimer* rewrap_timer_ = nullptr;
+    Text_rows_builder indexer_;
+    QTimer* index_timer_ = nullptr;  // takes the indexed rows into the view now and then
 };

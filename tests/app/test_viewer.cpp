@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 
+#include <set>
+
+#include <QTimer>
+
 #include "Byte_view.h"
 #include "Forms.h"
 #include "Percent.h"
@@ -65,6 +69,9 @@ private slots:
     void textRowsMatchAPlainSplit_data();
     void textRowsMatchAPlainSplit();
     void longLinesWrapWithoutSplittingCharacters();
+    void backgroundIndexMatchesTheWholeIndex_data();
+    void backgroundIndexMatchesTheWholeIndex();
+    void windowStaysLiveWhileIndexing();
     void wrapAtTheWidth_data();
     void wrapAtTheWidth();
     void unwrappedLinesScrollAcross();
@@ -206,6 +213,74 @@ void TestViewer::textRowsMatchAPlainSplit() {
         const file_offset last_byte = rows.RowEnd(row) - 1;
         QCOMPARE(rows.RowOf(last_byte), row);
     }
+}
+
+void TestViewer::backgroundIndexMatchesTheWholeIndex_data() {
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("wrapped rows") << true;
+    QTest::newRow("unwrapped rows") << false;
+}
+
+// A text file above the threshold is indexed on the worker; once done, its rows are the
+// ones the whole index on the UI thread gives, across several chunks and checkpoints.
+void TestViewer::backgroundIndexMatchesTheWholeIndex() {
+    QFETCH(bool, wrap);
+    std::string content;
+    for (int k = 0; content.size() < (3u << 20); ++k)
+        content += std::string(size_t(k % 97) * (k % 50 == 0 ? 100 : 1), char('a' + k % 26)) +
+                   (k % 3 == 0 ? "\r\n" : k % 11 == 0 ? "\r" : "\n");
+    _pack entry = make_pack(content, false);
+    add_range(entry, 1, 10, 20);
+    TFileViewer::background_index_bytes = 1;
+    viewer_->WrapLines->setChecked(wrap);
+    viewer_->Load("/data/big.txt", entry);
+    viewer_->FormShow();
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer_->Indexing(), 30000);
+    TFileViewer::background_index_bytes = 64 << 20;
+
+    const Byte_view& view = *viewer_->RichTextWindow;
+    const file_offset width = wrap ? view.WrapColumns() : Byte_view::unwrapped_row_bytes;
+    Text_rows whole(entry.buffer->data, file_offset(content.size()), width);
+    QVERIFY(whole.BuildSome(file_offset(content.size())));
+    QCOMPARE(view.RowCount(), whole.RowCount());
+    for (file_offset row = 0; row < whole.RowCount(); ++row) {
+        QCOMPARE(view.RowStart(row), whole.RowStart(row));
+        QCOMPARE(view.RowWraps(row), whole.Wraps(row));
+    }
+    QCOMPARE(view.RowOfOffset(file_offset(content.size()) - 1), whole.RowCount() - 1);
+    QCOMPARE(view.Marks().Places().size(), size_t(1));
+}
+
+// Opening returns while the rows are still being indexed, the event loop runs and the
+// view's rows grow meanwhile, and closing stops the worker before the content goes.
+void TestViewer::windowStaysLiveWhileIndexing() {
+    const std::string content(size_t(64) << 20, '\n');
+    _pack entry = make_pack(content, false);
+    TFileViewer::background_index_bytes = 1;
+    viewer_->Load("/data/lines.txt", entry);
+    viewer_->FormShow();
+    TFileViewer::background_index_bytes = 64 << 20;
+    QVERIFY(viewer_->Indexing());
+    QVERIFY2(viewer_->RichTextWindow->RowCount() > 0, "the start is shown at once");
+
+    std::set<file_offset> counts_seen;
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        counts_seen.insert(viewer_->RichTextWindow->RowCount());
+    });
+    tick.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(counts_seen.size() >= 3 || !viewer_->Indexing(), 30000);
+    QVERIFY2(counts_seen.size() >= 3, "the view did not grow while the window ran");
+    QVERIFY(ticks >= 3);
+    // What is indexed so far is shown; the last row shown is a whole one.
+    const file_offset shown = viewer_->RichTextWindow->RowCount();
+    QCOMPARE(viewer_->RichTextWindow->RowStart(shown - 1), shown - 1);
+
+    viewer_->done(QDialog::Accepted);
+    QVERIFY(!viewer_->Indexing());
+    entry.buffer.reset();  // the content goes only after the worker stopped
 }
 
 void TestViewer::longLinesWrapWithoutSplittingCharacters() {
