@@ -201,7 +201,7 @@ void TestViewer::textRowsMatchAPlainSplit() {
     QVERIFY(rows.BuildSome(file_offset(content.size())));
     // Row starts by a plain split: after every LF, every CR LF, every lone CR.
     std::vector<file_offset> starts{0};
-    for (file_offset k = 0; k < content.size(); ++k) {
+    for (qsizetype k = 0; k < content.size(); ++k) {
         const bool cr_lf = content[k] == '\r' && k + 1 < content.size() && content[k + 1] == '\n';
         if ((content[k] == '\n' || content[k] == '\r') && !cr_lf && k + 1 < content.size())
             starts.push_back(k + 1);
