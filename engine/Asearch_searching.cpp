@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "Asearch.h"
@@ -19,14 +21,23 @@ void (*file_loaded_hook)(const std::string& path) = nullptr;
 
 namespace {
 
-// Whether any of the bytes is a binary one, looked at a step at a time so that the mapped
-// pages behind the look go back to the system before the search reads them again.
-bool holds_binary_byte_anywhere(const unsigned char* bytes, size_t count) {
-    constexpr auto step = static_cast<size_t>(file_mapping::release_step);
-    for (size_t at = 0; at < count; at += step) {
-        const size_t piece = std::min(step, count - at);
-        if (holds_binary_byte(bytes + at, piece)) return true;
-        file_mapping::release_behind(reinterpret_cast<const char*>(bytes + at + piece - 1));
+// Whether any byte of the loaded file is a binary one. A mapped file is read through its
+// descriptor a block at a time rather than through the mapping: bringing mapped pages in
+// costs several times what reading them does (0.75 s against 0.25 s per GiB on the build
+// machine), and the search brings them in once more anyway. A file that ends early is
+// looked at as far as it goes; the search then finds it changed.
+bool holds_binary_byte_anywhere(const f_buffer& buffer, int fd) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data);
+    const auto count = static_cast<size_t>(buffer.length);
+    if (!buffer.mapping) return holds_binary_byte(bytes, count);
+    constexpr size_t block_size = size_t{1} << 20;
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+    for (size_t at = 0; at < count;) {
+        const ssize_t got = ::pread(fd, block.get(), std::min(block_size, count - at), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (holds_binary_byte(block.get(), static_cast<size_t>(got))) return true;
+        at += static_cast<size_t>(got);
     }
     return false;
 }
@@ -129,7 +140,7 @@ bool search_row(scan_job::state& job, _file_& row) {
     if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))
         return skip_row(row, reason_binary), true;
     if (row.opts.file_format == 2)
-        row.opts.file_format = holds_binary_byte_anywhere(bytes, static_cast<size_t>(size)) ? 1 : 0;
+        row.opts.file_format = holds_binary_byte_anywhere(*buffer, file.fd) ? 1 : 0;
 
     // Kept to look at after the search, which may already have let go of the buffer.
     const std::shared_ptr<file_mapping> mapping = buffer->mapping;

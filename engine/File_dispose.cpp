@@ -147,7 +147,8 @@ int32_t dispose::stage() {
     if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
     auto replacement = std::make_unique<file_replacement>();
     const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
-        buffered_output out(fd);
+        const copy_source source(*buffer, file_name, replacement->old_file());
+        buffered_output out(fd, &source);
         write_with_operation(pack, hits, out);
         return out.finish();
     });

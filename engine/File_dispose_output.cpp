@@ -1,5 +1,7 @@
-// The writer's output: bytes are gathered, and long runs of the input referred to, and
-// written in large pieces.
+// The writer's output: bytes are gathered, and long runs of the input referred to (or
+// copied from the input file by the kernel), and written in large pieces.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "Asearch.h"
+#include "File_aux_load.h"
 #include "File_aux_map.h"
 #include "File_dispose_parts.h"
 
@@ -15,16 +18,67 @@ namespace {
 constexpr size_t block_size = 8u << 20;    // gathered bytes, and bytes sent by one writev
 constexpr size_t direct_from = 64u << 10;  // runs this long are written from where they lie
 constexpr size_t max_pieces = 1024;        // IOV_MAX
+// Write-back is started for every this many bytes written: the disk works while the
+// writer goes on, and the dirty pages of a huge output never pile up.
+constexpr int64_t writeback_step = int64_t{32} << 20;
+
+// The kernel cannot copy between these two files; plain writes can.
+bool copy_unsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+ssize_t copy_range(int in, off_t* in_offset, int out, size_t count) {
+    if (copy_range_hook) return copy_range_hook(in, in_offset, out, count);
+    return ::copy_file_range(in, in_offset, out, nullptr, count, 0);
+}
+
 }  // namespace
 
-buffered_output::buffered_output(int fd)
-    : fd_(fd), pending_(std::make_unique_for_overwrite<char[]>(block_size)) {
+ssize_t (*copy_range_hook)(int in, off_t* in_offset, int out, size_t count) = nullptr;
+
+copy_source::copy_source(const f_buffer& buffer, const std::string& path, const held_input* held)
+    : buffer_(buffer) {
+    if (!buffer.mapping || buffer.released) return;
+    if (held) {
+        fd_ = held->fd();
+        return;
+    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    owned_ = true;
+    // The same file, unchanged: a file put in its place since would give other bytes.
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || !same_as_loaded(now, buffer)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+copy_source::~copy_source() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+file_offset copy_source::offset_of(const char* bytes, size_t count) const {
+    if (fd_ < 0 || f_damaged(buffer_)) return -1;
+    const char* begin = buffer_.data;
+    if (bytes < begin || bytes > begin + buffer_.length ||
+        count > static_cast<size_t>(begin + buffer_.length - bytes))
+        return -1;
+    return bytes - begin;
+}
+
+buffered_output::buffered_output(int fd, const copy_source* source)
+    : fd_(fd), source_(source), pending_(std::make_unique_for_overwrite<char[]>(block_size)) {
     pieces_.reserve(64);
 }
 
 void buffered_output::put(const char* bytes, size_t count) {
     if (failed_ || count == 0) return;
     if (count >= direct_from) {
+        const size_t copied = copy_from_source(bytes, count);
+        bytes += copied;
+        count -= copied;
+        if (failed_ || count == 0) return;
         // The input's bytes stay where they are until the writev that sends them, which
         // comes before the writer lets go of the input. A huge run goes out a block at a
         // time, so its mapped pages can go back to the system behind it.
@@ -83,6 +137,41 @@ void buffered_output::queue(const char* bytes, size_t count) {
     pieces_.push_back({const_cast<char*>(bytes), count});
 }
 
+size_t buffered_output::copy_from_source(const char* bytes, size_t count) {
+    if (!source_ || !copying_) return 0;
+    const file_offset offset = source_->offset_of(bytes, count);
+    if (offset < 0) return 0;
+    flush();  // what comes before the run goes first
+    off_t from = static_cast<off_t>(offset);
+    size_t done = 0;
+    while (done < count && !failed_) {
+        asynchronous();
+        const ssize_t copied = copy_range(source_->fd(), &from, fd_, std::min(count - done, block_size));
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied < 0 && copy_unsupported(errno)) {
+            copying_ = false;  // and the rest of this run goes by writev
+            break;
+        }
+        // Nothing copied before the run's end: the file is shorter than the search saw it.
+        if (copied <= 0) {
+            failed_ = true;
+            break;
+        }
+        done += static_cast<size_t>(copied);
+        count_written(static_cast<size_t>(copied));
+    }
+    return done;
+}
+
+// Starts write-back of what was written since the last start. Its outcome is left to the
+// flush that makes the file durable, which reports any write error.
+void buffered_output::count_written(size_t count) {
+    written_ += static_cast<int64_t>(count);
+    if (written_ - sent_to_disk_ < writeback_step) return;
+    ::sync_file_range(fd_, sent_to_disk_, written_ - sent_to_disk_, SYNC_FILE_RANGE_WRITE);
+    sent_to_disk_ = written_;
+}
+
 // Sends the queued pieces, going on after a write that took only part of them.
 void buffered_output::flush() {
     size_t first = 0;
@@ -94,6 +183,7 @@ void buffered_output::flush() {
             failed_ = true;
             break;
         }
+        count_written(static_cast<size_t>(done));
         auto left = static_cast<size_t>(done);
         while (first < pieces_.size() && left >= pieces_[first].iov_len) left -= pieces_[first++].iov_len;
         if (left > 0) {
