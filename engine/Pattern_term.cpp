@@ -6,6 +6,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <new>
 #include <mutex>
@@ -94,16 +95,22 @@ public:
     void each_match(const char* bytes, file_offset length,
                     const std::function<void(const std::vector<byte_span>&)>& found) const override {
         if (length <= 0) return;
+        // The window's bytes are matched where they lie (a file's mapping, most often).
         // A UTF-16 window starts on a whole code unit (the caller sees to it): unit u is
-        // bytes 2u and 2u + 1.
+        // bytes 2u and 2u + 1. Only units in the other byte order than this machine's, or
+        // not aligned for it, are turned into a copy first.
         text_units subject;
         const typename W::unit* units = reinterpret_cast<const typename W::unit*>(bytes);
         size_t count = static_cast<size_t>(length);
         if constexpr (sizeof(typename W::unit) == 2) {
             count = static_cast<size_t>(length) / 2;
-            subject.resize(count);
-            for (size_t u = 0; u < count; ++u) subject[u] = unit_at(bytes + 2 * u, form_);
-            units = subject.data();
+            const text_form native =
+                std::endian::native == std::endian::little ? text_form::utf16_le : text_form::utf16_be;
+            if (form_ != native || reinterpret_cast<uintptr_t>(bytes) % alignof(typename W::unit) != 0) {
+                subject.resize(count);
+                for (size_t u = 0; u < count; ++u) subject[u] = unit_at(bytes + 2 * u, form_);
+                units = subject.data();
+            }
         }
         constexpr file_offset unit_bytes = sizeof(typename W::unit);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,26 +27,25 @@ struct analyze {
     std::vector<std::pair<file_offset, std::string>> place_texts;  // becomes _pack::place_texts
 };
 
-// Splits bytes into lines for the Each Line mode.
+// Splits bytes into lines for the Each Line mode. The lines point into the split bytes
+// themselves (a file's mapping, or its buffer): nothing is copied.
 struct make_lines {
     struct str {
-        char* chars = nullptr;
+        const char* chars = nullptr;
         file_offset len = 0;
     };
 
     uint8_t line_code = 1;  // 0 CR LF, 1 LF, 2 CR, 3 detect, 4 no line ending
     std::vector<str> lines;
-    // One copy of the bytes of each split call; the lines point into them.
-    std::vector<std::unique_ptr<char[]>> copies;
     file_offset win_begin = 0;
     file_offset win_end = 0;
 
-    make_lines() = default;
-    make_lines(const make_lines&) = delete;
-    make_lines& operator=(const make_lines&) = delete;
-    ~make_lines();
-
     static uint8_t detect_line_code(const char* bytes, file_offset count);
+    // Sets line_code (detected when `code` is 3) and calls `visit` with every line, in
+    // order, without keeping them.
+    void each_line(const char* bytes, file_offset count, uint8_t code,
+                   const std::function<void(const str&)>& visit);
+    // The same, keeping every line in `lines`.
     void split(const char* bytes, file_offset count, uint8_t code);
 };
 

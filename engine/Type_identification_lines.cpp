@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Asearch_scan.h"
+#include "File_aux_map.h"
 #include "Type_identification.h"
 #include "Type_identification_chain.h"
 
@@ -48,8 +49,6 @@ search_window line_window(const make_lines& splitter, const make_lines::str& lin
 
 }  // namespace
 
-make_lines::~make_lines() = default;
-
 uint8_t make_lines::detect_line_code(const char* bytes, file_offset count) {
     if (!bytes || count <= 0) return code_none;
     const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(count)));
@@ -61,16 +60,13 @@ uint8_t make_lines::detect_line_code(const char* bytes, file_offset count) {
 
 // Every line ending ends a line, so an empty line is a line of length 0, and the byte
 // right after an ending may begin the next ending.
-void make_lines::split(const char* bytes, file_offset count, uint8_t code) {
+void make_lines::each_line(const char* bytes, file_offset count, uint8_t code,
+                           const std::function<void(const str&)>& visit) {
     if (code == code_detect) code = detect_line_code(bytes, count);
     line_code = code;
     if (!bytes || count <= 0) return;
-
-    copies.push_back(std::make_unique<char[]>(static_cast<size_t>(count)));
-    char* copy = copies.back().get();
-    std::memcpy(copy, bytes, static_cast<size_t>(count));
     if (code == code_none) {
-        lines.push_back({copy, count});
+        visit({bytes, count});
         return;
     }
 
@@ -79,43 +75,54 @@ void make_lines::split(const char* bytes, file_offset count, uint8_t code) {
     file_offset line_start = 0;
     file_offset p = 0;
     while (p < count) {
-        const auto* at = static_cast<const char*>(std::memchr(copy + p, wanted, static_cast<size_t>(count - p)));
+        const auto* at = static_cast<const char*>(std::memchr(bytes + p, wanted, static_cast<size_t>(count - p)));
         if (!at) break;
-        p = at - copy;
-        if (code == code_crlf && (p + 1 >= count || copy[p + 1] != '\n')) {
+        p = at - bytes;
+        if (code == code_crlf && (p + 1 >= count || bytes[p + 1] != '\n')) {
             ++p;  // a CR alone does not end a Windows line
             continue;
         }
-        lines.push_back({copy + line_start, p - line_start});
+        visit({bytes + line_start, p - line_start});
         p += ending_length;
         line_start = p;
     }
-    if (line_start < count) lines.push_back({copy + line_start, count - line_start});
+    if (line_start < count) visit({bytes + line_start, count - line_start});
 }
 
+void make_lines::split(const char* bytes, file_offset count, uint8_t code) {
+    each_line(bytes, count, code, [this](const str& line) { lines.push_back(line); });
+}
+
+// The lines are split afresh for every term rather than kept: a list of a huge file's
+// lines would cost more memory than the search may take, and splitting is a memchr away.
 int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (!load_row(record, buffer)) return -1;
     const options& opts = record.row.opts;
     const split_span span = span_to_split(opts, buffer->length);
+    const char* first = buffer->data + span.first;
+    const file_offset count = span.end - span.first;
 
     make_lines splitter;
-    splitter.split(buffer->data + span.first, span.end - span.first, code_for_line_format(opts.line_format));
-    const int32_t ending_length = splitter.line_code == code_crlf ? 2 : 1;
+    // Settled once, so that every term sees the same lines.
+    uint8_t code = code_for_line_format(opts.line_format);
+    if (code == code_detect) code = make_lines::detect_line_code(first, count);
+    const int32_t ending_length = code == code_crlf ? 2 : 1;
     splitter.win_begin = opts.begin_position;
     splitter.win_end = opts.end_position;
 
     auto windows = [&](const std::function<void(const search_window&)>& visit) {
-        file_offset line_offset = span.first;
         int64_t since_pump = 0;
-        for (const make_lines::str& line : splitter.lines) {
-            visit(line_window(splitter, line, line_offset));
-            line_offset += line.len + ending_length;
+        splitter.each_line(first, count, code, [&](const make_lines::str& line) {
+            visit(line_window(splitter, line, span.first + (line.chars - first)));
             since_pump += line.len + ending_length;
             if (since_pump >= scan::pump_stride) {
                 asynchronous();
+                // The lines before this one are done with: a mapped file's pages behind
+                // it go back to the system as the walk goes on.
+                file_mapping::release_behind(line.chars);
                 since_pump = 0;
             }
-        }
+        });
     };
     if (!run_term_chain(record, windows)) return fail_search(record, buffer, reason_no_match);
     return 1;

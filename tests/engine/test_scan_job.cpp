@@ -2,6 +2,7 @@
 // rules (files that change after measuring, two names of one file, places within the
 // budget, admission while other files are searched).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,6 +336,84 @@ TEST_F(MappedFiles, FileLargerThanTheBudgetIsSearched) {
     EXPECT_EQ(job.results().at(huge).begins[0], std::vector<file_offset>{search_budget::limit});
     EXPECT_EQ(table.files[1].result, 1);
 }
+
+// Keeps the program's heap (and any other private writable memory) within `headroom`
+// bytes of what it uses now, for the life of the object: a search that copied a file
+// larger than that would run out of memory.
+class heap_headroom {
+public:
+    explicit heap_headroom(rlim_t headroom) {
+        ::getrlimit(RLIMIT_DATA, &old_);
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmData:")) used_ = std::stoull(line.substr(7)) * 1024;
+        rlimit limit = old_;
+        limit.rlim_cur = std::min<rlim_t>(used_ + headroom, old_.rlim_max);
+        ::setrlimit(RLIMIT_DATA, &limit);
+    }
+    ~heap_headroom() { ::setrlimit(RLIMIT_DATA, &old_); }
+    heap_headroom(const heap_headroom&) = delete;
+    heap_headroom& operator=(const heap_headroom&) = delete;
+    bool known() const { return used_ > 0; }
+
+private:
+    rlimit old_{};
+    rlim_t used_ = 0;
+};
+
+struct in_place_case {
+    const char* name;
+    int8_t position;
+    int8_t text_type;
+    const char* text;
+    std::vector<file_offset> begins;
+};
+void PrintTo(const in_place_case& row, std::ostream* out) { *out << row.name; }
+
+class MappedFileSearchedInPlace : public MappedFiles, public ::testing::WithParamInterface<in_place_case> {};
+
+constexpr file_offset first_needle = file_offset{100} << 20;
+
+// A mapped file larger than the budget is searched where it lies in every mode, with a
+// pattern as with literal text: with less heap to spare than the file's size, it is still
+// searched and its places found ("^" is a line's start in the Each Line mode).
+TEST_P(MappedFileSearchedInPlace, WithLessHeapThanItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own memory does not fit a heap limit";
+#endif
+    const in_place_case& row = GetParam();
+    const std::string huge = folder.sparse("huge", search_budget::limit + 4096, "hay\n");
+    {
+        std::fstream file(huge, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(first_needle - 1);
+        file << "\nneedle 17\n";
+        file.seekp(search_budget::limit);
+        file << "needle 42\n";
+    }
+    options opts = terms(row.text);
+    opts.position = row.position;
+    opts.text_type = row.text_type;
+    opts.line_format = 3;  // found: Unix
+    opts.begin_position = 0;
+    opts.end_position = 0;
+    table.set_do_file({row_for(huge, opts, 0)});
+    job.preparing(table);
+    {
+        const heap_headroom limited(rlim_t{128} << 20);
+        ASSERT_TRUE(limited.known());
+        job.searching(table);
+    }
+    ASSERT_EQ(table.files[0].result, 1) << row_failure_text(table.files[0]);
+    EXPECT_EQ(job.results().at(huge).begins[0], row.begins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rows, MappedFileSearchedInPlace,
+    ::testing::Values(
+        in_place_case{"each_line_literal", 1, 0, "needle", {first_needle, search_budget::limit}},
+        in_place_case{"each_line_pattern", 1, 2, "^needle \\d+", {first_needle}},
+        in_place_case{"entire_pattern", 0, 2, "needle \\d+", {first_needle, search_budget::limit}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Small files whose bytes together exceed the budget: once it is full, the rest are mapped
 // instead of read, so every one of them is searched and kept.
