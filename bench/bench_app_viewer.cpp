@@ -1,7 +1,7 @@
 // The found-positions viewer on a 256 MiB file with 100,000 found ranges: how long it
 // takes to open (build and mark the view) and to paint one screen at a scroll position,
 // in the text view and in the hexadecimal view; opening a file of empty lines as text; a
-// 3 GiB text file's time to first paint; and how long the Changes view takes from being chosen to showing its rows, as a diff and as
+// 3 GiB text file's time to first paint, and its index's time and peak memory; and how long the Changes view takes from being chosen to showing its rows, as a diff and as
 // hexadecimal pairs.
 #include <benchmark/benchmark.h>
 
@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QScrollBar>
+#include <QThread>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -22,6 +24,8 @@
 #include "Changes_view.h"
 #include "Forms.h"
 #include "Percent.h"
+#include "Asearch.h"
+#include "Scan_job.h"
 #include "Viewer.h"
 
 namespace {
@@ -158,6 +162,53 @@ void BM_OpenHugeSparseText(benchmark::State& state) {
     munmap(bytes, size_t(huge_bytes));
 }
 
+// The resident memory of this process now, in MiB (mapped file pages included).
+double resident_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// A 3 GiB sparse file searched by the engine (so its buffer is the engine's mapping) and
+// opened as text, then indexed to its end in the background: the time that takes, and the
+// peak resident memory while it runs, which stays far below the file's size as the pages
+// behind the index go back to the system.
+void BM_IndexHugeMappedText(benchmark::State& state) {
+    constexpr file_offset huge_bytes = file_offset(3) << 30;
+    char path[] = "/tmp/gk_bench_viewer_XXXXXX";
+    const int fd = mkstemp(path);
+    const bool made = fd >= 0 && write(fd, "needle\n", 7) == 7 && ftruncate(fd, huge_bytes) == 0;
+    if (fd >= 0) close(fd);
+    if (!made) return state.SkipWithError("no sparse file");
+    scan_job job;
+    do_file table;
+    _file_ row;
+    row.path = path;
+    row.opts.terms[0] = {"needle", -1};
+    row.opts.file_format = 0;
+    table.set_do_file({row});
+    job.preparing(table);
+    job.searching(table);
+    unlink(path);
+    if (!job.results().contains(path)) return state.SkipWithError("not found");
+    const _pack entry = job.results().at(path);
+    FileViewer->show();
+    double peak = 0;
+    for (auto _ : state) {
+        FileViewer->Load("/bench/huge-mapped", entry);
+        FileViewer->FormShow();
+        while (FileViewer->Indexing()) {
+            QApplication::processEvents();
+            peak = std::max(peak, resident_mib());
+            QThread::msleep(5);
+        }
+        FileViewer->done(QDialog::Accepted);
+    }
+    state.counters["rss_peak_mib"] = peak;
+    FileViewer->hide();
+}
+
 void BM_PaintTextScreen(benchmark::State& state) { paint_screens(state, false); }
 void BM_PaintHexScreen(benchmark::State& state) { paint_screens(state, true); }
 
@@ -169,6 +220,7 @@ BENCHMARK(BM_OpenTextViewEmptyLines)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_OpenChangesDiff)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenChangesHex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenHugeSparseText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_IndexHugeMappedText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PaintTextScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaintHexScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 

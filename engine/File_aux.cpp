@@ -115,3 +115,5 @@ extern "C" void f_destroy(f_buffer* buffer) {
     buffer->fp = nullptr;
     buffer->released = true;
 }
+
+void f_release_behind(const char* position) { file_mapping::release_behind(position); }

@@ -20,6 +20,7 @@ public:
     // Ends the index where it stands: the rows built so far are all the view shows.
     void StopHere();
     file_offset IndexedBytes() const { return indexed_; }
+    const char* Data() const { return data_; }
     // Takes over the rows `ahead` has indexed beyond these; both index the same content
     // at the same width, and `ahead` has indexed at least as far.
     void CatchUp(const Text_rows& ahead);

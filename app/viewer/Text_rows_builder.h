@@ -1,7 +1,8 @@
 // Builds a text view's row index on a worker thread, so that a huge file opens at once and
 // the window stays live while its rows are counted. The worker indexes in small chunks and
 // publishes each chunk's rows; the window takes them over whenever it likes (CatchUp),
-// holding the lock only for the copy of the new row starts.
+// holding the lock only for the copy of the new row starts. A mapped file's pages behind
+// the worker go back to the system, so indexing a huge file keeps little of it resident.
 #pragma once
 
 #include <atomic>
