@@ -147,6 +147,7 @@ bool search_row(scan_job::state& job, _file_& row) {
     analyze record;
     record.row = row;
     record.job = &job;
+    record.fd = file.fd;
     record.place_room = job.budget.place_room(heap_bytes);
     const int32_t result = search_loaded(record, std::move(buffer));
     if (mapping && mapping->damaged()) {

@@ -2,7 +2,10 @@
 // (patterns, switches, UTF-16 files).
 #include "Term_places.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -93,6 +96,58 @@ term_places find_kind(const terms_setting& setting, range_scanner scanner,
     return places;
 }
 
+// Windows at least this long that lie in a mapped file are read in blocks of this size.
+constexpr file_offset read_block = file_offset{1} << 20;
+constexpr file_offset read_from = 4 * read_block;
+
+// Reads `count` bytes of the file at `at`; false when the file ends first or cannot be read.
+bool read_exactly(int fd, char* into, file_offset count, file_offset at) {
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, into, static_cast<size_t>(count), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        at += got;
+        count -= got;
+    }
+    return true;
+}
+
+// The places of `text` (length n) in a long window of a mapped file, found by reading it
+// in blocks rather than through the mapping: bringing mapped pages in costs several times
+// what reading them does (0.75 s against 0.25 s per GiB on the build machine). Each block
+// starts where the last one's search could go on (after its last place, or n - 1 bytes
+// before its end), so the places are those of one pass left to right. Should the file end
+// early, the rest of the window is searched through the mapping, whose lost pages then
+// mark the buffer damaged as ever. Calls `add` with each place's offset in the window.
+template <class Add>
+void find_bytes_by_reading(const search_window& window, const std::string& text, size_t room,
+                           scan::capped_list<file_offset>& starts, const Add& add) {
+    const auto n = static_cast<file_offset>(text.size());
+    const file_offset block = std::max(read_block, 2 * n);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(block));
+    file_offset from = 0;
+    while (from + n <= window.length) {
+        const file_offset count = std::min(block, window.length - from);
+        if (!read_exactly(window.fd, bytes.get(), count, window.offset + from)) {
+            starts.reset(room);
+            scan::find_literal(window.bytes + from, window.length - from, text.data(), static_cast<int32_t>(n), starts);
+            for (file_offset s : starts) add(from + s);
+            return;
+        }
+        starts.reset(room);
+        scan::find_literal(bytes.get(), count, text.data(), static_cast<int32_t>(n), starts);
+        file_offset resume = from + count - (n - 1);
+        for (file_offset s : starts) {
+            add(from + s);
+            resume = std::max(resume, from + s + n);
+        }
+        if (from + count == window.length) return;
+        from = resume;
+        asynchronous();
+    }
+}
+
 term_places find_bytes(const terms_setting& setting, const std::string& text,
                        const std::string& place_text, const window_source& windows, size_t room) {
     term_places places;
@@ -100,11 +155,17 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
     const auto pattern_length = static_cast<int32_t>(text.size());
     scan::capped_list<file_offset> starts;
     windows([&](const search_window& window) {
-        starts.reset(places.room_left());
-        scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
-        for (file_offset s : starts)
+        const auto add = [&](file_offset s) {
             places.add(window.offset + s, window.offset + s + pattern_length, setting.place_texts,
                        place_text);
+        };
+        if (window.fd >= 0 && window.length >= read_from) {
+            find_bytes_by_reading(window, text, places.room_left(), starts, add);
+            return;
+        }
+        starts.reset(places.room_left());
+        scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
+        for (file_offset s : starts) add(s);
     });
     return places;
 }

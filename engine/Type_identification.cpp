@@ -34,15 +34,17 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
     job.results.insert_or_assign(record.row.path, std::move(pack));
 }
 
-window_source single_window(const f_buffer& buffer, file_offset offset, file_offset length) {
-    return [&buffer, offset, length](const std::function<void(const search_window&)>& visit) {
-        visit({offset, buffer.data + offset, length});
+window_source single_window(const analyze& record, const f_buffer& buffer, file_offset offset,
+                            file_offset length) {
+    const int fd = buffer.mapping ? record.fd : -1;
+    return [&buffer, offset, length, fd](const std::function<void(const search_window&)>& visit) {
+        visit({offset, buffer.data + offset, length, fd});
     };
 }
 
 int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (!load_row(record, buffer)) return -1;
-    if (!run_term_chain(record, single_window(*buffer, 0, buffer->length)))
+    if (!run_term_chain(record, single_window(record, *buffer, 0, buffer->length)))
         return fail_search(record, buffer, reason_no_match);
     return 1;
 }
@@ -92,7 +94,7 @@ int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
                                ? length
                                : std::min(record.row.opts.block_finish, length);
     if (finish <= start) return fail_search(record, buffer, reason_no_match);
-    if (!run_term_chain(record, single_window(*buffer, start, finish - start)))
+    if (!run_term_chain(record, single_window(record, *buffer, start, finish - start)))
         return fail_search(record, buffer, reason_no_match);
     return 1;
 }

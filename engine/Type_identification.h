@@ -18,6 +18,7 @@ extern result_map_type& result_map;
 struct analyze {
     _file_ row;
     scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
+    int fd = -1;  // the file, open for reading while it is searched; -1 when not known
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;

@@ -9,11 +9,14 @@
 #include "Type_identification.h"
 
 // A run of the file's bytes to search: `bytes` is where they sit in memory (the file
-// buffer or a line copy), `offset` is where the first one sits in the file.
+// buffer), `offset` is where the first one sits in the file. When the buffer maps the file,
+// `fd` is the file open for reading, so that a long run may be read in blocks instead of
+// through the mapping's pages; else -1.
 struct search_window {
     file_offset offset = 0;
     const char* bytes = nullptr;
     file_offset length = 0;
+    int fd = -1;
 };
 
 // Hands every window of a search to `visit`, in file order.

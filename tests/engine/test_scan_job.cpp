@@ -415,6 +415,38 @@ INSTANTIATE_TEST_SUITE_P(
         in_place_case{"entire_pattern", 0, 2, "needle \\d+", {first_needle, search_budget::limit}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A mapped file's literal places where the search's read blocks meet: found as one pass
+// from left to right over the whole file finds them, without overlap.
+class MappedFileReadInBlocks : public MappedFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MappedFileReadInBlocks, FindsWhatOnePassFinds) {
+    constexpr size_t mib = size_t{1} << 20;
+    std::string content(6 * mib + 5, '.');
+    content.replace(0, 6, "needle");
+    content.replace(mib - 3, 6, "needle");            // across the first block's end
+    // A run that "aaa" overlaps, its first place ending where a block for "aaa" ends
+    // (each block after the first starts n - 1 bytes before the last one's end).
+    content.replace(2 * mib - 6, 5, "aaaaa");
+    content.replace(3 * mib - 6, 12, "needleneedle");  // two in a row, the second across
+    content.replace(4 * mib - 1, 3, "aaa");
+    content.replace(content.size() - 6, 6, "needle");
+    const std::string text = GetParam();
+    std::vector<file_offset> expected;
+    for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + text.size()))
+        expected.push_back(static_cast<file_offset>(at));
+
+    const std::string path = folder.write("blocks", content);
+    table.set_do_file({row_for(path, terms(text), 0)});
+    job.preparing(table);
+    job.searching(table);
+    ASSERT_EQ(table.files[0].result, 1) << row_failure_text(table.files[0]);
+    EXPECT_NE(job.results().at(path).buffer->mapping, nullptr);
+    EXPECT_EQ(job.results().at(path).begins[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(rows, MappedFileReadInBlocks, ::testing::Values("needle", "aaa", "eneed", "e"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // Small files whose bytes together exceed the budget: once it is full, the rest are mapped
 // instead of read, so every one of them is searched and kept.
 TEST_F(MappedFiles, SmallFilesBeyondTheBudgetAreMappedInstead) {
