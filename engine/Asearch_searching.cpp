@@ -24,8 +24,8 @@ namespace {
 // Whether any byte of the loaded file is a binary one. A mapped file is read through its
 // descriptor a block at a time rather than through the mapping: bringing mapped pages in
 // costs several times what reading them does (0.75 s against 0.25 s per GiB on the build
-// machine), and the search brings them in once more anyway. A file that ends early is
-// looked at as far as it goes; the search then finds it changed.
+// machine), and a mapped page once read stays resident until it is given back. A file
+// that ends early is looked at as far as it goes; the search then finds it changed.
 bool holds_binary_byte_anywhere(const f_buffer& buffer, int fd) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data);
     const auto count = static_cast<size_t>(buffer.length);
