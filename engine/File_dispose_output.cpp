@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "Asearch.h"
 #include "File_aux_load.h"
@@ -117,6 +119,8 @@ void buffered_output::put_zeros(size_t count) {
 
 bool buffered_output::finish() {
     flush();
+    // A hole skipped at the end still belongs to the file's length.
+    if (ends_in_hole_ && !failed_ && ::ftruncate(fd_, written_) != 0) failed_ = true;
     return !failed_;
 }
 
@@ -137,16 +141,50 @@ void buffered_output::queue(const char* bytes, size_t count) {
     pieces_.push_back({const_cast<char*>(bytes), count});
 }
 
+// Where the data after `from` begins in the file `fd` (`end` when a hole lasts to it), and
+// where the hole after that data begins; the whole range is data where the file system
+// cannot tell, or where the file no longer reaches `end` (the copy then finds it short).
+std::pair<off_t, off_t> next_data(int fd, off_t from, off_t end) {
+    off_t data = ::lseek(fd, from, SEEK_DATA);
+    struct stat status {};
+    if (data < 0)
+        data = errno == ENXIO && ::fstat(fd, &status) == 0 && status.st_size >= end ? end : from;
+    data = std::min(data, end);
+    if (data == end) return {end, end};
+    off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    if (hole < 0) hole = end;
+    return {data, std::min(hole, end)};
+}
+
 size_t buffered_output::copy_from_source(const char* bytes, size_t count) {
     if (!source_ || !copying_) return 0;
     const file_offset offset = source_->offset_of(bytes, count);
     if (offset < 0) return 0;
     flush();  // what comes before the run goes first
     off_t from = static_cast<off_t>(offset);
+    const off_t end = from + static_cast<off_t>(count);
     size_t done = 0;
+    off_t data_end = from;  // the end of the input's data being copied
     while (done < count && !failed_) {
         asynchronous();
-        const ssize_t copied = copy_range(source_->fd(), &from, fd_, std::min(count - done, block_size));
+        if (from == data_end) {
+            // A hole of the input (a sparse file, a disk image) stays a hole: the output
+            // skips it, and reads as the same zeros without their being written.
+            off_t data = 0;
+            std::tie(data, data_end) = next_data(source_->fd(), from, end);
+            if (data > from) {
+                if (::lseek(fd_, data - from, SEEK_CUR) < 0) {
+                    failed_ = true;
+                    break;
+                }
+                done += static_cast<size_t>(data - from);
+                written_ += data - from;
+                ends_in_hole_ = true;
+                from = data;
+                continue;
+            }
+        }
+        const ssize_t copied = copy_range(source_->fd(), &from, fd_, std::min<size_t>(static_cast<size_t>(data_end - from), block_size));
         if (copied < 0 && errno == EINTR) continue;
         if (copied < 0 && copy_unsupported(errno)) {
             copying_ = false;  // and the rest of this run goes by writev
@@ -167,6 +205,7 @@ size_t buffered_output::copy_from_source(const char* bytes, size_t count) {
 // flush that makes the file durable, which reports any write error.
 void buffered_output::count_written(size_t count) {
     written_ += static_cast<int64_t>(count);
+    ends_in_hole_ = false;
     if (written_ - sent_to_disk_ < writeback_step) return;
     ::sync_file_range(fd_, sent_to_disk_, written_ - sent_to_disk_, SYNC_FILE_RANGE_WRITE);
     sent_to_disk_ = written_;

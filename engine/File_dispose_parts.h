@@ -78,8 +78,9 @@ extern ssize_t (*copy_range_hook)(int in, off_t* in_offset, int out, size_t coun
 // Hands output bytes to the file in few write calls. Short pieces (texts, bytes between
 // close places) are gathered in a block; long runs of the input are written from where
 // they lie (a mapping's pages), without a copy; both go out together with writev. With a
-// copy source, long runs are instead copied inside the kernel from the input file; where
-// the file systems cannot (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP) the rest goes by writev.
+// copy source, long runs are instead copied inside the kernel from the input file, and
+// its holes left as holes; where the file systems cannot copy (EXDEV, EINVAL, ENOSYS,
+// EOPNOTSUPP) the rest goes by writev.
 // Every few MiB written the file's pages are sent on their way to the disk, so the flush
 // that makes the file durable has little left to wait for. After the first failed write
 // (or an input that ends early) every further byte is dropped and failed() stays true.
@@ -106,6 +107,7 @@ private:
     bool copying_ = true;      // until the kernel first refuses to copy between these files
     int64_t written_ = 0;      // bytes handed to the file so far
     int64_t sent_to_disk_ = 0;  // bytes whose write-back has been started
+    bool ends_in_hole_ = false;  // the last bytes handed over were a skipped hole
     std::unique_ptr<char[]> pending_;  // left uninitialised: only the used part is touched
     size_t used_ = 0;
     std::vector<iovec> pieces_;  // what the next writev sends, in order

@@ -179,3 +179,42 @@ TEST(DisposeCopyAcross, InputOnAnotherFileSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The holes of a sparse input (a disk image) stay holes in the output, which reads the
+// same: the copy spends no disk on them, also where the output ends in one.
+TEST(DisposeCopySparse, HolesStayHoles) {
+    temp_folder data;
+    const std::string input = data / "disk.img";
+    constexpr size_t mib = size_t{1} << 20;
+    std::string content(16 * mib, '\0');
+    content.replace(0, 6, "needle");
+    content.replace(5 * mib, 6, "needle");
+    write_file(input, content.substr(0, 5 * mib + 6));
+    ASSERT_EQ(::truncate(input.c_str(), static_cast<off_t>(content.size())), 0);
+    struct stat input_status {};
+    ::stat(input.c_str(), &input_status);
+    if (input_status.st_blocks * 512 > static_cast<blkcnt_t>(8 * mib))
+        GTEST_SKIP() << "the temporary folder's file system refuses sparse files";
+    // Make the written part a hole too, but for the places: the file holds 16 MiB of holes
+    // and two blocks of data.
+    const int fd = ::open(input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 4096, 5 * mib - 4096), 0);
+    ::close(fd);
+
+    temp_folder out;
+    dispose writer;
+    writer.pack = make_pack(mapped_buffer(input), replace_with("#"), {{0, 0, 6}});
+    writer.file_name = input;
+    writer.save_folder = "Customize";
+    writer.customize_folder = out.path();
+    ASSERT_EQ(writer.apply(), 1) << writer.failure;
+    EXPECT_TRUE(read_file(writer.written_path) == std::string(content).replace(0, 6, "#"));
+    struct stat written {};
+    ASSERT_EQ(::stat(writer.written_path.c_str(), &written), 0);
+    EXPECT_LT(written.st_blocks * 512, static_cast<blkcnt_t>(mib));
+}
+
+}  // namespace
