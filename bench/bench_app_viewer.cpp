@@ -76,7 +76,7 @@ const _pack& empty_lines_entry() {
 
 void open_view(benchmark::State& state, const _pack& sample, bool binary) {
     _pack entry = sample;
-    entry.opts.file_format = binary ? 1 : 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
     for (auto _ : state) {
         FileViewer->Load("/bench/sample", entry);
         FileViewer->FormShow();
@@ -87,7 +87,7 @@ void open_view(benchmark::State& state, const _pack& sample, bool binary) {
 
 void paint_screens(benchmark::State& state, bool binary) {
     _pack entry = sample_entry();
-    entry.opts.file_format = binary ? 1 : 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
     FileViewer->Load("/bench/sample", entry);
     FileViewer->FormShow();
     FileViewer->show();
@@ -106,8 +106,8 @@ void paint_screens(benchmark::State& state, bool binary) {
 // the window's event loop runs), every place replaced by a text of another length.
 void open_changes(benchmark::State& state, bool binary) {
     _pack entry = sample_entry();
-    entry.opts.file_format = binary ? 1 : 0;
-    entry.opts.operates = 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
+    entry.opts.operates = operation_choice::replace;
     entry.opts.replace_text = "REPLACED";
     FileViewer->SetFiles({{"/bench/sample", &entry}});
     FileViewer->ShowFile(0);
@@ -185,8 +185,8 @@ void BM_IndexHugeMappedText(benchmark::State& state) {
     do_file table;
     _file_ row;
     row.path = path;
-    row.opts.terms[0] = {"needle", -1};
-    row.opts.file_format = 0;
+    row.opts.terms[0].text = "needle";
+    row.opts.file_format = file_format_choice::text;
     table.set_do_file({row});
     job.preparing(table);
     job.searching(table);

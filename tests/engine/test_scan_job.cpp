@@ -236,7 +236,7 @@ TEST_F(ScanJob, UnreadableOrOversizedFilesAreNeverRead) {
     const std::string locked = folder.write("locked", "needle");
     ::chmod(locked.c_str(), 0);
     options text = terms("needle"), autodetect = terms("needle");
-    autodetect.file_format = 2;
+    autodetect.file_format = file_format_choice::automatic;
     const std::string big = folder.sparse("big", search_budget::limit + 1, "\x01");
     table.set_do_file({row_for(locked, text, 0), row_for(locked, autodetect, 1), row_for(big, autodetect, 2)});
     job.preparing(table);
@@ -248,7 +248,7 @@ TEST_F(ScanJob, UnreadableOrOversizedFilesAreNeverRead) {
     }
     // Larger than the search could ever take: measured, but its bytes are not classified.
     EXPECT_EQ(table.files[2].length, search_budget::limit + 1);
-    EXPECT_EQ(table.files[2].opts.file_format, 2);
+    EXPECT_EQ(table.files[2].opts.file_format, file_format_choice::automatic);
 }
 
 // The writer is stopped from the sink after its third output: each output is whole or
@@ -363,8 +363,8 @@ private:
 
 struct in_place_case {
     const char* name;
-    int8_t position;
-    int8_t text_type;
+    position_choice position;
+    text_type_choice text_type;
     const char* text;
     std::vector<file_offset> begins;
 };
@@ -393,7 +393,7 @@ TEST_P(MappedFileSearchedInPlace, WithLessHeapThanItsSize) {
     options opts = terms(row.text);
     opts.position = row.position;
     opts.text_type = row.text_type;
-    opts.line_format = 3;  // found: Unix
+    opts.line_format = line_format_choice::automatic;  // finds Unix
     opts.begin_position = 0;
     opts.end_position = 0;
     table.set_do_file({row_for(huge, opts, 0)});
@@ -410,9 +410,9 @@ TEST_P(MappedFileSearchedInPlace, WithLessHeapThanItsSize) {
 INSTANTIATE_TEST_SUITE_P(
     rows, MappedFileSearchedInPlace,
     ::testing::Values(
-        in_place_case{"each_line_literal", 1, 0, "needle", {first_needle, search_budget::limit}},
-        in_place_case{"each_line_pattern", 1, 2, "^needle \\d+", {first_needle}},
-        in_place_case{"entire_pattern", 0, 2, "needle \\d+", {first_needle, search_budget::limit}}),
+        in_place_case{"each_line_literal", position_choice::line, text_type_choice::ordinary, "needle", {first_needle, search_budget::limit}},
+        in_place_case{"each_line_pattern", position_choice::line, text_type_choice::pattern, "^needle \\d+", {first_needle}},
+        in_place_case{"entire_pattern", position_choice::entire, text_type_choice::pattern, "needle \\d+", {first_needle, search_budget::limit}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A mapped file's literal places where the search's read blocks meet: found as one pass
