@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Byte_view.h"
-#include "Customize_folder.h"
+#include "Save_folder.h"
 #include "File_list_model.h"
 #include "Forms.h"
 #include "Job_phase.h"
@@ -151,8 +151,7 @@ void TestJob::Go() {
 }
 
 void TestJob::Finish(const QString& folder) {
-    JobWindow->Configuration.value("SaveFolder") = "Customize";
-    JobWindow->Configuration.value("CustomizeFolder") = '"' + folder.toStdString() + '"';
+    JobWindow->ChosenFolder = {save_folder_choice::customize, folder.toStdString()};
     WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
 }
 
@@ -472,7 +471,7 @@ void TestJob::overwriteThenUndoLastFinish() {
     SetGlobal(replace_options("old", "new"));
     Go();
     QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
-    JobWindow->Configuration.value("SaveFolder") = "Overwrite";
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
     WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
     QCOMPARE(read_file(kept), QByteArray("new text\n"));
     QCOMPARE(read_file(binary), QByteArray("new\0\xff new", 9));

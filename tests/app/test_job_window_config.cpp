@@ -280,6 +280,46 @@ private slots:
         QCOMPARE(world.settings_bytes(), settings);
     }
 
+    void settings_file_save_folder_data() {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("choice");  // -1: the word names no choice
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("written");  // the stored text after writing it back
+        const int customize = int(save_folder_choice::customize);
+        QTest::newRow("quoted") << QByteArray("Customize") << QByteArray("\"/srv/a b\"") << customize
+                                << "/srv/a b" << QByteArray("\"/srv/a b\"");
+        QTest::newRow("written without quotes keeps its spelling")
+            << QByteArray("Overwrite") << QByteArray("/srv/out") << int(save_folder_choice::overwrite)
+            << "/srv/out" << QByteArray("/srv/out");
+        QTest::newRow("unknown word") << QByteArray("Elsewhere") << QByteArray("\".\"") << -1 << "."
+                                      << QByteArray("\".\"");
+        QTest::newRow("empty") << QByteArray("Default") << QByteArray() << int(save_folder_choice::documents)
+                               << "" << QByteArray();
+    }
+
+    void settings_file_save_folder() {
+        QFETCH(QByteArray, word);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, choice);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, written);
+        DialogWorld world;
+        Configuration& settings = JobWindow->Configuration;
+        settings.value("SaveFolder") = word.toStdString();
+        settings.value("CustomizeFolder") = stored.toStdString();
+        const StoredSaveFolder read = ReadSaveFolder(settings);
+        QCOMPARE(read.choice ? int(*read.choice) : -1, choice);
+        QCOMPARE(QString::fromStdString(read.path), path);
+        WriteSaveFolder(settings, {save_folder_choice::customize, read.path});
+        QCOMPARE(settings.value("SaveFolder"), std::string("Customize"));
+        QCOMPARE(QByteArray::fromStdString(settings.value("CustomizeFolder")), written);
+        // A new folder is written in quotes.
+        WriteSaveFolder(settings, {save_folder_choice::documents, "/srv/new"});
+        QCOMPARE(settings.value("SaveFolder"), std::string("Default"));
+        QCOMPARE(settings.value("CustomizeFolder"), std::string("\"/srv/new\""));
+    }
+
     void start_up_with_a_broken_file() {
         const QByteArray settings = "SaveFolder = Customize\r\nno equals here\r\n";
         ModalAnswerer answerer;

@@ -62,7 +62,7 @@ private slots:
         for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
         ReplacerForm->DoBtnClick();
         QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));
-        JobWindow->Configuration.value("SaveFolder") = "Overwrite";
+        JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
 
         QString question;
         auto answer = std::make_unique<QTimer>();
