@@ -9,7 +9,7 @@
 
 #include "About.h"
 #include "Open_url.h"
-#include "modal_closer.h"
+#include "support/modal_closer.h"
 
 // Records the addresses the program asks the desktop to open, instead of opening them.
 class UrlRecorder : public QObject {

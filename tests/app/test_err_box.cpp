@@ -8,7 +8,7 @@
 #include "Err_box.h"
 #include "Forms.h"
 #include "Rp.h"
-#include "modal_closer.h"
+#include "support/modal_closer.h"
 
 class TestErrBox : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "test_job_window_fixture.h"
+#include "support/dialog_world.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ class TestJobWindowConfig : public QObject {
 private slots:
     void save_default_config_writes_the_shown_choices() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.RadioTextType->setChecked(true);
         w.CheckBox3->setChecked(true);
         w.Logic3->setCurrentIndex(0);
@@ -118,8 +117,7 @@ private slots:
     void save_folder_buttons_save_at_once() {
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.SetActivePage(w.MiscSheet);
 
         click(w.RadioWorkFolder);
@@ -165,8 +163,7 @@ private slots:
         QFETCH(QStringList, messages);
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.SetActivePage(w.MiscSheet);
         click(w.RadioWorkFolder);
         const QByteArray before = world.settings_bytes();

@@ -28,7 +28,7 @@
 #include "Job_window.h"
 #include "Rp.h"
 #include "Status_view.h"
-#include "modal_closer.h"
+#include "support/modal_closer.h"
 
 namespace {
 

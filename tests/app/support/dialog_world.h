@@ -1,5 +1,6 @@
 // Shared by the settings dialog's tests: the windows it works with, created in start-up
-// order inside a private working folder, and an answerer for the modal dialogs it opens.
+// order inside a private working folder, the dialog shown in the usual ways, and an
+// answerer for the modal dialogs it opens.
 #pragma once
 
 #include <QApplication>
@@ -75,6 +76,28 @@ public:
         JobWindow = nullptr;
         ReplacerForm = nullptr;
         QDir::setCurrent(previous_folder);
+    }
+
+    // The settings dialog, shown in global mode.
+    TJobWindow& shown() {
+        JobWindow->show();
+        return *JobWindow;
+    }
+
+    // The settings dialog shown in global mode with the smallest valid input: ordinary
+    // text "a", entire file, replace with "r".
+    TJobWindow& shown_with_valid_input() {
+        TJobWindow& w = shown();
+        w.String_A->setText("a");
+        w.ReplacedText->setText("r");
+        return w;
+    }
+
+    // The settings dialog shown for the one selected file `path`, whose entry is `entry`.
+    TJobWindow& shown_for(const std::string& path, const options& entry) {
+        JobWindow->FileSettings[path] = entry;
+        ReplacerForm->SelectedFiles = {path};
+        return shown();
     }
 
     QString settings_path() const { return folder.filePath("default.gks"); }
