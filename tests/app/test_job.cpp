@@ -32,6 +32,7 @@
 #include "Open_url.h"
 #include "Rp.h"
 #include "Viewer.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -94,17 +95,14 @@ private:
     QString Status(const std::string& path) const;
     QString Reason(const std::string& path) const;
 
-    QTemporaryDir work_;
-    QString start_folder_;
+    WorkingFolder work_;
     QTemporaryDir* files_ = nullptr;
     // Every status a row was given, in order, by path.
     std::map<std::string, QStringList> history_;
 };
 
 void TestJob::initTestCase() {
-    QVERIFY(work_.isValid());
-    start_folder_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work_.path()));
+    QVERIFY(work_.enter());
     QVERIFY(CreateForms());
     ReplacerForm->show();
     TFileListModel* list = ReplacerForm->FileList;
@@ -116,7 +114,7 @@ void TestJob::initTestCase() {
 
 void TestJob::cleanupTestCase() {
     DestroyForms();
-    QDir::setCurrent(start_folder_);
+    work_.leave();
 }
 
 void TestJob::init() {

@@ -17,6 +17,7 @@
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
+#include "working_folder.h"
 
 // Answers every modal dialog that appears while it lives: the message dialog is closed
 // with its Close button and its message recorded together with the settings dialog's page
@@ -56,8 +57,7 @@ private:
 class DialogWorld {
 public:
     explicit DialogWorld(const QByteArray* settings = nullptr) {
-        previous_folder = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        folder.enter();
         if (settings) {
             QFile file(settings_path());
             file.open(QIODevice::WriteOnly);
@@ -75,7 +75,6 @@ public:
         ExceptDialog = nullptr;
         JobWindow = nullptr;
         ReplacerForm = nullptr;
-        QDir::setCurrent(previous_folder);
     }
 
     // The settings dialog, shown in global mode.
@@ -107,10 +106,7 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir folder;
-
-private:
-    QString previous_folder;
+    WorkingFolder folder;
 };
 
 // The default settings text with `key`'s value replaced by `value`.
