@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "File_aux.h"
 #include "File_aux_load.h"
@@ -146,11 +147,19 @@ int32_t dispose::stage() {
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
     if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
     auto replacement = std::make_unique<file_replacement>();
+    std::optional<file_digest> digest;
     const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
-        buffered_output out(fd);
+        buffered_output file(fd);
+        if (!digest_output) {
+            write_with_operation(pack, hits, file);
+            return file.finish();
+        }
+        digesting_sink out(file);
         write_with_operation(pack, hits, out);
-        return out.finish();
+        digest = out.finish();
+        return file.finish();
     });
+    if (digest) replacement->set_digest(std::move(*digest));
     if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
         return refuse(*this, "changed since search");
     if (!write_failure.empty()) return refuse(*this, write_failure);

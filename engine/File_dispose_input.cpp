@@ -78,10 +78,11 @@ std::string held_input::lock() {
     return "";
 }
 
+// One look at the name does for both: when it names the held file, its status is the held
+// file's status (the same inode), and a symbolic link put there has an inode of its own.
 std::string held_input::check_again(const std::string& path, const f_buffer& loaded) {
-    struct stat named {};
-    if (::fstat(fd_, &checked_) != 0 || ::lstat(path.c_str(), &named) != 0 ||
-        named.st_dev != checked_.st_dev || named.st_ino != checked_.st_ino ||
+    if (::fstatat(AT_FDCWD, path.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
+        checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
         !same_as_loaded(checked_, loaded))
         return "changed since search";
     return "";
