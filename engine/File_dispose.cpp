@@ -138,7 +138,7 @@ int32_t dispose::stage() {
         target_ = overwritten_file(file_name);
         const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
         if (target_.empty() || partly_loaded) return refuse(*this, "changed since search");
-        input_ = std::make_unique<replaced_input>(replaced_input{buffer, get_write_allowances()});
+        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), get_write_allowances()});
     } else {
         target_ = join_path(out_folder, output_name(*this));
         if (replaces_input(target_, file_name)) return refuse(*this, "output would overwrite input");

@@ -110,7 +110,7 @@ std::string join_path(const std::string& folder, const std::string& name);
 // The input file an overwrite replaces: what the search loaded from it, and what the user
 // allows to be given up in replacing it.
 struct replaced_input {
-    const f_buffer* loaded = nullptr;
+    f_buffer* loaded = nullptr;  // not changed, but the search's descriptor is taken from it
     write_allowances allowances;
 };
 
