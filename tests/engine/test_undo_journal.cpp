@@ -114,8 +114,9 @@ TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
 // the file holds, whatever the operation wrote (texts, copied runs, zeros).
 struct journalled_operation {
     const char* name;
-    int8_t operates;
-    int32_t option;
+    operation_choice operates;
+    insert_choice insert_option;
+    delete_choice delete_option;
 };
 void PrintTo(const journalled_operation& operation, std::ostream* out) { *out << operation.name; }
 
@@ -127,7 +128,8 @@ TEST_P(JournalledOperation, lists_the_digest_of_the_bytes_written) {
     const std::string path = add_entry("a.txt", content);
     options& opts = results[path].opts;
     opts.operates = GetParam().operates;
-    opts.insert_option = opts.delete_option = GetParam().option;
+    opts.insert_option = GetParam().insert_option;
+    opts.delete_option = GetParam().delete_option;
     opts.insert_text = "[inserted]";
     auto journal = start_journal();
     ASSERT_TRUE(journal);
@@ -153,9 +155,13 @@ TEST_P(JournalledOperation, lists_the_digest_of_the_bytes_written) {
 
 INSTANTIATE_TEST_SUITE_P(
     operations, JournalledOperation,
-    ::testing::Values(journalled_operation{"replace", 0, 0}, journalled_operation{"insert_after", 1, 1},
-                      journalled_operation{"delete_by_filling_with_zeros", 2, 0},
-                      journalled_operation{"delete_by_removing", 2, 1}),
+    ::testing::Values(
+        journalled_operation{"replace", operation_choice::replace, insert_choice::before, delete_choice::fill},
+        journalled_operation{"insert_after", operation_choice::insert, insert_choice::after, delete_choice::fill},
+        journalled_operation{"delete_by_filling_with_zeros", operation_choice::remove, insert_choice::before,
+                             delete_choice::fill},
+        journalled_operation{"delete_by_removing", operation_choice::remove, insert_choice::before,
+                             delete_choice::decrease}),
     [](const ::testing::TestParamInfo<journalled_operation>& info) { return info.param.name; });
 
 TEST_F(UndoJournalTest, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
