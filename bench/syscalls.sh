@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Counts the system calls gravelkin makes per file with strace -c -f: over a tree of files
-# that do not match, and over a tree of files that all match and are rewritten in place.
-# Prints the calls per file of each kind, with ripgrep's search-only count beside them
-# when rg is installed.
+# that do not match, and over a tree of files that all match and are rewritten in place
+# (with the undo journal, and with --no-backup). Prints the calls per file of each kind,
+# with ripgrep's search-only count beside them when rg is installed. The undo journals go
+# to a fresh folder, so that journals of earlier runs (which a run lists to prune) do not
+# count.
 #
 # Usage: bench/syscalls.sh [FILES]     (after scripts/build.sh; FILES defaults to 2000)
 set -euo pipefail
@@ -14,6 +16,7 @@ command -v strace >/dev/null || { echo "strace is needed (apt-get install strace
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME=$work/state
 
 make_tree() {  # folder, line each file holds
   mkdir -p "$1"/d{0..19}
@@ -34,14 +37,17 @@ report() {  # label, command...
   local total
   total=$(count_calls "$@")
   printf '%-34s %8d calls  %6.2f per file\n' "$label" "$total" "$(echo "$total / $files" | bc -l)"
-  awk '$1 != "total" {printf "    %-18s %8d  %6.2f per file\n", $1, $2, $2 / '"$files"'}' "$work/calls.txt" | head -10
+  # Every call made at least once per 20 files.
+  awk '$1 != "total" && $2 * 20 >= '"$files"' {printf "    %-18s %8d  %6.2f per file\n", $1, $2, $2 / '"$files"'}' "$work/calls.txt"
 }
 
 make_tree "$work/unmatched" "nothing here"
 make_tree "$work/matched" "alpha here"
+make_tree "$work/matched-no-backup" "alpha here"
 echo "$files files a tree"
 report "gravelkin, no file matches" "$gravelkin" -q -i -f alpha -r beta "$work/unmatched"
 report "gravelkin, every file rewritten" "$gravelkin" -q -i -f alpha -r beta "$work/matched"
+report "the same, --no-backup" "$gravelkin" -q -i --no-backup -f alpha -r beta "$work/matched-no-backup"
 if command -v rg >/dev/null; then
   make_tree "$work/rg" "alpha here"
   report "rg -l -F (search only)" rg -l -F alpha "$work/rg"

@@ -116,6 +116,7 @@ public:
             note_in_journal(kept_as, outcome.written || outcome.reason == "changed while replacing");
             finish(*path, outcome);
         }
+        if (job_.journal) job_.journal->write_held_back();  // the batch's marks, in one piece
         writers_.clear();
         bytes_ = 0;
     }
@@ -156,6 +157,7 @@ void finishing_worker(const job_range& range) {
             writer.file_name = buffer && !buffer->released && buffer->name ? buffer->name : path;
             writer.save_folder = work.save_folder;
             writer.customize_folder = work.customize_folder;
+            writer.digest_output = job.journal != nullptr;
             batch.stage(path, std::move(writer));
         } catch (const std::bad_alloc&) {
             finish_outcome outcome;

@@ -96,7 +96,7 @@ bool search_row(scan_job::state& job, _file_& row) {
     }
 
     struct stat info {};
-    const open_file file{open_regular_file(row.path, info)};
+    open_file file{open_regular_file(row.path, info)};
     if (file.fd < 0) {
         row_poke(row.length, -1);  // unreadable after all: unmeasured, like any such file
         return skip_row(row, reason_cannot_open), true;
@@ -150,6 +150,8 @@ bool search_row(scan_job::state& job, _file_& row) {
     record.job = &job;
     record.fd = file.fd;
     record.place_room = job.budget.place_room(heap_bytes);
+    // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
+    if (f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
     const int32_t result = search_loaded(record, std::move(buffer));
     if (mapping && mapping->damaged()) {
         // The file shrank under the search: what it found (or missed) is not the file's.

@@ -13,6 +13,7 @@
 #include "File_aux_map.h"
 
 f_buffer::~f_buffer() {
+    f_close_descriptor(*this);
     if (released) return;
     if (!mapping) std::free(data);
     std::free(name);
@@ -113,6 +114,7 @@ extern "C" void f_destroy(f_buffer* buffer) {
     buffer->data = nullptr;
     buffer->name = nullptr;
     buffer->fp = nullptr;
+    f_close_descriptor(*buffer);
     buffer->released = true;
 }
 

@@ -33,6 +33,14 @@ std::shared_ptr<f_buffer> f_create_unfilled(file_offset length);
 // refuses the mapping: the buffer is left as it was, to be read instead.
 bool f_map_descriptor(f_buffer& buffer, int fd, const struct stat& info);
 
+// Keeps the descriptor `fd` of the loaded file with the buffer, unless too many are kept
+// already (a share of the process's limit on open files). True when the buffer took it.
+bool f_hold_descriptor(f_buffer& buffer, int fd);
+// The descriptor the buffer keeps, handed over to the caller (who closes it), or -1.
+int f_take_descriptor(f_buffer& buffer);
+// Closes the descriptor the buffer keeps, if any.
+void f_close_descriptor(f_buffer& buffer);
+
 // Whether the buffer's bytes can no longer be trusted: it maps a file that shrank while it
 // was mapped, and the lost part reads as zeros.
 bool f_damaged(const f_buffer& buffer);

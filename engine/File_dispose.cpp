@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "File_aux.h"
 #include "File_aux_load.h"
@@ -137,7 +138,7 @@ int32_t dispose::stage() {
         target_ = overwritten_file(file_name);
         const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
         if (target_.empty() || partly_loaded) return refuse(*this, "changed since search");
-        input_ = std::make_unique<replaced_input>(replaced_input{buffer, get_write_allowances()});
+        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), get_write_allowances()});
     } else {
         target_ = join_path(out_folder, output_name(*this));
         if (replaces_input(target_, file_name)) return refuse(*this, "output would overwrite input");
@@ -146,12 +147,20 @@ int32_t dispose::stage() {
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
     if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
     auto replacement = std::make_unique<file_replacement>();
+    std::optional<file_digest> digest;
     const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
         const copy_source source(*buffer, file_name, replacement->old_file());
-        buffered_output out(fd, &source);
+        buffered_output file(fd, &source);
+        if (!digest_output) {
+            write_with_operation(pack, hits, file);
+            return file.finish();
+        }
+        digesting_sink out(file);
         write_with_operation(pack, hits, out);
-        return out.finish();
+        digest = out.finish();
+        return file.finish();
     });
+    if (digest) replacement->set_digest(std::move(*digest));
     if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
         return refuse(*this, "changed since search");
     if (!write_failure.empty()) return refuse(*this, write_failure);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "File_aux_load.h"
+
 namespace {
 
 // How long a run waits for another run to let go of a file. Runs hold the lock only for
@@ -55,13 +57,29 @@ held_input::~held_input() {
     if (fd_ >= 0) ::close(fd_);  // also lets go of the lock
 }
 
-std::string held_input::open(const std::string& path, const f_buffer& loaded) {
-    path_ = path;
+std::string held_input::open(const std::string& path, f_buffer& loaded) {
+    if (fd_ < 0) {
+        fd_ = f_take_descriptor(loaded);
+        from_search_ = fd_ >= 0;
+    }
+    if (from_search_) return look_at(path, loaded);
     if (fd_ >= 0) ::close(fd_);
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     met_link_ = fd_ < 0 && errno == ELOOP;
     if (fd_ < 0 || ::fstat(fd_, &status_) != 0 || !same_as_loaded(status_, loaded))
         return "changed since search";
+    return "";
+}
+
+// The search's descriptor is of the file whose identity `loaded` recorded from it, so the
+// name leads to that file exactly when its status matches the record; that status is then
+// the descriptor's file's own.
+std::string held_input::look_at(const std::string& path, const f_buffer& loaded) {
+    met_link_ = false;
+    if (::fstatat(AT_FDCWD, path.c_str(), &status_, AT_SYMLINK_NOFOLLOW) != 0) return "changed since search";
+    met_link_ = S_ISLNK(status_.st_mode);
+    const bool identity_known = loaded.disk_inode >= 0 && loaded.disk_device >= 0;
+    if (!identity_known || !same_as_loaded(status_, loaded)) return "changed since search";
     return "";
 }
 
@@ -78,10 +96,11 @@ std::string held_input::lock() {
     return "";
 }
 
+// One look at the name does for both: when it names the held file, its status is the held
+// file's status (the same inode), and a symbolic link put there has an inode of its own.
 std::string held_input::check_again(const std::string& path, const f_buffer& loaded) {
-    struct stat named {};
-    if (::fstat(fd_, &checked_) != 0 || ::lstat(path.c_str(), &named) != 0 ||
-        named.st_dev != checked_.st_dev || named.st_ino != checked_.st_ino ||
+    if (::fstatat(AT_FDCWD, path.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
+        checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
         !same_as_loaded(checked_, loaded))
         return "changed since search";
     return "";

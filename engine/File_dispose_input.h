@@ -15,8 +15,10 @@ public:
     held_input& operator=(const held_input&) = delete;
 
     // Opens `path` (never through a link, never blocking on a special file) and checks
-    // that it is still the file the search loaded. "" or the reason.
-    std::string open(const std::string& path, const f_buffer& loaded);
+    // that it is still the file the search loaded. "" or the reason. Where the search kept
+    // its descriptor of the file, that one is taken over instead, and only the name is
+    // looked at (it must name that file, not a link to it).
+    std::string open(const std::string& path, f_buffer& loaded);
     int fd() const { return fd_; }
     // Whether the last open failed because `path` is a symbolic link.
     bool met_link() const { return met_link_; }
@@ -35,8 +37,10 @@ public:
     bool changed_after_check() const;
 
 private:
-    std::string path_;
+    std::string look_at(const std::string& path, const f_buffer& loaded);
+
     int fd_ = -1;
+    bool from_search_ = false;
     bool met_link_ = false;
     struct stat status_ {};
     struct stat checked_ {};

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "File_dispose.h"
 #include "File_dispose_input.h"
+#include "Sha256.h"
 #include "pack.h"
 
 // Where a writer's output goes for each save-folder choice, and making its folders.
@@ -115,6 +117,24 @@ private:
     bool failed_ = false;
 };
 
+// Passes the bytes on to another sink and takes their digest on the way, so that the
+// output's digest needs no second read of the file.
+class digesting_sink : public byte_sink {
+public:
+    explicit digesting_sink(byte_sink& out) : out_(out) {}
+    void put(const char* bytes, size_t count) override;
+    void put_zeros(size_t count) override;
+    bool failed() const override { return out_.failed(); }
+    void place_begins(file_offset begin) override { out_.place_begins(begin); }
+    void place_ends(file_offset end) override { out_.place_ends(end); }
+    // The size and digest of the bytes passed on.
+    file_digest finish() { return digest_.finish(); }
+
+private:
+    byte_sink& out_;
+    sha256_stream digest_;
+};
+
 // Writes the buffer of `pack` with its operation applied at every range of `hits`.
 // The operation must be 0 (Replace), 1 (Insert) or 2 (Delete).
 void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits, byte_sink& out);
@@ -131,7 +151,7 @@ std::string join_path(const std::string& folder, const std::string& name);
 // The input file an overwrite replaces: what the search loaded from it, and what the user
 // allows to be given up in replacing it.
 struct replaced_input {
-    const f_buffer* loaded = nullptr;
+    f_buffer* loaded = nullptr;  // not changed, but the search's descriptor is taken from it
     write_allowances allowances;
 };
 
@@ -169,12 +189,22 @@ public:
     // and for an overwrite the old file there, held open.
     const std::string& target() const { return target_; }
     const held_input* old_file() const { return old_.get(); }
+    // For an overwrite: what the search loaded from the old file (nullptr otherwise), and
+    // the new file's status once written (its size and modification time; its owner and
+    // mode may have been set after).
+    const f_buffer* loaded() const { return input_ ? input_->loaded : nullptr; }
+    const struct stat& written_status() const { return written_; }
+    // The digest of the new file's bytes, when whoever filled it took one.
+    const std::optional<file_digest>& digest() const { return digest_; }
+    void set_digest(file_digest digest) { digest_ = std::move(digest); }
     // Only once the temporary file is durable: the final check and the rename.
     std::string commit(struct stat* written);
 
 private:
     std::string target_;
     const replaced_input* input_ = nullptr;
+    struct stat written_ {};
+    std::optional<file_digest> digest_;
     std::unique_ptr<held_input> old_;
     std::unique_ptr<pending_file> file_;
     dev_t device_ = 0;

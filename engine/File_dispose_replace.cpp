@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "File_dispose_input.h"
@@ -13,12 +14,13 @@
 // system cannot make nameless files, it carries a hidden temporary name instead.
 class pending_file {
 public:
-    explicit pending_file(const std::string& folder) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Made with the permission bits `mode` (less the process's umask).
+    pending_file(const std::string& folder, mode_t mode) : folder_(folder) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd_ >= 0) return;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporary_name(folder);
-            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
             if (fd_ >= 0) {
                 temp_name_ = std::move(name);
                 return;
@@ -46,17 +48,28 @@ public:
 private:
     // Links a nameless file into its folder under a temporary name.
     bool give_name() {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporary_name(folder_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            if (link_nameless(name)) {
                 temp_name_ = std::move(name);
                 return true;
             }
             if (errno != EEXIST) return false;
         }
         return false;
+    }
+
+    // Straight from the descriptor where the process may (it needs the right to look up any
+    // file), else through its name in /proc; which works is learnt once.
+    bool link_nameless(const std::string& name) const {
+        static std::atomic<bool> by_descriptor{true};
+        if (by_descriptor) {
+            if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+            if (errno != ENOENT && errno != EPERM) return false;
+            by_descriptor = false;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
 
     std::string folder_;
@@ -66,13 +79,31 @@ private:
 
 namespace {
 
+// The owner and group of the files this process makes (asked once: the engine never
+// changes them).
+uid_t process_user() {
+    static const uid_t user = ::geteuid();
+    return user;
+}
+gid_t process_group() {
+    static const gid_t group = ::getegid();
+    return group;
+}
+
 // Whether the user may not write the file (by its mode, or by the system's say). Its owner,
 // and the administrator, may write it whenever its owner's write bit is set.
 bool read_only(const std::string& path, const struct stat& status) {
-    static const uid_t user = ::geteuid();
     if (!(status.st_mode & S_IWUSR)) return true;
-    if (user == 0 || user == status.st_uid) return false;
+    if (process_user() == 0 || process_user() == status.st_uid) return false;
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The permission bits the new file is made with: the old file's, less the group's while
+// the new file's group may be another (a file system without nameless files shows it by
+// name), so its bytes are never open to more people than the old file's were.
+mode_t creation_mode(const struct stat& old) {
+    const mode_t mode = old.st_mode & 0777;
+    return old.st_gid == process_group() ? mode : mode & ~mode_t{070};
 }
 
 // Gives the new file the owner of the old one. Only a privileged process may give a file
@@ -88,16 +119,31 @@ void reach(replace_stage stage, const std::string& target) {
 // What keeps the old file from being replaced before anything is written; "" when nothing.
 std::string refusal_before_writing(const std::string& target, const held_input& old, int new_fd,
                                    const write_allowances& allowed) {
-    if (old.status().st_nlink > 1 && !allowed.break_links) return "has other hard links";
-    // The owner first: changing it may clear set-id bits that the mode then restores.
-    if (!keep_owner(new_fd, old.status()) && !allowed.force) return "cannot keep owner";
-    if (read_only(target, old.status()) && !allowed.force) return "read-only";
+    const struct stat& status = old.status();
+    if (status.st_nlink > 1 && !allowed.break_links) return "has other hard links";
+    // A file of another owner is given away before anything is written; a file this process
+    // could have made keeps its owner as it is (keep_traits looks again).
+    const bool owned_like_new = status.st_uid == process_user() && status.st_gid == process_group();
+    if (!owned_like_new && !keep_owner(new_fd, status) && !allowed.force) return "cannot keep owner";
+    if (read_only(target, status) && !allowed.force) return "read-only";
     return "";
 }
 
-// Gives the new file the permission bits and attributes of the old one.
-std::string keep_traits(int new_fd, const held_input& old, const write_allowances& allowed) {
-    if (::fchmod(new_fd, old.status().st_mode & 07777) != 0) return "cannot write";
+// Gives the written file the owner, permission bits and attributes of the old one, each
+// only where its status (in `written`) shows it differs: a folder that passes its group on,
+// a umask, set-id bits (writing clears them).
+std::string keep_traits(int new_fd, const held_input& old, const write_allowances& allowed,
+                        struct stat& written) {
+    const struct stat& status = old.status();
+    if (::fstat(new_fd, &written) != 0) return "cannot write";
+    // The owner first: changing it may clear set-id bits that the mode then restores.
+    if ((written.st_uid != status.st_uid || written.st_gid != status.st_gid) &&
+        !keep_owner(new_fd, status) && !allowed.force)
+        return "cannot keep owner";
+    // Set-id bits are never there yet (the file is made without them), so a file that had
+    // them always gets its mode again, after any change of owner.
+    if ((written.st_mode & 07777) != (status.st_mode & 07777) && ::fchmod(new_fd, status.st_mode & 07777) != 0)
+        return "cannot write";
     // After the mode: setting the mode would otherwise change the copied ACL's mask.
     if (!copy_attributes(old.fd(), new_fd) && !allowed.force) return "cannot keep attributes";
     return "";
@@ -131,7 +177,7 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
     if (folder.empty()) folder = "/";
     remove_stale_temporaries(folder);
 
-    file_ = std::make_unique<pending_file>(folder);
+    file_ = std::make_unique<pending_file>(folder, input ? creation_mode(old_->status()) : 0666);
     if (file_->fd() < 0) return "cannot write";
     if (input) {
         const std::string refused = refusal_before_writing(target_, *old_, file_->fd(), input->allowances);
@@ -139,7 +185,7 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
     }
     if (!fill(file_->fd())) return "cannot write";
     if (input) {
-        const std::string lost = keep_traits(file_->fd(), *old_, input->allowances);
+        const std::string lost = keep_traits(file_->fd(), *old_, input->allowances, written_);
         if (!lost.empty()) return lost;
         // The new file lies in the old one's folder, so on its file system.
         device_ = old_->status().st_dev;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "File_dispose_input.h"
@@ -208,6 +210,7 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
 }
 
 undo_journal::~undo_journal() {
+    if (manifest_fd_ >= 0) write_held_back();
     if (kept_ == 0 && !folder_.empty()) remove_folder(folder_);
     if (folder_fd_ >= 0) ::close(folder_fd_);
     if (manifest_fd_ >= 0) ::close(manifest_fd_);  // also lets go of the lock
@@ -218,33 +221,34 @@ bool undo_journal::append(const std::string& line) {
     return write_all(manifest_fd_, line.data(), line.size());
 }
 
+// The old bytes are those the search loaded and the new file was made from: the overwrite
+// goes ahead only while the file is still as the search found it. A mapped file's bytes
+// are copied by the file system (sharing blocks where it can), a loaded one's from memory.
 std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
     const held_input* old = staged.old_file();
-    if (!old || staged.fd() < 0) return cannot_keep;
+    const f_buffer* loaded = staged.loaded();
+    if (!old || !loaded || !loaded->data || staged.fd() < 0) return cannot_keep;
     entry = ++next_entry_;
     const std::string name = "old-" + std::to_string(entry);
     const int copy = ::openat(folder_fd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (copy < 0) return cannot_keep;
-    const auto old_digest = digest_of_file(old->fd());
-    bool kept = old_digest && old_digest->size == old->status().st_size &&
-                copy_file_bytes(old->fd(), copy, old_digest->size);
+    const auto old_size = static_cast<size_t>(loaded->length);
+    const std::string old_hash = sha256_hex(std::string_view(loaded->data, old_size));
+    bool kept = loaded->mapping ? copy_file_bytes(old->fd(), copy, loaded->length)
+                                : write_all(copy, loaded->data, old_size);
     kept = ::close(copy) == 0 && kept;
 
-    const auto new_digest = kept ? digest_of_new_file(staged) : std::nullopt;
-    struct stat written {};
-    kept = new_digest && ::fstat(staged.fd(), &written) == 0;
-    if (kept) {
-        const std::string line =
-            "file " + std::to_string(entry) + " " + std::to_string(old_digest->size) + " " +
-            std::to_string(mtime_ns(old->status())) + " " + old_digest->hash + " " +
-            std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(written)) + " " +
-            new_digest->hash + " " + manifest_escaped(staged.target()) + "\n";
-        kept = append(line);
-    }
-    if (!kept) {
+    std::optional<file_digest> new_digest = staged.digest();
+    if (kept && !new_digest) new_digest = digest_of_new_file(staged);
+    if (!kept || !new_digest) {
         ::unlinkat(folder_fd_, name.c_str(), 0);
         return cannot_keep;
     }
+    // Written with the batch's other lines, before any of its files is replaced.
+    hold_back("file " + std::to_string(entry) + " " + std::to_string(old_size) + " " +
+              std::to_string(mtime_ns(old->status())) + " " + old_hash + " " +
+              std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(staged.written_status())) +
+              " " + new_digest->hash + " " + manifest_escaped(staged.target()) + "\n");
     ++kept_;
     return "";
 }
@@ -252,9 +256,21 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
 bool undo_journal::make_durable() {
     // The folder's descriptor was opened before any copy was written, so syncfs on it
     // reports every write error of them.
-    return ::syncfs(folder_fd_) == 0;
+    return write_held_back() && ::syncfs(folder_fd_) == 0;
 }
 
 void undo_journal::mark(int64_t entry, bool replaced) {
-    append((replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n");
+    hold_back((replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n");
+}
+
+void undo_journal::hold_back(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(manifest_guard_);
+    held_back_ += line;
+}
+
+bool undo_journal::write_held_back() {
+    const std::lock_guard<std::mutex> lock(manifest_guard_);
+    const bool written = write_all(manifest_fd_, held_back_.data(), held_back_.size());
+    held_back_.clear();
+    return written;
 }

@@ -1,6 +1,7 @@
 // A file held whole in memory, and the result entry of one matched file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -34,6 +35,10 @@ struct SCANLIB_API f_buffer {
     int64_t disk_ctime_ns = -1;
     int64_t disk_inode = -1;
     int64_t disk_device = -1;
+    // The search's read-only descriptor of the file the state above describes, kept for a
+    // writer that replaces the file (which then need not open it again); -1 when none.
+    // Handed out and closed only through File_aux_load.h.
+    std::atomic<int> held_fd{-1};
 
     f_buffer() = default;
     // One record per loaded file: a copy would free the same blocks twice.

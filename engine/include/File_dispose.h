@@ -30,6 +30,10 @@ struct SCANLIB_API dispose {
     std::string save_folder;
     std::string customize_folder;
 
+    // Set by a host that keeps the old bytes of overwritten files: the digest of the output
+    // is then taken as it is written (staged()->digest()).
+    bool digest_output = false;
+
     // Why the last apply wrote nothing ("" when it wrote its file).
     // One of "buffer released", "no file name", "output folder missing" (Customize),
     // "cannot create folder", "unknown operation", "no place chosen" (every place switched

@@ -40,18 +40,24 @@ public:
     std::string keep(const file_replacement& staged, int64_t& entry);
     // Makes every copy and line so far durable; false when that failed.
     bool make_durable();
-    // Records whether the entry's new file was put in place.
+    // Records whether the entry's new file was put in place. Held back, like the lines of
+    // keep, and written with them in one piece: by make_durable, write_held_back or the end
+    // of the journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
     void mark(int64_t entry, bool replaced);
+    // Writes the lines held back so far; false when that failed.
+    bool write_held_back();
 
 private:
     undo_journal() = default;
     bool append(const std::string& line);
+    void hold_back(const std::string& line);
 
     std::string id_;
     std::string folder_;
     int folder_fd_ = -1;
     int manifest_fd_ = -1;  // locked for the life of the journal
-    std::mutex manifest_guard_;
+    std::mutex manifest_guard_;  // guards the manifest's writes and held_back_
+    std::string held_back_;
     std::atomic<int64_t> next_entry_{0};
     std::atomic<int64_t> kept_{0};
 };

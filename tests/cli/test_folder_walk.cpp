@@ -55,6 +55,15 @@ TEST_F(CliTest, AFileReachedTwiceIsTakenOnceUnderItsOwnName) {
     EXPECT_TRUE(fs::is_symlink(at("tree/link-to-a")));
 }
 
+TEST_F(CliTest, AFileNamedThroughALinkIsReplacedThroughIt) {
+    write_file("real/a.txt", "one");
+    fs::create_symlink(at("real/a.txt"), at("link.txt"));
+    const run_result result = run({"-f", "one", "-r", "1", "-i", "link.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file("real/a.txt"), "1");
+    EXPECT_TRUE(fs::is_symlink(at("link.txt")));
+}
+
 TEST_F(CliTest, AFolderNamedByALinkIsWalked) {
     write_file("real/a.txt", "one");
     fs::create_directory_symlink(at("real"), at("named"));

@@ -109,6 +109,22 @@ INSTANTIATE_TEST_SUITE_P(
                          ::utimensat(AT_FDCWD, path.c_str(), times, 0);
                      },
                      "abcdefghij"},
+        // Same size, a moment later: within the same second, yet the clock tick has moved.
+        outside_edit{"same_size_same_second",
+                     [](const std::string& path) {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                         write_file(path, "abcdefghij");
+                     },
+                     "abcdefghij"},
+        // The name now leads, through a link, to the very file that was loaded: the name
+        // no longer names that file itself.
+        outside_edit{"name_made_a_link_to_it",
+                     [](const std::string& path) {
+                         const std::string moved = fs::path(path).parent_path().parent_path() / "moved.txt";
+                         fs::rename(path, moved);
+                         fs::create_symlink(moved, path);
+                     },
+                     "0123456789"},
         // An editor that saves by renaming a new file over the old one.
         outside_edit{"replaced_by_rename",
                      [](const std::string& path) {
@@ -241,6 +257,54 @@ TEST_F(DisposeOverwrite, file_of_another_owner_is_refused_unless_forced) {
     EXPECT_EQ(after.st_uid, nobody);
     EXPECT_EQ(read_file(input), output);
 }
+
+// The new file's owner, group and permission bits, set only where a new file would differ:
+// by the umask, set-id bits, another owner, or a folder that passes its group on.
+struct kept_traits {
+    const char* name;
+    mode_t mode;
+    bool other_owner;   // owned by 1234:4321 (needs root)
+    bool group_folder;  // the folder is set-group-id, of group 4321 (needs root)
+};
+void PrintTo(const kept_traits& traits, std::ostream* out) { *out << traits.name; }
+
+class KeptTraits : public DisposeOverwrite, public ::testing::WithParamInterface<kept_traits> {};
+
+TEST_P(KeptTraits, are_those_of_the_old_file) {
+    const kept_traits& traits = GetParam();
+    if ((traits.other_owner || traits.group_folder) && ::geteuid() != 0)
+        GTEST_SKIP() << "giving files and folders away needs root";
+    const uid_t uid = traits.other_owner ? 1234 : ::geteuid();
+    const gid_t gid = traits.other_owner ? 4321 : ::getegid();
+    if (traits.group_folder) {
+        ASSERT_EQ(::chown((data / "in").c_str(), ::geteuid(), 4321), 0);
+        ASSERT_EQ(::chmod((data / "in").c_str(), 02755), 0);
+    }
+    ASSERT_EQ(::chown(input.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(input.c_str(), traits.mode), 0);
+    const mode_t old_umask = ::umask(022);
+    dispose writer = overwriter();
+    const int32_t result = writer.apply();
+    ::umask(old_umask);
+    ASSERT_EQ(result, 1) << writer.failure;
+
+    struct stat status {};
+    ASSERT_EQ(::stat(input.c_str(), &status), 0);
+    EXPECT_EQ(read_file(input), output);
+    EXPECT_EQ(status.st_mode & 07777, traits.mode);
+    EXPECT_EQ(status.st_uid, uid);
+    EXPECT_EQ(status.st_gid, gid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, KeptTraits,
+    ::testing::Values(kept_traits{"plain", 0644, false, false},
+                      kept_traits{"private", 0600, false, false},
+                      kept_traits{"group_writable_beyond_umask", 0666, false, false},
+                      kept_traits{"executable_of_another_owner", 0741, true, false},
+                      kept_traits{"set_id_of_another_owner", 06755, true, false},
+                      kept_traits{"own_file_in_a_group_folder", 0640, false, true}),
+    [](const ::testing::TestParamInfo<kept_traits>& info) { return info.param.name; });
 
 TEST_F(DisposeOverwrite, user_attributes_and_access_acl_are_kept) {
     const std::string note = "kept";

@@ -110,6 +110,60 @@ TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
 }
 
+// The new file's digest is taken while it is written: it must be the digest of the bytes
+// the file holds, whatever the operation wrote (texts, copied runs, zeros).
+struct journalled_operation {
+    const char* name;
+    operation_choice operates;
+    insert_choice insert_option;
+    delete_choice delete_option;
+};
+void PrintTo(const journalled_operation& operation, std::ostream* out) { *out << operation.name; }
+
+class JournalledOperation : public UndoJournalTest,
+                            public ::testing::WithParamInterface<journalled_operation> {};
+
+TEST_P(JournalledOperation, lists_the_digest_of_the_bytes_written) {
+    const std::string content = "a line with a\n" + std::string(100000, 'b') + "a\n";
+    const std::string path = add_entry("a.txt", content);
+    options& opts = results[path].opts;
+    opts.operates = GetParam().operates;
+    opts.insert_option = GetParam().insert_option;
+    opts.delete_option = GetParam().delete_option;
+    opts.insert_text = "[inserted]";
+    auto journal = start_journal();
+    ASSERT_TRUE(journal);
+    default_job().set_undo_journal(journal);
+    finishing(results, "Overwrite", "");
+    default_job().set_undo_journal({});
+    const std::string id = journal->id();
+    journal.reset();
+
+    const auto written = read_file(path);
+    ASSERT_TRUE(written);
+    ASSERT_NE(*written, content);
+    const auto record = read_undo_record(root + "/" + id);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->files.size(), 1u);
+    const undo_file_entry& entry = record->files[0];
+    EXPECT_EQ(entry.outcome, undo_file_entry::state::replaced);
+    EXPECT_EQ(entry.new_size, int64_t(written->size()));
+    EXPECT_EQ(entry.new_hash, sha256_hex(*written));
+    EXPECT_EQ(entry.old_hash, sha256_hex(content));
+    EXPECT_EQ(read_file(root + "/" + id + "/old-1"), content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    operations, JournalledOperation,
+    ::testing::Values(
+        journalled_operation{"replace", operation_choice::replace, insert_choice::before, delete_choice::fill},
+        journalled_operation{"insert_after", operation_choice::insert, insert_choice::after, delete_choice::fill},
+        journalled_operation{"delete_by_filling_with_zeros", operation_choice::remove, insert_choice::before,
+                             delete_choice::fill},
+        journalled_operation{"delete_by_removing", operation_choice::remove, insert_choice::before,
+                             delete_choice::decrease}),
+    [](const ::testing::TestParamInfo<journalled_operation>& info) { return info.param.name; });
+
 TEST_F(UndoJournalTest, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
     const std::string paths[] = {add_entry("a.txt", "a1"), add_entry("b.txt", "a2"), add_entry("c.txt", "a3")};
     auto journal = start_journal();
