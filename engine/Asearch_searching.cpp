@@ -8,6 +8,7 @@
 
 #include "Asearch.h"
 #include "Asearch_open.h"
+#include "Asearch_rows.h"
 #include "Binary_bytes.h"
 #include "File_aux.h"
 #include "File_aux_load.h"
@@ -74,8 +75,9 @@ int64_t places_of(const analyze& record) {
     return places;
 }
 
-// Returns false when a stop came while the row waited for its turn: it is left as it was.
-bool search_row(scan_job::state& job, _file_& row) {
+}  // namespace
+
+bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out) {
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const file_offset measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
@@ -137,10 +139,12 @@ bool search_row(scan_job::state& job, _file_& row) {
     record.row = row;
     record.job = &job;
     record.place_room = job.budget.place_room(heap_bytes);
+    record.entry_out = entry_out;
     const int32_t result = search_loaded(record, std::move(buffer));
     if (mapping && mapping->damaged()) {
         // The file shrank under the search: what it found (or missed) is not the file's.
-        if (result == 1) job.forget_result(row.path);
+        if (result == 1 && entry_out) entry_out->reset();
+        else if (result == 1) job.forget_result(row.path);
         return skip_row(row, reason_changed_while_searching), true;
     }
     if (result == 1) share.keep(places_of(record));
@@ -148,6 +152,8 @@ bool search_row(scan_job::state& job, _file_& row) {
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);
     return true;
 }
+
+namespace {
 
 void search_rows(const job_range& range) {
     auto& table = *static_cast<do_file*>(range.table);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@ extern result_map_type& result_map;
 struct analyze {
     _file_ row;
     scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
+    std::optional<_pack>* entry_out = nullptr;  // when set, a match's entry goes here instead
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;
