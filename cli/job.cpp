@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 #include "Search_stream.h"
@@ -19,24 +17,17 @@ std::string relative_to(const std::string& path, const std::string& folder) {
     return path.substr(folder.size() + 1);
 }
 
+// The size the search measured (0 where it could not).
+uint64_t measured_size(const _file_& row) {
+    return static_cast<uint64_t>(std::max<file_offset>(row_peek(row.length), 0));
+}
+
 // Matched files wait to be written in batches: few flushes to disk. A batch is written once
 // it holds this many matched files, or half of what the search stream lets the job hold
 // (files and bytes), so that the search can always go on while it is written.
 constexpr size_t write_batch_files = 1024;
 constexpr size_t pending_files_limit = search_stream::window / 2;
 constexpr int64_t pending_held_limit = search_stream::held_limit / 2;
-
-// What the job keeps of a file handed over, beside the row the search works on.
-struct listed_input {
-    std::string shown;
-    uint64_t size = 0;  // as the walk measured it (when it did)
-};
-
-// A searched file waiting for its report (and for its batch to be written).
-struct pending_file {
-    streamed_file file;
-    listed_input listed;
-};
 
 class job_runner {
 public:
@@ -50,8 +41,6 @@ public:
 private:
     // On the walk's thread: one more file for the search.
     void hand_to_search(input_file&& file);
-    // What was kept of the file handed over at `position`.
-    listed_input take_listed(size_t position);
     void take_searched(streamed_file file);
     // Writes the matched files waiting, then reports every waiting file in order.
     void write_and_report();
@@ -68,12 +57,10 @@ private:
     search_stream* stream_ = nullptr;
     job_summary summary_;
 
-    std::mutex listed_guard_;
-    std::deque<listed_input> listed_;  // from position listed_first_ on
-    size_t listed_first_ = 0;
     size_t handed_over_ = 0;  // the walk's thread only
 
-    std::vector<pending_file> pending_;
+    // Searched files waiting for their reports (and for their batch to be written).
+    std::vector<streamed_file> pending_;
     size_t pending_matched_ = 0;
     int64_t pending_held_ = 0;
 };
@@ -110,34 +97,19 @@ void job_runner::hand_to_search(input_file&& file) {
     row.opts = request_.opts;
     row.skip_binary = request_.walk.skip_binary && file.walked;
     progress_.file_listed(file.size);
-    {
-        const std::lock_guard<std::mutex> lock(listed_guard_);
-        listed_.push_back({std::move(file.shown), file.size});
-    }
-    stream_->add(std::move(row));
-}
-
-listed_input job_runner::take_listed(size_t position) {
-    const std::lock_guard<std::mutex> lock(listed_guard_);
-    // After a stop the stream passes over the files it never searched.
-    for (; listed_first_ < position; ++listed_first_) listed_.pop_front();
-    listed_input listed = std::move(listed_.front());
-    listed_.pop_front();
-    ++listed_first_;
-    return listed;
+    stream_->add(std::move(row), std::move(file.shown));
 }
 
 void job_runner::take_searched(streamed_file file) {
-    listed_input listed = take_listed(static_cast<size_t>(file.row.index));
     if (row_peek(file.row.reason) == reason_binary) {
         ++summary_.files_left_out;
-        progress_.file_done(listed.size);
+        progress_.file_done(measured_size(file.row));
         stream_->done_with(file);
         return;
     }
     if (writes_ && file.entry) ++pending_matched_;
     pending_held_ += file.held;
-    pending_.push_back({std::move(file), std::move(listed)});
+    pending_.push_back(std::move(file));
     // Without a match waiting to be written, every waiting file is reported at once.
     if (pending_matched_ == 0 || pending_matched_ >= write_batch_files || pending_.size() >= pending_files_limit ||
         pending_held_ >= pending_held_limit)
@@ -149,8 +121,8 @@ void job_runner::write_and_report() {
     // The entries move to the batch; the optional in each file stays set, saying it matched.
     result_map_type batch;
     if (pending_matched_ > 0 && !job_.stop_requested()) {
-        for (pending_file& waiting : pending_)
-            if (waiting.file.entry) batch.emplace(waiting.file.row.path, std::move(*waiting.file.entry));
+        for (streamed_file& waiting : pending_)
+            if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
         progress_.enter_phase("writing");
         job_.finishing(batch, request_.save_folder, request_.customize_folder);
         progress_.enter_phase("searching");
@@ -158,15 +130,15 @@ void job_runner::write_and_report() {
     }
 
     progress_.clear_line();
-    for (pending_file& waiting : pending_) {
-        const _file_& row = waiting.file.row;
+    for (streamed_file& waiting : pending_) {
+        const _file_& row = waiting.row;
         ++summary_.files_done;
-        summary_.bytes += static_cast<uint64_t>(std::max<file_offset>(row_peek(row.length), 0));
+        summary_.bytes += measured_size(row);
         const auto outcome = outcomes.find(row.path);
-        report_(report_row(row, waiting.listed.shown, waiting.file.entry ? &*waiting.file.entry : nullptr,
+        report_(report_row(row, waiting.shown, waiting.entry ? &*waiting.entry : nullptr,
                            outcome == outcomes.end() ? nullptr : &outcome->second));
-        progress_.file_done(waiting.listed.size);
-        stream_->done_with(waiting.file);
+        progress_.file_done(measured_size(row));
+        stream_->done_with(waiting);
     }
     pending_.clear();
     pending_matched_ = 0;

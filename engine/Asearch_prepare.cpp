@@ -6,7 +6,6 @@
 
 #include "Asearch.h"
 #include "Asearch_open.h"
-#include "Asearch_rows.h"
 #include "Pipeline.h"
 
 namespace {
@@ -23,6 +22,17 @@ bool may_read(const std::string& path, const struct stat& info) {
     return (info.st_mode & bit) != 0 || ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
+// Every row is measured with one stat: its size, whether it is a regular file, and which
+// file it is. The search opens it once and reads it once, and the Auto format is resolved
+// from the bytes it reads.
+bool measure(_file_& row, file_identity& identity) {
+    struct stat info {};
+    if (::stat(row.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !may_read(row.path, info))
+        return false;
+    identity = identity_of(info);
+    if (row_peek(row.length) < 0) store_length(row, info.st_size);
+    return true;
+}
 
 void prepare_rows(const job_range& range) {
     auto& table = *static_cast<do_file*>(range.table);
@@ -34,7 +44,7 @@ void prepare_rows(const job_range& range) {
         row_poke(row.reason, reason_none);
         row.same_file.clear();
         file_identity& identity = job.identities[static_cast<size_t>(i)];
-        if (!measure_row(row, identity)) row_poke(row.reason, reason_cannot_open);
+        if (!measure(row, identity)) row_poke(row.reason, reason_cannot_open);
         job.tell({row_event::step::prepared, i, row.path, row_peek(row.length)});
         job.count_item_done();
     }
@@ -55,18 +65,6 @@ void mark_same_files(do_file& table, scan_job::state& job) {
 }
 
 }  // namespace
-
-// Every row is measured with one stat: its size, whether it is a regular file, and which
-// file it is. The search opens it once and reads it once, and the Auto format is resolved
-// from the bytes it reads.
-bool measure_row(_file_& row, file_identity& identity) {
-    struct stat info {};
-    if (::stat(row.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !may_read(row.path, info))
-        return false;
-    identity = identity_of(info);
-    if (row_peek(row.length) < 0) store_length(row, info.st_size);
-    return true;
-}
 
 void scan_job::preparing(do_file& table) {
     state& job = *state_;

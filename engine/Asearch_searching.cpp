@@ -77,7 +77,8 @@ int64_t places_of(const analyze& record) {
 
 }  // namespace
 
-bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out) {
+bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out, const opened_file* opened) {
+    const open_file given{opened ? opened->fd : -1};
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const file_offset measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
@@ -87,7 +88,9 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     }
 
     struct stat info {};
-    const open_file file{open_regular_file(row.path, info)};
+    if (opened) info = opened->info;
+    const open_file own{opened ? -1 : open_regular_file(row.path, info)};
+    const open_file& file = opened ? given : own;
     if (file.fd < 0) {
         row_poke(row.length, -1);  // unreadable after all: unmeasured, like any such file
         return skip_row(row, reason_cannot_open), true;

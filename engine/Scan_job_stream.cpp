@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Asearch_open.h"
 #include "Asearch_rows.h"
 #include "File_aux.h"
 #include "Scan_job_state.h"
@@ -23,6 +24,10 @@ namespace {
 // A stop request may come from a signal handler, which cannot wake a waiting thread: every
 // wait looks at it this often.
 constexpr auto stop_look = std::chrono::milliseconds(20);
+
+// A waiting consumer is woken once this many files in a row are ready for it (or no file
+// is being searched): one wake-up per file would cost more than the file's search.
+constexpr size_t wake_after_files = 32;
 
 struct slot {
     enum class state { waiting, working, searched, stopped };
@@ -36,14 +41,19 @@ void skip_row(_file_& row, int32_t reason) {
     row_poke(row.reason, reason);
 }
 
-// Measures and searches one file; false when a stop kept it from being searched.
+// Measures and searches one file; false when a stop kept it from being searched. One open
+// and its fstat tell the file's size and identity and serve its search.
 bool search_slot(scan_job::state& job, slot& taken) {
     _file_& row = taken.file.row;
     std::optional<_pack>& entry = taken.file.entry;
     row_poke(row.reason, reason_none);
     try {
-        if (!measure_row(row, taken.identity)) row_poke(row.reason, reason_cannot_open);
-        if (!search_row(job, row, &entry)) return false;
+        opened_file opened{-1, {}};
+        opened.fd = open_regular_file(row.path, opened.info);
+        if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
+        taken.identity = {opened.info.st_dev, opened.info.st_ino};
+        store_length(row, opened.info.st_size);
+        if (!search_row(job, row, &entry, &opened)) return false;
     } catch (const std::bad_alloc&) {
         entry.reset();
         skip_row(row, reason_over_budget);
@@ -83,6 +93,10 @@ struct search_stream::inner {
     int64_t held = 0;         // bytes held for searched files not yet done with
     bool closed = false;
     bool ending = false;  // the stream's owner is going: workers leave at once
+    // Who is waiting, so that nobody is woken for nothing.
+    unsigned idle_workers = 0;
+    bool consumer_waiting = false;
+    unsigned in_search = 0;  // files being searched right now
     std::atomic<size_t> added{0};
 
     // The first path each file came under, so that a later name of it is not searched
@@ -95,6 +109,16 @@ struct search_stream::inner {
         return next_to_take < first + slots.size() && in_flight < window && held < held_limit;
     }
     bool all_taken() const { return next_to_take >= first + slots.size(); }
+    bool ready(const slot& one) const { return one.now == slot::state::searched || one.now == slot::state::stopped; }
+    // Whether the waiting consumer has enough to go on with.
+    bool worth_waking() const {
+        if (!consumer_waiting || slots.empty() || !ready(slots.front())) return false;
+        if (in_search == 0) return true;
+        const size_t run = std::min(wake_after_files, slots.size());
+        for (size_t k = 1; k < run; ++k)
+            if (!ready(slots[k])) return false;
+        return true;
+    }
 
     void work();
     // Marks a file that names the same file as an earlier one, and lets go of its entry.
@@ -107,18 +131,22 @@ void search_stream::inner::work() {
         if (may_take_up()) {
             slot& taken = slots[next_to_take++ - first];
             taken.now = slot::state::working;
+            ++in_search;
             lock.unlock();
             const bool searched = search_slot(job, taken);
             lock.lock();
+            --in_search;
             taken.now = searched ? slot::state::searched : slot::state::stopped;
             held += taken.file.held;
-            file_ready.notify_all();
+            if (worth_waking()) file_ready.notify_one();
             continue;
         }
         if (closed && all_taken()) break;
+        ++idle_workers;
         work_ready.wait_for(lock, stop_look);
+        --idle_workers;
     }
-    file_ready.notify_all();
+    if (consumer_waiting) file_ready.notify_one();
 }
 
 void search_stream::inner::settle_same_file(slot& front) {
@@ -130,7 +158,7 @@ void search_stream::inner::settle_same_file(slot& front) {
     skip_row(row, reason_same_file);
     release_entry(front.file);
     held -= front.file.held;
-    job.budget.release(front.file.held);
+    if (front.file.held > 0) job.budget.release(front.file.held);
     front.file.held = 0;
 }
 
@@ -159,14 +187,17 @@ search_stream::~search_stream() {
     inner_->job.budget.reset();
 }
 
-void search_stream::add(_file_ row) {
+void search_stream::add(_file_ row, std::string shown) {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(inner_->guard);
         inner_->slots.emplace_back();
         inner_->slots.back().file.row = std::move(row);
+        inner_->slots.back().file.shown = std::move(shown);
+        wake = inner_->idle_workers > 0;
     }
     inner_->added.fetch_add(1, std::memory_order_relaxed);
-    inner_->work_ready.notify_one();
+    if (wake) inner_->work_ready.notify_one();
 }
 
 void search_stream::close() {
@@ -198,20 +229,24 @@ std::optional<streamed_file> search_stream::next() {
             in.next_to_take = std::max(in.next_to_take, in.first);
             continue;
         }
+        in.consumer_waiting = true;
         in.file_ready.wait_for(lock, stop_look);
+        in.consumer_waiting = false;
     }
 }
 
 void search_stream::done_with(streamed_file& file) {
     release_entry(file);
+    if (file.held > 0) inner_->job.budget.release(file.held);
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(inner_->guard);
         inner_->held -= file.held;
-        inner_->job.budget.release(file.held);
         --inner_->handed_out;
+        wake = inner_->idle_workers > 0;
     }
     file.held = 0;
-    inner_->work_ready.notify_all();
+    if (wake) inner_->work_ready.notify_all();
 }
 
 size_t search_stream::added() const { return inner_->added.load(std::memory_order_relaxed); }

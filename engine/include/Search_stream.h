@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Scan_job.h"
 #include "file_row.h"
@@ -15,6 +16,7 @@
 
 // One file of the stream, measured and searched.
 struct streamed_file {
+    std::string shown;           // the file's name as the caller shows it
     _file_ row;                  // length, result and reason filled in as a search call would
     std::optional<_pack> entry;  // the result entry, when it matched
     int64_t held = 0;            // bytes the job's memory budget holds for the entry
@@ -37,8 +39,9 @@ public:
     search_stream(const search_stream&) = delete;
     search_stream& operator=(const search_stream&) = delete;
 
-    // Adds a file to search with the row's settings (its path, opts and skip_binary).
-    void add(_file_ row);
+    // Adds a file to search with the row's settings (its path, opts and skip_binary), and
+    // the name the caller shows for it.
+    void add(_file_ row, std::string shown = {});
     // No file is added after this.
     void close();
 
