@@ -29,6 +29,9 @@ constexpr auto stop_look = std::chrono::milliseconds(20);
 // is being searched): one wake-up per file would cost more than the file's search.
 constexpr size_t wake_after_files = 32;
 
+// Files the adding thread keeps back while the stream is busy, before it waits its turn.
+constexpr size_t add_batch = 64;
+
 struct slot {
     enum class state { waiting, working, searched, stopped };
     streamed_file file;
@@ -89,7 +92,7 @@ struct search_stream::inner {
     std::deque<slot> slots;
     size_t first = 0;
     size_t next_to_take = 0;  // the next position a worker takes up
-    size_t handed_out = 0;    // files next() gave that done_with has not had back
+    size_t handed_out = 0;    // files taken out of `slots` whose done_with has not been counted
     int64_t held = 0;         // bytes held for searched files not yet done with
     bool closed = false;
     bool ending = false;  // the stream's owner is going: workers leave at once
@@ -97,7 +100,15 @@ struct search_stream::inner {
     unsigned idle_workers = 0;
     bool consumer_waiting = false;
     unsigned in_search = 0;  // files being searched right now
-    std::atomic<size_t> added{0};
+
+    // The adding thread's own: files not yet put in `slots`.
+    std::vector<streamed_file> incoming;
+    // The consumer's own: files taken out of `slots` and not yet given by next(), and the
+    // files done with that `held` and `handed_out` do not count yet. Both are settled
+    // under the guard the next time the consumer takes it.
+    std::deque<streamed_file> taken_out;
+    size_t done_count = 0;
+    int64_t done_held = 0;
 
     // The first path each file came under, so that a later name of it is not searched
     // twice.
@@ -121,6 +132,11 @@ struct search_stream::inner {
     }
 
     void work();
+    // Moves the files added and kept back into `slots`; with the guard held.
+    void put_incoming();
+    // Counts the files the consumer is done with; with the guard held. True when a
+    // worker waits for the room made.
+    bool count_done();
     // Marks a file that names the same file as an earlier one, and lets go of its entry.
     void settle_same_file(slot& front);
 };
@@ -162,6 +178,23 @@ void search_stream::inner::settle_same_file(slot& front) {
     front.file.held = 0;
 }
 
+void search_stream::inner::put_incoming() {
+    for (streamed_file& file : incoming) {
+        slots.emplace_back();
+        slots.back().file = std::move(file);
+    }
+    incoming.clear();
+}
+
+bool search_stream::inner::count_done() {
+    held -= done_held;
+    handed_out -= done_count;
+    const bool room_made = done_count > 0;
+    done_held = 0;
+    done_count = 0;
+    return room_made && idle_workers > 0;
+}
+
 search_stream::search_stream(scan_job& job, unsigned workers) : inner_(std::make_unique<inner>(job.engine_side())) {
     inner_->job.budget.reset();
     unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
@@ -184,25 +217,31 @@ search_stream::~search_stream() {
     inner_->work_ready.notify_all();
     for (std::thread& worker : inner_->workers) worker.join();
     for (slot& left : inner_->slots) release_entry(left.file);
+    for (streamed_file& left : inner_->taken_out) release_entry(left);
     inner_->job.budget.reset();
 }
 
 void search_stream::add(_file_ row, std::string shown) {
-    bool wake = false;
-    {
-        const std::lock_guard<std::mutex> lock(inner_->guard);
-        inner_->slots.emplace_back();
-        inner_->slots.back().file.row = std::move(row);
-        inner_->slots.back().file.shown = std::move(shown);
-        wake = inner_->idle_workers > 0;
+    inner& in = *inner_;
+    in.incoming.emplace_back();
+    in.incoming.back().row = std::move(row);
+    in.incoming.back().shown = std::move(shown);
+    // While a worker or the consumer has the guard, files wait here rather than the walk.
+    std::unique_lock<std::mutex> lock(in.guard, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (in.incoming.size() < add_batch) return;
+        lock.lock();
     }
-    inner_->added.fetch_add(1, std::memory_order_relaxed);
-    if (wake) inner_->work_ready.notify_one();
+    in.put_incoming();
+    const bool wake = in.idle_workers > 0;
+    lock.unlock();
+    if (wake) in.work_ready.notify_all();
 }
 
 void search_stream::close() {
     {
         const std::lock_guard<std::mutex> lock(inner_->guard);
+        inner_->put_incoming();
         inner_->closed = true;
     }
     inner_->work_ready.notify_all();
@@ -210,19 +249,32 @@ void search_stream::close() {
 
 std::optional<streamed_file> search_stream::next() {
     inner& in = *inner_;
+    if (in.taken_out.empty()) take_ready();
+    if (in.taken_out.empty()) return std::nullopt;
+    streamed_file file = std::move(in.taken_out.front());
+    in.taken_out.pop_front();
+    return file;
+}
+
+// Waits for the next file in order, then takes it out with every searched file after it.
+void search_stream::take_ready() {
+    inner& in = *inner_;
     std::unique_lock<std::mutex> lock(in.guard);
+    if (in.count_done()) in.work_ready.notify_all();
     for (;;) {
         const bool stopping = in.job.stop.load(std::memory_order_relaxed);
         if (in.slots.empty()) {
-            if (in.closed || stopping) return std::nullopt;
-        } else if (slot& front = in.slots.front(); front.now == slot::state::searched) {
-            in.settle_same_file(front);
-            streamed_file file = std::move(front.file);
-            in.slots.pop_front();
-            ++in.first;
-            ++in.handed_out;
-            return file;
-        } else if (stopping && front.now != slot::state::working) {
+            if (in.closed || stopping) return;
+        } else if (in.slots.front().now == slot::state::searched) {
+            while (!in.slots.empty() && in.slots.front().now == slot::state::searched) {
+                in.settle_same_file(in.slots.front());
+                in.taken_out.push_back(std::move(in.slots.front().file));
+                in.slots.pop_front();
+                ++in.first;
+                ++in.handed_out;
+            }
+            return;
+        } else if (stopping && in.slots.front().now != slot::state::working) {
             // Never searched, and never will be: passed over.
             in.slots.pop_front();
             ++in.first;
@@ -238,15 +290,8 @@ std::optional<streamed_file> search_stream::next() {
 void search_stream::done_with(streamed_file& file) {
     release_entry(file);
     if (file.held > 0) inner_->job.budget.release(file.held);
-    bool wake = false;
-    {
-        const std::lock_guard<std::mutex> lock(inner_->guard);
-        inner_->held -= file.held;
-        --inner_->handed_out;
-        wake = inner_->idle_workers > 0;
-    }
+    // Counted the next time the consumer takes the guard: before it could wait for room.
+    ++inner_->done_count;
+    inner_->done_held += file.held;
     file.held = 0;
-    if (wake) inner_->work_ready.notify_all();
 }
-
-size_t search_stream::added() const { return inner_->added.load(std::memory_order_relaxed); }

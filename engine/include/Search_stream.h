@@ -40,10 +40,13 @@ public:
     search_stream& operator=(const search_stream&) = delete;
 
     // Adds a file to search with the row's settings (its path, opts and skip_binary), and
-    // the name the caller shows for it.
+    // the name the caller shows for it. Files are added, and the stream closed, from one
+    // thread at a time.
     void add(_file_ row, std::string shown = {});
     // No file is added after this.
     void close();
+
+    // next() and done_with() are called from one thread at a time (the consumer's).
 
     // The next file in the order added, once searched (waits for it). A file that names
     // the same file as an earlier one comes back unsearched, reason_same_file. After a
@@ -54,11 +57,10 @@ public:
     // released, its memory goes back to the budget and a worker may take up another file.
     void done_with(streamed_file& file);
 
-    // Files added so far.
-    size_t added() const;
-
     struct inner;
 
 private:
+    void take_ready();
+
     std::unique_ptr<inner> inner_;
 };
