@@ -1,5 +1,6 @@
 // gravelkin: the File Modifier's jobs from the command line.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,11 @@ std::string common_folder(const std::vector<input_file>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each file searched is read into a block of its own size and freed again unless it
+    // matched. Blocks below the size the engine maps instead come from the heap, and freed
+    // heap is kept for the next file rather than handed back and faulted in afresh.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     parsed_command parsed = parse_command_line(args);
     switch (parsed.what) {
