@@ -66,7 +66,7 @@ private:
 };
 
 job_summary job_runner::run(const input_source& inputs) {
-    search_stream stream(job_);
+    search_stream stream(job_, request_.opts);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;
@@ -91,13 +91,9 @@ job_summary job_runner::run(const input_source& inputs) {
 }
 
 void job_runner::hand_to_search(input_file&& file) {
-    _file_ row;
-    row.path = std::move(file.full);
-    row.index = static_cast<int32_t>(handed_over_++);
-    row.opts = request_.opts;
-    row.skip_binary = request_.walk.skip_binary && file.walked;
+    ++handed_over_;
     progress_.file_listed(file.size);
-    stream_->add(std::move(row), std::move(file.shown));
+    stream_->add(std::move(file.full), std::move(file.shown), request_.walk.skip_binary && file.walked);
 }
 
 void job_runner::take_searched(streamed_file file) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -32,9 +33,14 @@ constexpr size_t wake_after_files = 32;
 // Files the adding thread keeps back while the stream is busy, before it waits its turn.
 constexpr size_t add_batch = 64;
 
+// A file added. Until a worker takes it up it holds no more than its names: the walk may
+// run far ahead of the search.
 struct slot {
     enum class state { waiting, working, searched, stopped };
-    streamed_file file;
+    std::string path;
+    std::string shown;
+    bool skip_binary = false;
+    std::unique_ptr<streamed_file> file;  // made when a worker takes it up
     file_identity identity{};
     state now = state::waiting;
 };
@@ -47,8 +53,8 @@ void skip_row(_file_& row, int32_t reason) {
 // Measures and searches one file; false when a stop kept it from being searched. One open
 // and its fstat tell the file's size and identity and serve its search.
 bool search_slot(scan_job::state& job, slot& taken) {
-    _file_& row = taken.file.row;
-    std::optional<_pack>& entry = taken.file.entry;
+    _file_& row = taken.file->row;
+    std::optional<_pack>& entry = taken.file->entry;
     row_poke(row.reason, reason_none);
     try {
         opened_file opened{-1, {}};
@@ -67,7 +73,7 @@ bool search_slot(scan_job::state& job, slot& taken) {
         int64_t places = 0;
         for (const auto& begins : entry->begins) places += static_cast<int64_t>(begins.size());
         const int64_t heap = entry->buffer && !entry->buffer->mapping ? entry->buffer->length : 0;
-        taken.file.held = heap + places * search_budget::place_cost;
+        taken.file->held = heap + places * search_budget::place_cost;
     }
     return true;
 }
@@ -80,9 +86,10 @@ void release_entry(streamed_file& file) {
 }  // namespace
 
 struct search_stream::inner {
-    explicit inner(scan_job::state& job) : job(job) {}
+    inner(scan_job::state& job, options opts) : job(job), opts(std::move(opts)) {}
 
     scan_job::state& job;
+    const options opts;
     std::mutex guard;
     std::condition_variable work_ready;  // a file added, room made, or the stream ending
     std::condition_variable file_ready;  // a file searched
@@ -102,7 +109,7 @@ struct search_stream::inner {
     unsigned in_search = 0;  // files being searched right now
 
     // The adding thread's own: files not yet put in `slots`.
-    std::vector<streamed_file> incoming;
+    std::vector<slot> incoming;
     // The consumer's own: files taken out of `slots` and not yet given by next(), and the
     // files done with that `held` and `handed_out` do not count yet. Both are settled
     // under the guard the next time the consumer takes it.
@@ -132,6 +139,9 @@ struct search_stream::inner {
     }
 
     void work();
+    // Searches the file at `position`, taken up by this worker, without the guard; false
+    // when a stop kept it from being searched.
+    bool search(slot& taken, size_t position);
     // Moves the files added and kept back into `slots`; with the guard held.
     void put_incoming();
     // Counts the files the consumer is done with; with the guard held. True when a
@@ -145,15 +155,16 @@ void search_stream::inner::work() {
     std::unique_lock<std::mutex> lock(guard);
     while (!ending && !job.should_stop()) {
         if (may_take_up()) {
-            slot& taken = slots[next_to_take++ - first];
+            const size_t position = next_to_take++;
+            slot& taken = slots[position - first];
             taken.now = slot::state::working;
             ++in_search;
             lock.unlock();
-            const bool searched = search_slot(job, taken);
+            const bool searched = search(taken, position);
             lock.lock();
             --in_search;
             taken.now = searched ? slot::state::searched : slot::state::stopped;
-            held += taken.file.held;
+            held += taken.file->held;
             if (worth_waking()) file_ready.notify_one();
             continue;
         }
@@ -165,24 +176,33 @@ void search_stream::inner::work() {
     if (consumer_waiting) file_ready.notify_one();
 }
 
+bool search_stream::inner::search(slot& taken, size_t position) {
+    taken.file = std::make_unique<streamed_file>();
+    streamed_file& file = *taken.file;
+    file.shown = std::move(taken.shown);
+    file.row.path = std::move(taken.path);
+    file.row.index = static_cast<int32_t>(position);
+    file.row.opts = opts;
+    file.row.skip_binary = taken.skip_binary;
+    return search_slot(job, taken);
+}
+
 void search_stream::inner::settle_same_file(slot& front) {
+    streamed_file& file = *front.file;
     if (front.identity == file_identity{}) return;
-    const auto [kept, added_now] = first_paths.emplace(front.identity, front.file.row.path);
+    const auto [kept, added_now] = first_paths.emplace(front.identity, file.row.path);
     if (added_now) return;
-    _file_& row = front.file.row;
+    _file_& row = file.row;
     row.same_file = kept->second;
     skip_row(row, reason_same_file);
-    release_entry(front.file);
-    held -= front.file.held;
-    if (front.file.held > 0) job.budget.release(front.file.held);
-    front.file.held = 0;
+    release_entry(file);
+    held -= file.held;
+    if (file.held > 0) job.budget.release(file.held);
+    file.held = 0;
 }
 
 void search_stream::inner::put_incoming() {
-    for (streamed_file& file : incoming) {
-        slots.emplace_back();
-        slots.back().file = std::move(file);
-    }
+    for (slot& added : incoming) slots.push_back(std::move(added));
     incoming.clear();
 }
 
@@ -195,7 +215,8 @@ bool search_stream::inner::count_done() {
     return room_made && idle_workers > 0;
 }
 
-search_stream::search_stream(scan_job& job, unsigned workers) : inner_(std::make_unique<inner>(job.engine_side())) {
+search_stream::search_stream(scan_job& job, options opts, unsigned workers)
+    : inner_(std::make_unique<inner>(job.engine_side(), std::move(opts))) {
     inner_->job.budget.reset();
     unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned k = 0; k < count; ++k) {
@@ -216,16 +237,18 @@ search_stream::~search_stream() {
     }
     inner_->work_ready.notify_all();
     for (std::thread& worker : inner_->workers) worker.join();
-    for (slot& left : inner_->slots) release_entry(left.file);
+    for (slot& left : inner_->slots)
+        if (left.file) release_entry(*left.file);
     for (streamed_file& left : inner_->taken_out) release_entry(left);
     inner_->job.budget.reset();
 }
 
-void search_stream::add(_file_ row, std::string shown) {
+void search_stream::add(std::string path, std::string shown, bool skip_binary) {
     inner& in = *inner_;
     in.incoming.emplace_back();
-    in.incoming.back().row = std::move(row);
+    in.incoming.back().path = std::move(path);
     in.incoming.back().shown = std::move(shown);
+    in.incoming.back().skip_binary = skip_binary;
     // While a worker or the consumer has the guard, files wait here rather than the walk.
     std::unique_lock<std::mutex> lock(in.guard, std::try_to_lock);
     if (!lock.owns_lock()) {
@@ -268,7 +291,7 @@ void search_stream::take_ready() {
         } else if (in.slots.front().now == slot::state::searched) {
             while (!in.slots.empty() && in.slots.front().now == slot::state::searched) {
                 in.settle_same_file(in.slots.front());
-                in.taken_out.push_back(std::move(in.slots.front().file));
+                in.taken_out.push_back(std::move(*in.slots.front().file));
                 in.slots.pop_front();
                 ++in.first;
                 ++in.handed_out;

@@ -17,7 +17,8 @@
 // One file of the stream, measured and searched.
 struct streamed_file {
     std::string shown;           // the file's name as the caller shows it
-    _file_ row;                  // length, result and reason filled in as a search call would
+    _file_ row;                  // index: the position added; length, result and reason
+                                 // filled in as a search call would
     std::optional<_pack> entry;  // the result entry, when it matched
     int64_t held = 0;            // bytes the job's memory budget holds for the entry
 };
@@ -32,17 +33,17 @@ public:
     static constexpr int64_t held_limit = int64_t{64} << 20;
 
     // Starts `workers` threads (0: one per core) on `job`, whose stop request ends the
-    // stream: no file is taken up after it.
-    explicit search_stream(scan_job& job, unsigned workers = 0);
+    // stream: no file is taken up after it. Every file is searched with `opts`.
+    search_stream(scan_job& job, options opts, unsigned workers = 0);
     // Ends the stream (as close()) and waits for the workers.
     ~search_stream();
     search_stream(const search_stream&) = delete;
     search_stream& operator=(const search_stream&) = delete;
 
-    // Adds a file to search with the row's settings (its path, opts and skip_binary), and
-    // the name the caller shows for it. Files are added, and the stream closed, from one
-    // thread at a time.
-    void add(_file_ row, std::string shown = {});
+    // Adds the file at `path` (absolute), with the name the caller shows for it; with
+    // `skip_binary` it is left out unsearched (reason_binary) when its first bytes are
+    // binary. Files are added, and the stream closed, from one thread at a time.
+    void add(std::string path, std::string shown = {}, bool skip_binary = false);
     // No file is added after this.
     void close();
 

@@ -28,7 +28,7 @@ protected:
     std::thread add_all(search_stream& stream, const std::vector<std::string>& names) {
         return std::thread([&stream, &names, this] {
             for (size_t k = 0; k < names.size(); ++k)
-                stream.add(row_for(folder / names[k], terms("needle"), static_cast<int32_t>(k)), names[k]);
+                stream.add(folder / names[k], names[k]);
             stream.close();
         });
     }
@@ -59,7 +59,7 @@ TEST_F(SearchStream, FilesComeBackInTheOrderAddedWithTheirOutcomes) {
     std::vector<std::string> names;
     for (const expected_file& file : expected) names.push_back(file.name);
 
-    search_stream stream(job);
+    search_stream stream(job, terms("needle"));
     std::thread adder = add_all(stream, names);
     size_t position = 0;
     while (std::optional<streamed_file> file = stream.next()) {
@@ -84,12 +84,12 @@ TEST_F(SearchStream, StopEndsTheStreamWithOnlySearchedFilesHandedBack) {
     constexpr int32_t before_stop = 100, files = 1000;
     for (int k = 0; k < files; ++k) folder.write("f" + std::to_string(k), "a needle");
 
-    search_stream stream(job);
+    search_stream stream(job, terms("needle"));
     // The stop comes while files are still being added: none added after it is searched.
     std::thread adder([&] {
         for (int32_t k = 0; k < files; ++k) {
             if (k == before_stop) job.request_stop();
-            stream.add(row_for(folder / ("f" + std::to_string(k)), terms("needle"), k));
+            stream.add(folder / ("f" + std::to_string(k)));
         }
         stream.close();
     });
