@@ -72,7 +72,7 @@ const _pack& empty_lines_entry() {
 
 void open_view(benchmark::State& state, const _pack& sample, bool binary) {
     _pack entry = sample;
-    entry.opts.file_format = binary ? 1 : 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
     for (auto _ : state) {
         FileViewer->Load("/bench/sample", entry);
         FileViewer->FormShow();
@@ -83,7 +83,7 @@ void open_view(benchmark::State& state, const _pack& sample, bool binary) {
 
 void paint_screens(benchmark::State& state, bool binary) {
     _pack entry = sample_entry();
-    entry.opts.file_format = binary ? 1 : 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
     FileViewer->Load("/bench/sample", entry);
     FileViewer->FormShow();
     FileViewer->show();
@@ -102,8 +102,8 @@ void paint_screens(benchmark::State& state, bool binary) {
 // the window's event loop runs), every place replaced by a text of another length.
 void open_changes(benchmark::State& state, bool binary) {
     _pack entry = sample_entry();
-    entry.opts.file_format = binary ? 1 : 0;
-    entry.opts.operates = 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
+    entry.opts.operates = operation_choice::replace;
     entry.opts.replace_text = "REPLACED";
     FileViewer->SetFiles({{"/bench/sample", &entry}});
     FileViewer->ShowFile(0);

@@ -127,7 +127,7 @@ struct header_tree {
         }
         options opts;
         opts.terms[0].text = literal();
-        if (const char* pattern = std::getenv("GK_PATTERN"); pattern && *pattern) opts.text_type = 2;
+        if (const char* pattern = std::getenv("GK_PATTERN"); pattern && *pattern) opts.text_type = text_type_choice::pattern;
         rows = rows_below(root, opts);
     }
     ~header_tree() {

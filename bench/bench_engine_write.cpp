@@ -124,20 +124,23 @@ void BM_plain_write(benchmark::State& state) {
     ::unlink(path.c_str());
 }
 
-struct operation_choice {
+struct operation_case {
     const char* label;
-    int8_t operates;
-    int32_t insert_option;
-    int32_t delete_option;
+    operation_choice operates;
+    insert_choice insert_option = insert_choice::before;
+    delete_choice delete_option = delete_choice::fill;
 };
 
-const operation_choice operation_choices[] = {
-    {"replace", 0, 0, 0},           {"insert_before", 1, 0, 0},  {"insert_after", 1, 1, 0},
-    {"delete_fill", 2, 0, 0},       {"delete_decrease", 2, 0, 1},
+const operation_case operation_cases[] = {
+    {"replace", operation_choice::replace},
+    {"insert_before", operation_choice::insert},
+    {"insert_after", operation_choice::insert, insert_choice::after},
+    {"delete_fill", operation_choice::remove},
+    {"delete_decrease", operation_choice::remove, insert_choice::before, delete_choice::decrease},
 };
 
 void BM_write_operation(benchmark::State& state) {
-    const operation_choice& choice = operation_choices[state.range(0)];
+    const operation_case& choice = operation_cases[state.range(0)];
     const int where = static_cast<int>(state.range(1));
     state.SetLabel(std::string(choice.label) + " " + place_names[where]);
     dispose writer;
@@ -176,10 +179,10 @@ result_map_type& header_results(int64_t& searched_bytes) {
         copy_header_tree(copy);
         options opts;
         opts.terms[0].text = "include";
-        opts.operates = 0;
+        opts.operates = operation_choice::replace;
         opts.replace_text = "INCLUDE";
-        opts.file_format = 2;
-        opts.line_format = 3;
+        opts.file_format = file_format_choice::automatic;
+        opts.line_format = line_format_choice::automatic;
         do_file table;
         table.set_do_file(rows_below(copy, opts));
         preparing(table);

@@ -97,8 +97,8 @@ struct typed_text {
 class request_builder {
 public:
     request_builder() {
-        opts_.file_format = number_of(file_format_choice::automatic);
-        opts_.line_format = number_of(line_format_choice::automatic);
+        opts_.file_format = file_format_choice::automatic;
+        opts_.line_format = line_format_choice::automatic;
     }
 
     // Applies one option; returns an error text, or "" when it was accepted.
@@ -108,12 +108,12 @@ public:
 
 private:
     std::string claim(std::string& slot, const std::string& spelled, const char* what);
-    std::string add_term(const std::string& spelled, const std::string& value, int32_t link);
+    std::string add_term(const std::string& spelled, const std::string& value, logic_choice link);
     std::string finish_undo(cli_request& request);
 
     typed_text terms_[3];
     int term_count_ = 0;
-    int32_t links_[2] = {-1, -1};
+    logic_choice links_[2] = {logic_choice::none, logic_choice::none};
     bool kinds_ = false;
     bool escapes_ = false;
     std::string pattern_option_;  // the -e that made every term a pattern
@@ -172,16 +172,16 @@ std::string lower_word(std::string_view word) {
     return lower;
 }
 
-// Sets `field` to the number of the choice whose command-line word is `value`; otherwise
-// the error names every word ("expected text, binary or auto, got 'x'").
+// Sets `field` to the choice whose command-line word is `value`; otherwise the error names
+// every word ("expected text, binary or auto, got 'x'").
 template <class Choice>
-std::string set_choice(int32_t& field, const std::string& spelled, const std::string& value) {
+std::string set_choice(Choice& field, const std::string& spelled, const std::string& value) {
     const auto rows = choices_of(Choice{});
     std::string expected;
     for (size_t k = 0; k < rows.size(); ++k) {
         const std::string word = lower_word(rows[k].word);
         if (value == word) {
-            field = number_of(rows[k].value);
+            field = rows[k].value;
             return "";
         }
         expected += (k == 0 ? "" : k + 1 == rows.size() ? " or " : ", ") + word;
@@ -197,12 +197,13 @@ std::string request_builder::claim(std::string& slot, const std::string& spelled
     return "";
 }
 
-std::string request_builder::add_term(const std::string& spelled, const std::string& value, int32_t link) {
-    if (link < 0 && term_count_ > 0) return spelled + ": given twice (use --and or --or for more terms)";
-    if (link > 0 && term_count_ == 0) return spelled + ": needs a first term (-f or -e) before it";
+std::string request_builder::add_term(const std::string& spelled, const std::string& value, logic_choice link) {
+    const bool linked = link != logic_choice::none;
+    if (!linked && term_count_ > 0) return spelled + ": given twice (use --and or --or for more terms)";
+    if (linked && term_count_ == 0) return spelled + ": needs a first term (-f or -e) before it";
     if (term_count_ == 3) return spelled + ": at most three terms in all";
     if (value.empty()) return spelled + ": the term is empty";
-    if (link > 0) links_[term_count_ - 1] = link;
+    if (linked) links_[term_count_ - 1] = link;
     terms_[term_count_++] = {value, spelled};
     return "";
 }
@@ -210,12 +211,12 @@ std::string request_builder::add_term(const std::string& spelled, const std::str
 std::string request_builder::apply(const option_info& option, const std::string& spelled,
                                    const std::string& value) {
     switch (option.id) {
-    case opt_id::find: return add_term(spelled, value, -1);
-    case opt_id::and_term: return add_term(spelled, value, 1);
-    case opt_id::or_term: return add_term(spelled, value, 2);
+    case opt_id::find: return add_term(spelled, value, logic_choice::none);
+    case opt_id::and_term: return add_term(spelled, value, logic_choice::and_next);
+    case opt_id::or_term: return add_term(spelled, value, logic_choice::or_next);
     case opt_id::regex:
         // The first term is a pattern, and so is every term joined to it.
-        if (auto error = add_term(spelled, value, -1); !error.empty()) return error;
+        if (auto error = add_term(spelled, value, logic_choice::none); !error.empty()) return error;
         pattern_option_ = spelled;
         return "";
     case opt_id::ignore_case:
@@ -235,11 +236,11 @@ std::string request_builder::apply(const option_info& option, const std::string&
             return spelled + ": expected " + (lines ? "BEGIN:END" : "START:FINISH") +
                    " (counts, the second 0, empty or above the first), got " + quoted(value);
         if (lines) {
-            opts_.position = 1;
+            opts_.position = position_choice::line;
             opts_.begin_position = span->first;
             opts_.end_position = span->second;
         } else {
-            opts_.position = 2;
+            opts_.position = position_choice::block;
             opts_.block_start = span->first;
             opts_.block_finish = span->second;
         }
@@ -250,7 +251,7 @@ std::string request_builder::apply(const option_info& option, const std::string&
         if (auto error = claim(skip_option_, spelled, "byte limit"); !error.empty()) return error;
         const auto count = parse_count(value);
         if (!count) return spelled + ": expected a byte count, got " + quoted(value);
-        opts_.skip_if = option.id == opt_id::skip_more ? 1 : 2;
+        opts_.skip_if = option.id == opt_id::skip_more ? skip_choice::more : skip_choice::less;
         opts_.skip_bytes = *count;
         return "";
     }
@@ -261,13 +262,14 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::fill: {
         if (auto error = claim(operation_option_, spelled, "operation"); !error.empty()) return error;
         if (option.id == opt_id::replace) {
-            opts_.operates = 0;
+            opts_.operates = operation_choice::replace;
         } else if (option.id == opt_id::insert_before || option.id == opt_id::insert_after) {
-            opts_.operates = 1;
-            opts_.insert_option = option.id == opt_id::insert_after ? 1 : 0;
+            opts_.operates = operation_choice::insert;
+            opts_.insert_option =
+                option.id == opt_id::insert_after ? insert_choice::after : insert_choice::before;
         } else {
-            opts_.operates = 2;
-            opts_.delete_option = option.id == opt_id::remove ? 1 : 0;
+            opts_.operates = operation_choice::remove;
+            opts_.delete_option = option.id == opt_id::remove ? delete_choice::decrease : delete_choice::fill;
         }
         if (option.takes_value) new_text_ = typed_text{value, spelled};
         return "";
@@ -319,7 +321,7 @@ std::string request_builder::finish(cli_request& request) {
     if (operation_option_.empty() && !dry_run_)
         return "no operation: give one of -r, --insert-before, --insert-after, --delete, --fill, "
                "or --dry-run";
-    if (!skip_option_.empty() && opts_.position != 1) return skip_option_ + ": needs --lines";
+    if (!skip_option_.empty() && opts_.position != position_choice::line) return skip_option_ + ": needs --lines";
     if (null_ && !files_with_matches_) return "-0: needs -l (--files-with-matches)";
     if (files_with_matches_ && json_) return "-l: conflicts with --json";
     if (diff_ && dry_run_) return "--diff: conflicts with --dry-run";
@@ -341,7 +343,9 @@ std::string request_builder::finish(cli_request& request) {
 
     options& opts = request.opts;
     opts = opts_;
-    opts.text_type = kinds_ ? 1 : patterns ? 2 : 0;
+    opts.text_type = kinds_      ? text_type_choice::particular
+                     : patterns ? text_type_choice::pattern
+                                : text_type_choice::ordinary;
     for (int k = 0; k < term_count_; ++k) {
         if (patterns) {
             // Patterns keep their backslashes for PCRE2, with or without -E.
@@ -357,11 +361,11 @@ std::string request_builder::finish(cli_request& request) {
             terms_[k].text = *name;
         }
         opts.terms[k].text = terms_[k].text;
-        opts.terms[k].next_logic = k < 2 ? links_[k] : -1;
+        opts.terms[k].next_logic = k < 2 ? links_[k] : logic_choice::none;
     }
     if (new_text_) {
         if (auto error = decode(*new_text_); !error.empty()) return error;
-        (opts.operates == 0 ? opts.replace_text : opts.insert_text) = new_text_->text;
+        (opts.operates == operation_choice::replace ? opts.replace_text : opts.insert_text) = new_text_->text;
     }
 
     if (destination_option_ == "-i" || destination_option_ == "--in-place") {

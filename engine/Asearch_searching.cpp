@@ -83,7 +83,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     const file_offset measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
     if (measured == 0) {
-        if (row.opts.file_format == 2) row.opts.file_format = 0;  // nothing in it is binary
+        if (row.opts.file_format == file_format_choice::automatic) row.opts.file_format = file_format_choice::text;  // nothing in it is binary
         return skip_row(row, reason_empty), true;
     }
 
@@ -133,8 +133,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer->data);
     if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))
         return skip_row(row, reason_binary), true;
-    if (row.opts.file_format == 2)
-        row.opts.file_format = holds_binary_byte_anywhere(bytes, static_cast<size_t>(size)) ? 1 : 0;
+    if (row.opts.file_format == file_format_choice::automatic)
+        row.opts.file_format = holds_binary_byte_anywhere(bytes, static_cast<size_t>(size))
+                                   ? file_format_choice::binary
+                                   : file_format_choice::text;
 
     // Kept to look at after the search, which may already have let go of the buffer.
     const std::shared_ptr<file_mapping> mapping = buffer->mapping;

@@ -80,8 +80,8 @@ file_offset do_file::get_filelength(int i) {
 void do_file::check_binary(int i) {
     if (!valid_row(files, i)) return;
     _file_& row = files[i];
-    if (row.opts.file_format != 2) return;
-    row.opts.file_format = 0;
+    if (row.opts.file_format != file_format_choice::automatic) return;
+    row.opts.file_format = file_format_choice::text;
     if (!row.fp || row.length <= 0) return;
 
     static constexpr size_t block_size = 64 * 1024;
@@ -93,7 +93,7 @@ void do_file::check_binary(int i) {
         const size_t got = std::fread(block.data(), 1, want, row.fp);
         for (size_t k = 0; k < got; ++k) {
             if (binary_bytes[block[k]]) {
-                row.opts.file_format = 1;
+                row.opts.file_format = file_format_choice::binary;
                 return;
             }
         }

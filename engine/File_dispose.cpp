@@ -127,7 +127,7 @@ int32_t dispose::stage() {
 
     const std::string folder_failure = prepare_output_folder(*this);
     if (!folder_failure.empty()) return refuse(*this, folder_failure);
-    if (pack.opts.operates < 0 || pack.opts.operates > 2) return refuse(*this, "unknown operation");
+    if (!is_named(pack.opts.operates)) return refuse(*this, "unknown operation");
 
     const bool overwrite = save_folder == "Overwrite";
     input_.reset();

@@ -14,18 +14,18 @@ file_offset apply_rule(const _pack& pack, const char* data, const hit_range& hit
     const options& opts = pack.opts;
     const file_offset p = hit.begin;
     switch (opts.operates) {
-    case 0:  // Replace
+    case operation_choice::replace:
         put_text(out, text_at_place(pack, p, opts.replace_text));
         return hit.end;
-    case 1:  // Insert
-        if (opts.insert_option == 0) {
+    case operation_choice::insert:
+        if (opts.insert_option == insert_choice::before) {
             // Only the first byte is passed here, so a range that begins inside this one
             // still gets its own insertion.
             put_text(out, text_at_place(pack, p, opts.insert_text));
             out.put(data + p, 1);
             return p + 1;
         }
-        if (opts.insert_option == 1) {
+        if (opts.insert_option == insert_choice::after) {
             out.put(data + p, static_cast<size_t>(hit.end - p));
             put_text(out, text_at_place(pack, p, opts.insert_text));
             return hit.end;
@@ -33,7 +33,7 @@ file_offset apply_rule(const _pack& pack, const char* data, const hit_range& hit
         out.put(data + p, 1);
         return p + 1;
     default:  // Delete: Fill keeps the length with zero bytes, anything else removes
-        if (opts.delete_option == 0) out.put_zeros(static_cast<size_t>(hit.end - p));
+        if (opts.delete_option == delete_choice::fill) out.put_zeros(static_cast<size_t>(hit.end - p));
         return hit.end;
     }
 }

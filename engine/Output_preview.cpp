@@ -92,7 +92,7 @@ bool has_output(const _pack& pack) {
     const f_buffer* buffer = pack.buffer.get();
     const bool content = buffer && !buffer->released && buffer->length >= 0 &&
                          (buffer->length == 0 || buffer->data);
-    return content && pack.opts.operates >= 0 && pack.opts.operates <= 2;
+    return content && is_named(pack.opts.operates);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ range_scanner scanner_named(const std::string& name) {
 
 // The operation's text as typed; null for Delete, which writes no text.
 const std::string* operation_text(const options& opts) {
-    if (opts.operates == 0) return &opts.replace_text;
-    if (opts.operates == 1) return &opts.insert_text;
+    if (opts.operates == operation_choice::replace) return &opts.replace_text;
+    if (opts.operates == operation_choice::insert) return &opts.insert_text;
     return nullptr;
 }
 
@@ -39,7 +39,7 @@ const std::string* operation_text(const options& opts) {
 // when it is asked for). In a UTF-16 file every window starts on a whole code unit.
 window_source text_windows(const terms_setting& setting, const window_source& windows) {
     const bool wide = is_utf16(setting.file.form);
-    const bool skip_mark = wide || setting.opts.text_type == 2;
+    const bool skip_mark = wide || setting.opts.text_type == text_type_choice::pattern;
     const int32_t mark = skip_mark ? setting.file.mark_length : 0;
     if (mark == 0 && !wide) return windows;
     return [&windows, mark, wide](const std::function<void(const search_window&)>& visit) {
@@ -112,7 +112,7 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
 term_places find_matches(const terms_setting& setting, const std::string& text,
                          const std::string& place_text, const window_source& windows, size_t room) {
     const options& opts = setting.opts;
-    const bool pattern = opts.text_type == 2;
+    const bool pattern = opts.text_type == text_type_choice::pattern;
     const std::shared_ptr<const compiled_term> term = compile_term(
         {text, !pattern, opts.ignore_case, opts.whole_word, setting.file.form});
 
@@ -140,7 +140,7 @@ terms_setting setting_for(const options& opts, file_text_form file) {
     terms_setting setting{opts, file};
     const std::string* typed = operation_text(opts);
     setting.place_texts =
-        typed && (is_utf16(file.form) || (opts.text_type == 2 && refers_to_groups(*typed)));
+        typed && (is_utf16(file.form) || (opts.text_type == text_type_choice::pattern && refers_to_groups(*typed)));
     return setting;
 }
 
@@ -155,11 +155,11 @@ term_places find_term(const terms_setting& setting, const std::string& text,
     const std::string place_text =
         setting.place_texts && typed ? encoded_for(*typed, setting.file.form) : std::string();
 
-    if (opts.text_type == 1) {
+    if (opts.text_type == text_type_choice::particular) {
         const range_scanner scanner = scanner_named(text);
         return scanner ? find_kind(setting, scanner, place_text, windows, places_room) : term_places{};
     }
-    const bool plain_bytes = opts.text_type == 0 && !opts.ignore_case && !opts.whole_word &&
+    const bool plain_bytes = opts.text_type == text_type_choice::ordinary && !opts.ignore_case && !opts.whole_word &&
                              !is_utf16(setting.file.form);
     if (plain_bytes) return find_bytes(setting, text, place_text, windows, places_room);
     return find_matches(setting, text, place_text, windows, places_room);

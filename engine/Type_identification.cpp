@@ -111,8 +111,8 @@ int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
     try {
         int32_t result;
         switch (record.row.opts.position) {
-        case 1: result = search_lines(record, buffer); break;
-        case 2: result = search_block(record, buffer); break;
+        case position_choice::line: result = search_lines(record, buffer); break;
+        case position_choice::block: result = search_block(record, buffer); break;
         default: result = search_entire(record, buffer); break;
         }
         if (result != 1) return -1;

@@ -41,7 +41,10 @@ private:
 
 // How many of the three slots the chain uses: B when A links on, C when B does.
 int chain_length(const options& opts) {
-    auto links_on = [&](int slot) { return opts.terms[slot].next_logic == 1 || opts.terms[slot].next_logic == 2; };
+    auto links_on = [&](int slot) {
+        return opts.terms[slot].next_logic == logic_choice::and_next ||
+               opts.terms[slot].next_logic == logic_choice::or_next;
+    };
     if (!links_on(0)) return 1;
     return links_on(1) ? 3 : 2;
 }
@@ -53,7 +56,7 @@ bool condition_holds(const options& opts, int length, const bool found[3], int k
     bool any_group = false;
     bool group = term(0);
     for (int i = 1; i < length; ++i) {
-        if (opts.terms[i - 1].next_logic == 1) {
+        if (opts.terms[i - 1].next_logic == logic_choice::and_next) {
             group = group && term(i);
         } else {
             any_group = any_group || group;
@@ -97,7 +100,7 @@ void keep_last_text_per_begin(std::vector<std::pair<file_offset, std::string>>& 
 
 bool run_term_chain(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
-    const bool ordinary = opts.text_type != 1;
+    const bool ordinary = opts.text_type != text_type_choice::particular;
     const int length = chain_length(opts);
     const terms_setting setting = setting_for(opts, record.text);
     bool found[3] = {false, false, false};

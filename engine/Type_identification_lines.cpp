@@ -10,11 +10,11 @@ namespace {
 
 constexpr uint8_t code_crlf = 0, code_lf = 1, code_cr = 2, code_detect = 3, code_none = 4;
 
-uint8_t code_for_line_format(int32_t line_format) {
+uint8_t code_for_line_format(line_format_choice line_format) {
     switch (line_format) {
-    case 0: return code_cr;
-    case 1: return code_lf;
-    case 3: return code_detect;
+    case line_format_choice::mac: return code_cr;
+    case line_format_choice::unix_lf: return code_lf;
+    case line_format_choice::automatic: return code_detect;
     default: return code_crlf;  // Windows, and anything the settings never produce
     }
 }
@@ -30,10 +30,10 @@ struct split_span {
 split_span span_to_split(const options& opts, file_offset length) {
     const file_offset k = opts.skip_bytes;
     switch (opts.skip_if) {
-    case 1: return {std::clamp<file_offset>(k, 0, length), length};
-    case 2: return {0, k <= 0 ? length : std::min(k, length)};
+    case skip_choice::more: return {std::clamp<file_offset>(k, 0, length), length};
+    case skip_choice::less: return {0, k <= 0 ? length : std::min(k, length)};
     default:
-        if (opts.skip_if <= 0) return {std::clamp<file_offset>(k, 0, length), length};
+        if (number_of(opts.skip_if) <= 0) return {std::clamp<file_offset>(k, 0, length), length};
         return {};
     }
 }

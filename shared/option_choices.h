@@ -98,6 +98,13 @@ constexpr std::underlying_type_t<Choice> number_of(Choice value) {
     return static_cast<std::underlying_type_t<Choice>>(value);
 }
 
+// The choice stored as the number `number`, kept even when no row names it: a number read
+// from outside is handed on as it is, and whoever uses it refuses or ignores it.
+template <class Choice>
+constexpr Choice choice_from_number(int64_t number) {
+    return static_cast<Choice>(number);
+}
+
 // The choice stored as `number`, or nothing when no row has that number.
 template <class Choice>
 constexpr std::optional<Choice> choice_numbered(int64_t number) {
@@ -123,6 +130,21 @@ constexpr int row_of(Choice value) {
         ++row;
     }
     return -1;
+}
+
+// Whether `value` is one of its table's choices (a number from outside may be none).
+template <class Choice>
+constexpr bool is_named(Choice value) {
+    return row_of(value) >= 0;
+}
+
+// The choice in `row` of its table (the dialog's list item); no row (-1, nothing chosen)
+// gives the number -1, which no choice names, so an entry keeps "nothing chosen".
+template <class Choice>
+constexpr Choice choice_in_row(int row) {
+    const auto rows = choices_of(Choice{});
+    if (row >= 0 && row < static_cast<int>(rows.size())) return rows[row].value;
+    return choice_from_number<Choice>(-1);
 }
 
 // The settings-file word of `value` ("" for a value no row names).

@@ -332,14 +332,14 @@ int TWizardForm::CheckLeftPage(int page) {
     case 1: {
         if (wzd_texttype->isChecked()) {
             std::lock_guard lock(shared.guard);
-            shared.WizardAnswer.text_type = 1;
+            shared.WizardAnswer.text_type = text_type_choice::particular;
             shared.WizardAnswer.terms[0].text = wzd_typefind->currentText().toStdString();
             return 1;
         }
         const std::string text = wzd_textfind->text().toStdString();
         {
             std::lock_guard lock(shared.guard);
-            shared.WizardAnswer.text_type = 0;
+            shared.WizardAnswer.text_type = text_type_choice::ordinary;
             if (!text.empty()) shared.WizardAnswer.terms[0].text = text;
         }
         return text.empty() ? RefuseEmptyInput() : 1;
@@ -347,7 +347,7 @@ int TWizardForm::CheckLeftPage(int page) {
     case 2: {
         if (wzd_delete->isChecked()) {
             std::lock_guard lock(shared.guard);
-            shared.WizardAnswer.operates = 2;
+            shared.WizardAnswer.operates = operation_choice::remove;
             return 1;
         }
         const bool replacing = wzd_replace->isChecked();
@@ -355,7 +355,7 @@ int TWizardForm::CheckLeftPage(int page) {
         {
             std::lock_guard lock(shared.guard);
             options& answer = shared.WizardAnswer;
-            answer.operates = replacing ? 0 : 1;
+            answer.operates = replacing ? operation_choice::replace : operation_choice::insert;
             if (!text.empty()) (replacing ? answer.replace_text : answer.insert_text) = text;
         }
         return text.empty() ? RefuseEmptyInput() : 1;

@@ -104,7 +104,7 @@ void TReplacerForm::ApplyWizardOptions() {
     settings.String_B->clear();
     settings.String_C->clear();
 
-    if (answer.text_type == 0) {
+    if (answer.text_type == text_type_choice::ordinary) {
         settings.RadioOrdinaryText->setChecked(true);
         settings.String_A->setText(QString::fromStdString(answer.terms[0].text));
     } else {
@@ -116,22 +116,22 @@ void TReplacerForm::ApplyWizardOptions() {
     settings.CheckWholeWord->setChecked(answer.whole_word);
     settings.RadioEntire->setChecked(true);
     switch (answer.operates) {
-    case 0:
+    case operation_choice::replace:
         settings.RadioReplace->setChecked(true);
         settings.ReplacedText->setText(QString::fromStdString(answer.replace_text));
         break;
-    case 1:
+    case operation_choice::insert:
         settings.RadioInsert->setChecked(true);
         settings.InsertText->setText(QString::fromStdString(answer.insert_text));
-        settings.InsertLogic->setCurrentIndex(0);  // "Before Found"
+        settings.InsertLogic->setCurrentIndex(row_of(insert_choice::before));
         break;
     default:
         settings.RadioDelete->setChecked(true);
-        settings.DeleteLogic->setCurrentIndex(1);  // "Decrease Length"
+        settings.DeleteLogic->setCurrentIndex(row_of(delete_choice::decrease));
         break;
     }
-    settings.FormatLogic->setCurrentIndex(2);      // "Auto Check"
-    settings.LineFormatLogic->setCurrentIndex(3);  // "AutoCheck"
+    settings.FormatLogic->setCurrentIndex(row_of(file_format_choice::automatic));
+    settings.LineFormatLogic->setCurrentIndex(row_of(line_format_choice::automatic));
 
     settings.RefreshEnabling();
     settings.RunClick();  // SelectedFiles is empty: the settings become the global ones

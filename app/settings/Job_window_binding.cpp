@@ -25,9 +25,10 @@ file_offset leading_number(const QString& text) {
 
 namespace {
 
-// A choice made with three radio buttons, stored as the chosen button's index.
+// A choice made with three radio buttons, in the order of the choice's table.
+template <class Choice>
 struct RadioRow {
-    int8_t options::*field;
+    Choice options::*field;
     QRadioButton* buttons[3];
 };
 
@@ -35,45 +36,46 @@ struct RadioRow {
 enum class control_kind {
     number,  // a decimal number in an edit; `to_the_end` (if any) stands for 0
     text,    // the text itself in an edit
-    index,   // the chosen item of a list
+    index,   // the chosen item of a list, in the order of the choice's table
     check,   // a ticked or unticked box
 };
 
-using field_pointer = std::variant<file_offset options::*, int32_t options::*,
-                                   std::string options::*, bool options::*>;
+using field_pointer =
+    std::variant<file_offset options::*, std::string options::*, bool options::*,
+                 skip_choice options::*, insert_choice options::*, delete_choice options::*,
+                 file_format_choice options::*, line_format_choice options::*>;
+
+// When a field's control belongs to the entry's position or operation.
+bool in_lines(const options& entry) { return entry.position == position_choice::line; }
+bool in_block(const options& entry) { return entry.position == position_choice::block; }
+bool replacing(const options& entry) { return entry.operates == operation_choice::replace; }
+bool inserting(const options& entry) { return entry.operates == operation_choice::insert; }
+bool deleting(const options& entry) { return entry.operates == operation_choice::remove; }
 
 struct FieldRow {
     field_pointer field;
     QWidget* control;
     control_kind kind;
-    // Shown only while this radio choice holds that value; null: always shown.
-    int8_t options::*shown_with = nullptr;
-    int8_t shown_value = 0;
+    // Shown only while this holds for the entry; null: always shown.
+    bool (*shown_with)(const options&) = nullptr;
     // A negative value means "unset" and leaves the control as it is.
     bool negative_is_unset = false;
     const QString* to_the_end = nullptr;
 };
 
-std::array<RadioRow, 2> radio_rows(TJobWindow& w) {
-    return {{{&options::position, {w.RadioEntire, w.RadioLine, w.RadioBlock}},
-             {&options::operates, {w.RadioReplace, w.RadioInsert, w.RadioDelete}}}};
-}
-
 std::array<FieldRow, 14> field_rows(TJobWindow& w) {
     using k = control_kind;
-    constexpr auto position = &options::position;
-    constexpr auto operates = &options::operates;
     return {{
-        {&options::begin_position, w.BeginPosition, k::number, position, 1, true},
-        {&options::end_position, w.EndPosition, k::number, position, 1, true, &end_of_line},
-        {&options::skip_bytes, w.SkipBytes, k::number, position, 1, true},
-        {&options::skip_if, w.SkipAt, k::index, position, 1, true},
-        {&options::block_start, w.BlockStart, k::number, position, 2},
-        {&options::block_finish, w.BlockFinish, k::number, position, 2, false, &end_of_file},
-        {&options::replace_text, w.ReplacedText, k::text, operates, 0},
-        {&options::insert_text, w.InsertText, k::text, operates, 1},
-        {&options::insert_option, w.InsertLogic, k::index, operates, 1},
-        {&options::delete_option, w.DeleteLogic, k::index, operates, 2},
+        {&options::begin_position, w.BeginPosition, k::number, in_lines, true},
+        {&options::end_position, w.EndPosition, k::number, in_lines, true, &end_of_line},
+        {&options::skip_bytes, w.SkipBytes, k::number, in_lines, true},
+        {&options::skip_if, w.SkipAt, k::index, in_lines, true},
+        {&options::block_start, w.BlockStart, k::number, in_block},
+        {&options::block_finish, w.BlockFinish, k::number, in_block, false, &end_of_file},
+        {&options::replace_text, w.ReplacedText, k::text, replacing},
+        {&options::insert_text, w.InsertText, k::text, inserting},
+        {&options::insert_option, w.InsertLogic, k::index, inserting},
+        {&options::delete_option, w.DeleteLogic, k::index, deleting},
         {&options::ignore_case, w.CheckIgnoreCase, k::check},
         {&options::whole_word, w.CheckWholeWord, k::check},
         {&options::file_format, w.FormatLogic, k::index},
@@ -81,19 +83,44 @@ std::array<FieldRow, 14> field_rows(TJobWindow& w) {
     }};
 }
 
+template <class Value>
+constexpr bool is_choice = std::is_enum_v<Value>;
+
 // The field's value as a number (texts have none).
-int64_t number_of(const FieldRow& row, const options& entry) {
+int64_t number_in(const FieldRow& row, const options& entry) {
     return std::visit(
         [&](auto field) -> int64_t {
             using value_type = std::decay_t<decltype(entry.*field)>;
             if constexpr (std::is_same_v<value_type, std::string>) return 0;
+            else if constexpr (is_choice<value_type>) return number_of(entry.*field);
             else return static_cast<int64_t>(entry.*field);
         },
         row.field);
 }
 
+// The list item that shows the field's choice; -1 (no item) for a number no row names.
+int list_row_of(const FieldRow& row, const options& entry) {
+    return std::visit(
+        [&](auto field) -> int {
+            using value_type = std::decay_t<decltype(entry.*field)>;
+            if constexpr (is_choice<value_type>) return row_of(entry.*field);
+            else return -1;
+        },
+        row.field);
+}
+
+// Stores the choice in the list's `item` into the field.
+void store_list_row(const FieldRow& row, options& entry, int item) {
+    std::visit(
+        [&](auto field) {
+            using value_type = std::decay_t<decltype(entry.*field)>;
+            if constexpr (is_choice<value_type>) entry.*field = choice_in_row<value_type>(item);
+        },
+        row.field);
+}
+
 void show_field(const FieldRow& row, const options& entry) {
-    const int64_t number = number_of(row, entry);
+    const int64_t number = number_in(row, entry);
     if (row.negative_is_unset && number < 0) return;
     switch (row.kind) {
         case control_kind::number:
@@ -104,7 +131,7 @@ void show_field(const FieldRow& row, const options& entry) {
                 ->setText(QString::fromStdString(entry.*std::get<std::string options::*>(row.field)));
             break;
         case control_kind::index:
-            static_cast<QComboBox*>(row.control)->setCurrentIndex(static_cast<int>(number));
+            static_cast<QComboBox*>(row.control)->setCurrentIndex(list_row_of(row, entry));
             break;
         case control_kind::check:
             static_cast<QCheckBox*>(row.control)->setChecked(number != 0);
@@ -125,8 +152,7 @@ void store_field(const FieldRow& row, options& entry) {
                 static_cast<QLineEdit*>(row.control)->text().toStdString();
             break;
         case control_kind::index:
-            entry.*std::get<int32_t options::*>(row.field) =
-                static_cast<QComboBox*>(row.control)->currentIndex();
+            store_list_row(row, entry, static_cast<QComboBox*>(row.control)->currentIndex());
             break;
         case control_kind::check:
             entry.*std::get<bool options::*>(row.field) =
@@ -135,21 +161,38 @@ void store_field(const FieldRow& row, options& entry) {
     }
 }
 
+template <class Choice>
+void load_radio(const RadioRow<Choice>& row, const options& entry) {
+    const int chosen = row_of(entry.*row.field);
+    if (chosen >= 0 && chosen < 3) row.buttons[chosen]->setChecked(true);
+}
+
+template <class Choice>
+void store_radio(const RadioRow<Choice>& row, options& entry) {
+    for (int index = 0; index < 3; ++index)
+        if (row.buttons[index]->isChecked()) entry.*row.field = choice_in_row<Choice>(index);
+}
+
+RadioRow<position_choice> position_row(TJobWindow& w) {
+    return {&options::position, {w.RadioEntire, w.RadioLine, w.RadioBlock}};
+}
+
+RadioRow<operation_choice> operation_row(TJobWindow& w) {
+    return {&options::operates, {w.RadioReplace, w.RadioInsert, w.RadioDelete}};
+}
+
 }  // namespace
 
 void load_bound_fields(TJobWindow& w, const options& entry) {
-    for (const RadioRow& row : radio_rows(w)) {
-        const int8_t chosen = entry.*row.field;
-        if (chosen >= 0 && chosen < 3) row.buttons[chosen]->setChecked(true);
-    }
+    load_radio(position_row(w), entry);
+    load_radio(operation_row(w), entry);
     for (const FieldRow& row : field_rows(w))
-        if (!row.shown_with || entry.*row.shown_with == row.shown_value) show_field(row, entry);
+        if (!row.shown_with || row.shown_with(entry)) show_field(row, entry);
 }
 
 void store_bound_fields(TJobWindow& w, options& entry) {
-    for (const RadioRow& row : radio_rows(w))
-        for (int8_t index = 0; index < 3; ++index)
-            if (row.buttons[index]->isChecked()) entry.*row.field = index;
+    store_radio(position_row(w), entry);
+    store_radio(operation_row(w), entry);
     for (const FieldRow& row : field_rows(w))
         if (row.control->isEnabled()) store_field(row, entry);
 }

@@ -118,7 +118,7 @@ void store_terms(_string (&terms)[3], QWidget* const (&fields)[3], QCheckBox* co
         if (!fields[slot]->isEnabled()) continue;
         terms[slot].text = term_text(fields[slot]);
         if (slot < 2 && next[slot]->isChecked())
-            terms[slot].next_logic = logic[slot]->currentIndex() + 1;
+            terms[slot].next_logic = choice_in_row<logic_choice>(logic[slot]->currentIndex());
     }
 }
 
@@ -131,12 +131,13 @@ std::string chosen_text(QWidget* list) {
 // fields as they were.
 void store_entry(TJobWindow& w, options& entry) {
     if (w.RadioOrdinaryText->isChecked() || w.RadioPatternText->isChecked()) {
-        entry.text_type = w.RadioPatternText->isChecked() ? 2 : 0;
+        entry.text_type = w.RadioPatternText->isChecked() ? text_type_choice::pattern
+                                                          : text_type_choice::ordinary;
         store_terms(entry.terms, {w.String_A, w.String_B, w.String_C}, {w.CheckBox1, w.CheckBox2},
                     {w.Logic1, w.Logic2}, edit_text);
     }
     if (w.RadioTextType->isChecked()) {
-        entry.text_type = 1;
+        entry.text_type = text_type_choice::particular;
         store_terms(entry.terms, {w.TextType_A, w.TextType_B, w.TextType_C},
                     {w.CheckBox3, w.CheckBox4}, {w.Logic3, w.Logic4}, chosen_text);
     }

@@ -166,9 +166,10 @@ void load_terms(const TermControls& chain, const _string (&terms)[3]) {
     chain.kind->setChecked(true);
     chain.show(chain.terms[0], terms[0].text);
     for (int slot = 0; slot < 2; ++slot) {
-        if (terms[slot].next_logic <= 0) return;
+        // No following term (a number below And, such as none, ends the chain).
+        if (number_of(terms[slot].next_logic) < number_of(logic_choice::and_next)) return;
         chain.next[slot]->setChecked(true);
-        chain.logic[slot]->setCurrentIndex(terms[slot].next_logic - 1);
+        chain.logic[slot]->setCurrentIndex(row_of(terms[slot].next_logic));
         chain.terms[slot + 1]->setEnabled(true);
         chain.show(chain.terms[slot + 1], terms[slot + 1].text);
         if (slot == 0) chain.next[1]->setEnabled(true);
@@ -180,12 +181,12 @@ void load_terms(const TermControls& chain, const _string (&terms)[3]) {
 void TJobWindow::LoadEntry(const std::string& path) {
     const options& entry = FileSettings[path];
 
-    if (entry.text_type == 1)
+    if (entry.text_type == text_type_choice::particular)
         load_terms({RadioTextType, {TextType_A, TextType_B, TextType_C}, {CheckBox3, CheckBox4},
                     {Logic3, Logic4}, show_in_list},
                    entry.terms);
     else
-        load_terms({entry.text_type == 2 ? RadioPatternText : RadioOrdinaryText,
+        load_terms({entry.text_type == text_type_choice::pattern ? RadioPatternText : RadioOrdinaryText,
                     {String_A, String_B, String_C}, {CheckBox1, CheckBox2}, {Logic1, Logic2},
                     show_in_edit},
                    entry.terms);

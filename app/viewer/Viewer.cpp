@@ -166,7 +166,7 @@ void TFileViewer::Load(const std::string& path, const _pack& entry) {
     for_each_place(entry, [this](const place_triple& place) {
         TermRanges[place.term].push_back({place.begin, place.end});
     });
-    Binary = entry.opts.file_format == 1;
+    Binary = entry.opts.file_format == file_format_choice::binary;
     const QSignalBlocker quiet(HexView);
     HexView->setChecked(Binary);
 }

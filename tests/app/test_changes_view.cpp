@@ -29,8 +29,8 @@ _pack make_pack(const std::string& content, bool binary, const std::string& text
     entry.buffer->length = int32_t(content.size());
     entry.buffer->data = static_cast<char*>(std::malloc(content.size() + 1));
     std::memcpy(entry.buffer->data, content.data(), content.size());
-    entry.opts.file_format = binary ? 1 : 0;
-    entry.opts.operates = 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
+    entry.opts.operates = operation_choice::replace;
     entry.opts.replace_text = text;
     for (const auto& [begin, end] : ranges) {
         entry.begins[0].push_back(begin);
@@ -114,8 +114,8 @@ void TestChangesView::textRowsShowRemovedAndAddedLines() {
     const std::string bytes = content.toStdString();
     const int32_t at = int32_t(bytes.find("fo"));
     _pack entry = make_pack(bytes, false, "bar", {{at + begin, at + end}});
-    entry.opts.operates = int8_t(operation);
-    entry.opts.delete_option = 0;
+    entry.opts.operates = choice_from_number<operation_choice>(operation);
+    entry.opts.delete_option = delete_choice::fill;
     ShowChanges(entry);
     QCOMPARE(row_texts(*viewer_->ChangesView), rows);
     QVERIFY(viewer_->ViewerStatus->text().contains("1 hunk"));

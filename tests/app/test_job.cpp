@@ -37,13 +37,13 @@ namespace {
 
 options replace_options(const std::string& find, const std::string& replacement) {
     options opts;
-    opts.text_type = 0;
+    opts.text_type = text_type_choice::ordinary;
     opts.terms[0].text = find;
-    opts.position = 0;
-    opts.operates = 0;
+    opts.position = position_choice::entire;
+    opts.operates = operation_choice::replace;
     opts.replace_text = replacement;
-    opts.file_format = 0;
-    opts.line_format = 1;
+    opts.file_format = file_format_choice::text;
+    opts.line_format = line_format_choice::unix_lf;
     return opts;
 }
 
@@ -382,7 +382,7 @@ void TestJob::patternTermFromTheDialog() {
     JobWindow->RefreshEnabling();
     JobWindow->ReplacedText->setText("<$1>");
     JobWindow->RunClick();
-    QCOMPARE(JobWindow->FileSettings[input].text_type, int8_t(2));
+    QCOMPARE(JobWindow->FileSettings[input].text_type, text_type_choice::pattern);
 
     Go();
     QCOMPARE(Status(input), QString("OK"));

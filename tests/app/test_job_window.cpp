@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(JobWindow->BeginPosition->text(), QString("0"));
         QCOMPARE(JobWindow->EndPosition->text(), QString("End of Line"));
         const options& line = JobWindow->FileSettings[global_settings_key];
-        QCOMPARE(line.position, int8_t(1));
+        QCOMPARE(line.position, position_choice::line);
         QCOMPARE(line.begin_position, 0);
         QCOMPARE(line.end_position, 0);
 
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(JobWindow->BlockStart->text(), QString("0"));
         QCOMPARE(JobWindow->BlockFinish->text(), QString("End of File"));
         const options& block = JobWindow->FileSettings[global_settings_key];
-        QCOMPARE(block.position, int8_t(2));
+        QCOMPARE(block.position, position_choice::block);
         QCOMPARE(block.block_start, file_offset{0});
         QCOMPARE(block.block_finish, file_offset{0});
     }
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(stored.begin_position, file_offset{4294967296});
         QCOMPARE(stored.end_position, file_offset{99999999999});
         QCOMPARE(stored.skip_bytes, file_offset{2147483648});
-        QCOMPARE(stored.skip_if, 1);
+        QCOMPARE(stored.skip_if, skip_choice::more);
     }
 
     void leaving_a_page_checks_it() {
@@ -365,10 +365,10 @@ private slots:
         w.String_C->setText("left over");
         w.RunClick();
         const options& ordinary = w.FileSettings[global_settings_key];
-        QCOMPARE(ordinary.text_type, int8_t(0));
-        QCOMPARE(ordinary.terms[0], (_string{"a", 2}));
-        QCOMPARE(ordinary.terms[1], (_string{"b", -1}));
-        QCOMPARE(ordinary.terms[2], (_string{"", -1}));
+        QCOMPARE(ordinary.text_type, text_type_choice::ordinary);
+        QCOMPARE(ordinary.terms[0], (_string{"a", logic_choice::or_next}));
+        QCOMPARE(ordinary.terms[1], (_string{"b", logic_choice::none}));
+        QCOMPARE(ordinary.terms[2], (_string{"", logic_choice::none}));
 
         w.show();
         w.RadioTextType->setChecked(true);
@@ -381,10 +381,10 @@ private slots:
         w.TextType_C->setCurrentIndex(0);
         w.RunClick();
         const options& particular = w.FileSettings[global_settings_key];
-        QCOMPARE(particular.text_type, int8_t(1));
-        QCOMPARE(particular.terms[0], (_string{"WWW Address", 1}));
-        QCOMPARE(particular.terms[1], (_string{"Ip Address", 2}));
-        QCOMPARE(particular.terms[2], (_string{"Numerical", -1}));
+        QCOMPARE(particular.text_type, text_type_choice::particular);
+        QCOMPARE(particular.terms[0], (_string{"WWW Address", logic_choice::and_next}));
+        QCOMPARE(particular.terms[1], (_string{"Ip Address", logic_choice::or_next}));
+        QCOMPARE(particular.terms[2], (_string{"Numerical", logic_choice::none}));
     }
 
     void global_ok_writes_every_entry_per_file_ok_one() {
@@ -500,10 +500,10 @@ private slots:
         w.RadioEntire->setChecked(true);
         w.RunClick();
         const options& entry = w.FileSettings[global_settings_key];
-        QCOMPARE(entry.position, int8_t(0));
+        QCOMPARE(entry.position, position_choice::entire);
         QCOMPARE(entry.begin_position, 3);
         QCOMPARE(entry.end_position, 9);
-        QCOMPARE(entry.skip_if, 2);
+        QCOMPARE(entry.skip_if, skip_choice::less);
         QCOMPARE(entry.skip_bytes, 40);
     }
 
@@ -522,80 +522,80 @@ private slots:
         options entry;
         switch (which) {
         case 0:
-            entry.terms[0] = {"needle", -1};
+            entry.terms[0] = {"needle", logic_choice::none};
             entry.replace_text = "pin";
-            entry.file_format = 1;
-            entry.line_format = 1;
+            entry.file_format = file_format_choice::binary;
+            entry.line_format = line_format_choice::unix_lf;
             break;
         case 1:
-            entry.terms[0] = {"x", 1};
-            entry.terms[1] = {"y", 2};
-            entry.terms[2] = {"z", -1};
-            entry.position = 1;
+            entry.terms[0] = {"x", logic_choice::and_next};
+            entry.terms[1] = {"y", logic_choice::or_next};
+            entry.terms[2] = {"z", logic_choice::none};
+            entry.position = position_choice::line;
             entry.begin_position = 3;
             entry.end_position = 0;
-            entry.skip_if = 1;
+            entry.skip_if = skip_choice::more;
             entry.skip_bytes = 10;
-            entry.operates = 1;
+            entry.operates = operation_choice::insert;
             entry.insert_text = "++";
-            entry.insert_option = 1;
-            entry.file_format = 2;
-            entry.line_format = 3;
+            entry.insert_option = insert_choice::after;
+            entry.file_format = file_format_choice::automatic;
+            entry.line_format = line_format_choice::automatic;
             break;
         case 2:
-            entry.text_type = 1;
-            entry.terms[0] = {"WWW Address", 2};
-            entry.terms[1] = {"Ip Address", -1};
-            entry.position = 2;
+            entry.text_type = text_type_choice::particular;
+            entry.terms[0] = {"WWW Address", logic_choice::or_next};
+            entry.terms[1] = {"Ip Address", logic_choice::none};
+            entry.position = position_choice::block;
             entry.block_start = 5;
             entry.block_finish = 100;
-            entry.operates = 2;
-            entry.delete_option = 1;
-            entry.line_format = 2;
+            entry.operates = operation_choice::remove;
+            entry.delete_option = delete_choice::decrease;
+            entry.line_format = line_format_choice::windows;
             break;
         case 3:
-            entry.text_type = 1;
-            entry.terms[0] = {"Numerical", 1};
-            entry.terms[1] = {"Numerical", 1};
-            entry.terms[2] = {"Ip Address", -1};
-            entry.position = 1;
+            entry.text_type = text_type_choice::particular;
+            entry.terms[0] = {"Numerical", logic_choice::and_next};
+            entry.terms[1] = {"Numerical", logic_choice::and_next};
+            entry.terms[2] = {"Ip Address", logic_choice::none};
+            entry.position = position_choice::line;
             entry.begin_position = 0;
             entry.end_position = 7;
-            entry.skip_if = 2;
+            entry.skip_if = skip_choice::less;
             entry.skip_bytes = 0;
-            entry.operates = 2;
-            entry.delete_option = 0;
+            entry.operates = operation_choice::remove;
+            entry.delete_option = delete_choice::fill;
             break;
         case 4:
-            entry.terms[0] = {"a", 1};
-            entry.terms[1] = {"b", -1};
-            entry.position = 2;
+            entry.terms[0] = {"a", logic_choice::and_next};
+            entry.terms[1] = {"b", logic_choice::none};
+            entry.position = position_choice::block;
             entry.block_start = 0;
             entry.block_finish = 0;
-            entry.operates = 1;
+            entry.operates = operation_choice::insert;
             entry.insert_text = "--";
-            entry.insert_option = 0;
+            entry.insert_option = insert_choice::before;
             break;
         case 5:
             // Fields of the modes not chosen are kept as they were.
-            entry.text_type = 2;
-            entry.terms[0] = {"a+b", 2};
-            entry.terms[1] = {"[0-9]", 1};
-            entry.terms[2] = {"c", -1};
-            entry.position = 1;
+            entry.text_type = text_type_choice::pattern;
+            entry.terms[0] = {"a+b", logic_choice::or_next};
+            entry.terms[1] = {"[0-9]", logic_choice::and_next};
+            entry.terms[2] = {"c", logic_choice::none};
+            entry.position = position_choice::line;
             entry.begin_position = 4;
             entry.end_position = 12;
-            entry.skip_if = 1;
+            entry.skip_if = skip_choice::more;
             entry.skip_bytes = 6;
             entry.block_start = 8;
             entry.block_finish = 90;
-            entry.operates = 1;
+            entry.operates = operation_choice::insert;
             entry.replace_text = "kept";
             entry.insert_text = "ins";
-            entry.insert_option = 1;
-            entry.delete_option = 1;
-            entry.file_format = 2;
-            entry.line_format = 1;
+            entry.insert_option = insert_choice::after;
+            entry.delete_option = delete_choice::decrease;
+            entry.file_format = file_format_choice::automatic;
+            entry.line_format = line_format_choice::unix_lf;
             entry.ignore_case = true;
             entry.whole_word = true;
             break;
@@ -626,44 +626,44 @@ private slots:
         QTest::addColumn<options>("entry");
         QTest::addColumn<options>("stored");
         options line_insert;
-        line_insert.text_type = 2;
-        line_insert.terms[0] = {"a+b", 2};
-        line_insert.terms[1] = {"[0-9]", 1};
-        line_insert.terms[2] = {"c", -1};
-        line_insert.position = 1;
+        line_insert.text_type = text_type_choice::pattern;
+        line_insert.terms[0] = {"a+b", logic_choice::or_next};
+        line_insert.terms[1] = {"[0-9]", logic_choice::and_next};
+        line_insert.terms[2] = {"c", logic_choice::none};
+        line_insert.position = position_choice::line;
         line_insert.begin_position = 4;
         line_insert.end_position = 12;
-        line_insert.skip_if = 1;
+        line_insert.skip_if = skip_choice::more;
         line_insert.skip_bytes = 6;
-        line_insert.operates = 1;
+        line_insert.operates = operation_choice::insert;
         line_insert.insert_text = "ins";
-        line_insert.insert_option = 1;
-        line_insert.file_format = 2;
-        line_insert.line_format = 1;
+        line_insert.insert_option = insert_choice::after;
+        line_insert.file_format = file_format_choice::automatic;
+        line_insert.line_format = line_format_choice::unix_lf;
         line_insert.ignore_case = true;
         line_insert.whole_word = true;
         options with_block_fields = line_insert;
         with_block_fields.block_start = 8;
         with_block_fields.block_finish = 90;
         with_block_fields.replace_text = "kept";
-        with_block_fields.delete_option = 1;
+        with_block_fields.delete_option = delete_choice::decrease;
         QTest::newRow("pattern, line, insert after, both switches")
             << with_block_fields << line_insert;
 
         options block_delete;
-        block_delete.terms[0] = {"word", -1};
-        block_delete.position = 2;
+        block_delete.terms[0] = {"word", logic_choice::none};
+        block_delete.position = position_choice::block;
         block_delete.block_start = 3;
         block_delete.block_finish = 70;
-        block_delete.operates = 2;
-        block_delete.delete_option = 1;
-        block_delete.file_format = 1;
-        block_delete.line_format = 3;
+        block_delete.operates = operation_choice::remove;
+        block_delete.delete_option = delete_choice::decrease;
+        block_delete.file_format = file_format_choice::binary;
+        block_delete.line_format = line_format_choice::automatic;
         block_delete.whole_word = true;
         options with_line_fields = block_delete;
         with_line_fields.begin_position = 2;
         with_line_fields.end_position = 5;
-        with_line_fields.skip_if = 2;
+        with_line_fields.skip_if = skip_choice::less;
         with_line_fields.insert_text = "unused";
         QTest::newRow("ordinary, block, delete decrease, whole word")
             << with_line_fields << block_delete;
@@ -699,9 +699,9 @@ private slots:
         DialogWorld world;
         ModalAnswerer answerer;
         options odd;
-        odd.text_type = 1;
+        odd.text_type = text_type_choice::particular;
         odd.terms[0].text = "numerical";  // kinds match exactly, case included
-        odd.file_format = 9;
+        odd.file_format = choice_from_number<file_format_choice>(9);
         odd.replace_text = "r";
         JobWindow->FileSettings["/data/odd.txt"] = odd;
         ReplacerForm->SelectedFiles = {"/data/odd.txt"};
@@ -713,7 +713,7 @@ private slots:
         JobWindow->TextType_A->setCurrentIndex(0);
         JobWindow->RunClick();
         QCOMPARE(answerer.messages.size(), 1);
-        QCOMPARE(JobWindow->FileSettings["/data/odd.txt"].file_format, -1);
+        QCOMPARE(number_of(JobWindow->FileSettings["/data/odd.txt"].file_format), -1);
     }
 
     void global_mode_shows_defaults_until_confirmed() {
@@ -721,7 +721,7 @@ private slots:
         TJobWindow& w = *JobWindow;
         options stored;
         stored.terms[0].text = "kept";
-        stored.operates = 2;
+        stored.operates = operation_choice::remove;
         w.FileSettings[global_settings_key] = stored;
         w.show();
         QVERIFY(w.RadioReplace->isChecked());  // the settings file's default

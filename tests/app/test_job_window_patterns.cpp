@@ -53,9 +53,9 @@ private slots:
     void pattern_entry_shown_and_stored_unchanged() {
         DialogWorld world;
         options entry;
-        entry.text_type = 2;
-        entry.terms[0] = {"a+", 2};
-        entry.terms[1] = {"(b)\\1", -1};
+        entry.text_type = text_type_choice::pattern;
+        entry.terms[0] = {"a+", logic_choice::or_next};
+        entry.terms[1] = {"(b)\\1", logic_choice::none};
         entry.ignore_case = true;
         entry.replace_text = "$1";
         JobWindow->FileSettings = {{global_settings_key, entry}};

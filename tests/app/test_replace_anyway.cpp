@@ -52,12 +52,12 @@ private slots:
         ReplacerForm->AskForFiles = [&] { return std::vector<std::string>{locked, open}; };
         ReplacerForm->OpenFileBtnClick();
         options opts;
-        opts.text_type = 0;
-        opts.position = 0;
-        opts.file_format = 0;
-        opts.line_format = 1;
+        opts.text_type = text_type_choice::ordinary;
+        opts.position = position_choice::entire;
+        opts.file_format = file_format_choice::text;
+        opts.line_format = line_format_choice::unix_lf;
         opts.terms[0].text = "old";
-        opts.operates = 0;
+        opts.operates = operation_choice::replace;
         opts.replace_text = "new";
         for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
         ReplacerForm->DoBtnClick();

@@ -41,7 +41,7 @@ _pack make_pack(const std::string& content, bool binary) {
     entry.buffer->length = file_offset(content.size());
     entry.buffer->data = static_cast<char*>(std::malloc(content.size() + 1));
     std::memcpy(entry.buffer->data, content.data(), content.size());
-    entry.opts.file_format = binary ? 1 : 0;
+    entry.opts.file_format = binary ? file_format_choice::binary : file_format_choice::text;
     return entry;
 }
 

@@ -206,15 +206,15 @@ private slots:
         // Every entry, the global one included, holds the answer.
         QCOMPARE(settings().FileSettings.size(), files.size() + 1);
         for (const auto& [path, entry] : settings().FileSettings) {
-            QCOMPARE(entry.text_type, particular ? 1 : 0);
+            QCOMPARE(entry.text_type, particular ? text_type_choice::particular : text_type_choice::ordinary);
             QVERIFY(!entry.ignore_case && !entry.whole_word);
             QCOMPARE(entry.terms[0].text, particular ? "WWW Address" : "needle");
-            QCOMPARE(entry.position, 0);
-            QCOMPARE(entry.operates, operation);
-            QCOMPARE(entry.file_format, 2);
-            QCOMPARE(entry.line_format, 3);
-            if (operation == 1) QCOMPARE(entry.insert_option, 0);
-            if (operation == 2) QCOMPARE(entry.delete_option, 1);
+            QCOMPARE(entry.position, position_choice::entire);
+            QCOMPARE(entry.operates, choice_from_number<operation_choice>(operation));
+            QCOMPARE(entry.file_format, file_format_choice::automatic);
+            QCOMPARE(entry.line_format, line_format_choice::automatic);
+            if (operation == 1) QCOMPARE(entry.insert_option, insert_choice::before);
+            if (operation == 2) QCOMPARE(entry.delete_option, delete_choice::decrease);
         }
     }
 
@@ -231,7 +231,7 @@ private slots:
                     [] { WizardForm->wzd_delete->setChecked(true); });
         const options& global = settings().FileSettings.at(global_settings_key);
         QCOMPARE(global.terms[0].text, "first");
-        QCOMPARE(global.terms[0].next_logic, -1);
+        QCOMPARE(global.terms[0].next_logic, logic_choice::none);
         QCOMPARE(global.terms[1].text, "");
         QCOMPARE(global.terms[2].text, "");
         for (QCheckBox* next : {settings().CheckBox1, settings().CheckBox2, settings().CheckBox3,

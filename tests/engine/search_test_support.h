@@ -36,14 +36,14 @@ inline _file_ row_for(const std::string& path, const options& opts = {}, int32_t
     return row;
 }
 
-// Settings for an ordinary search of up to three terms joined by the given links
-// (1 And, 2 Or).
-inline options terms(const std::string& a, int32_t link_ab = -1, const std::string& b = "",
-                     int32_t link_bc = -1, const std::string& c = "") {
+// Settings for an ordinary search of up to three terms joined by the given links.
+inline options terms(const std::string& a, logic_choice link_ab = logic_choice::none,
+                     const std::string& b = "", logic_choice link_bc = logic_choice::none,
+                     const std::string& c = "") {
     options opts;
     opts.terms[0] = {a, link_ab};
     opts.terms[1] = {b, link_bc};
-    opts.terms[2] = {c, -1};
+    opts.terms[2] = {c, logic_choice::none};
     return opts;
 }
 

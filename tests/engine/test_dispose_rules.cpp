@@ -18,22 +18,22 @@ struct rule_case {
     std::optional<std::string> expected;  // nullopt: no output file
 };
 
-options insert(const std::string& text, int32_t where) {
+options insert(const std::string& text, insert_choice where) {
     options opts;
-    opts.operates = 1;
+    opts.operates = operation_choice::insert;
     opts.insert_text = text;
     opts.insert_option = where;
     return opts;
 }
 
-options erase(int32_t how) {
+options erase(delete_choice how) {
     options opts;
-    opts.operates = 2;
+    opts.operates = operation_choice::remove;
     opts.delete_option = how;
     return opts;
 }
 
-options operation(int8_t value) {
+options operation(operation_choice value) {
     options opts = replace_with("X");
     opts.operates = value;
     return opts;
@@ -46,18 +46,18 @@ std::vector<rule_case> rule_cases() {
         {"replace ranges one after another", "abab", replace_with("Z"), {{0, 0, 2}, {0, 2, 4}}, "ZZ"},
         {"replace with empty text removes", "abc", replace_with(""), {{0, 1, 2}}, "ac"},
         {"replace longer than the range", "abc", replace_with("123"), {{0, 1, 2}}, "a123c"},
-        {"insert before", "abc", insert("X", 0), {{0, 1, 2}}, "aXbc"},
-        {"insert after", "abc", insert("X", 1), {{0, 1, 2}}, "abXc"},
-        {"insert after at the end of the file", "abc", insert("X", 1), {{0, 2, 3}}, "abcX"},
-        {"insert before gives a nested range its own insertion", "abcd", insert("X", 0),
+        {"insert before", "abc", insert("X", insert_choice::before), {{0, 1, 2}}, "aXbc"},
+        {"insert after", "abc", insert("X", insert_choice::after), {{0, 1, 2}}, "abXc"},
+        {"insert after at the end of the file", "abc", insert("X", insert_choice::after), {{0, 2, 3}}, "abcX"},
+        {"insert before gives a nested range its own insertion", "abcd", insert("X", insert_choice::before),
          {{0, 0, 4}, {1, 1, 2}}, "XaXbcd"},
-        {"insert after skips a nested range", "abcd", insert("X", 1), {{0, 0, 3}, {1, 1, 2}},
+        {"insert after skips a nested range", "abcd", insert("X", insert_choice::after), {{0, 0, 3}, {1, 1, 2}},
          "abcXd"},
-        {"insert with an unknown option copies the bytes", "abc", insert("X", 5), {{0, 1, 2}}, "abc"},
-        {"insert of empty text changes nothing", "abc", insert("", 0), {{0, 1, 2}}, "abc"},
-        {"delete fill keeps the length", "abcd", erase(0), {{0, 1, 3}}, "a\0\0d"s},
-        {"delete decrease removes", "abcd", erase(1), {{0, 1, 3}}, "ad"},
-        {"delete with an unknown option decreases", "abcd", erase(7), {{0, 1, 3}}, "ad"},
+        {"insert with an unknown option copies the bytes", "abc", insert("X", choice_from_number<insert_choice>(5)), {{0, 1, 2}}, "abc"},
+        {"insert of empty text changes nothing", "abc", insert("", insert_choice::before), {{0, 1, 2}}, "abc"},
+        {"delete fill keeps the length", "abcd", erase(delete_choice::fill), {{0, 1, 3}}, "a\0\0d"s},
+        {"delete decrease removes", "abcd", erase(delete_choice::decrease), {{0, 1, 3}}, "ad"},
+        {"delete with an unknown option decreases", "abcd", erase(choice_from_number<delete_choice>(7)), {{0, 1, 3}}, "ad"},
         {"same begin: the later term's end wins", "abcd", replace_with("Z"), {{0, 0, 1}, {1, 0, 3}},
          "Zd"},
         {"same begin: a later term's shorter end wins", "abcd", replace_with("Z"),
@@ -71,8 +71,8 @@ std::vector<rule_case> rule_cases() {
         {"empty and out-of-file ranges are ignored", "abc", replace_with("Z"),
          {{0, 1, 9}, {1, 0, 0}, {2, -4, -1}}, "aZ"},
         {"no ranges copies the file", "a\r\nb\n", replace_with("Z"), {}, "a\r\nb\n"},
-        {"operation 3 writes no file", "abc", operation(3), {{0, 1, 2}}, std::nullopt},
-        {"operation -1 writes no file", "abc", operation(-1), {{0, 1, 2}}, std::nullopt},
+        {"operation 3 writes no file", "abc", operation(choice_from_number<operation_choice>(3)), {{0, 1, 2}}, std::nullopt},
+        {"operation -1 writes no file", "abc", operation(choice_from_number<operation_choice>(-1)), {{0, 1, 2}}, std::nullopt},
     };
 }
 

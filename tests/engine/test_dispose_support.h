@@ -96,7 +96,7 @@ inline _pack make_pack(const std::shared_ptr<f_buffer>& buffer, const options& o
 
 inline options replace_with(const std::string& text) {
     options opts;
-    opts.operates = 0;
+    opts.operates = operation_choice::replace;
     opts.replace_text = text;
     return opts;
 }

@@ -76,7 +76,7 @@ protected:
 
 options replacing_needle() {
     options opts = terms("needle");
-    opts.operates = 0;
+    opts.operates = operation_choice::replace;
     opts.replace_text = "pin";
     return opts;
 }
@@ -98,7 +98,7 @@ TEST_F(LargeFile, entire_mode_finds_and_writes_places_past_4_gib) {
 
 TEST_F(LargeFile, block_mode_starts_past_4_gib) {
     options opts = replacing_needle();
-    opts.position = 2;
+    opts.position = position_choice::block;
     opts.block_start = past_4_gib + 1;  // after the first place's first byte
     opts.block_finish = 0;              // to the end of the file
     const std::string written = search_and_write(opts);

@@ -14,34 +14,39 @@ using engine_test::temp_folder;
 
 struct operation_row {
     const char* name;
-    int8_t operates;
-    int32_t option;  // insert: 0 before, 1 after; delete: 0 fill, 1 remove
+    operation_choice operates;
+    int32_t option;  // the row of the insert or delete choice: before/after, fill/remove
 };
 
 struct scope_row {
     const char* name;
-    int8_t position;
+    position_choice position;
 };
 
 const operation_row operations[] = {
-    {"replace", 0, 0}, {"insert_before", 1, 0}, {"insert_after", 1, 1},
-    {"delete_fill", 2, 0}, {"delete_remove", 2, 1},
+    {"replace", operation_choice::replace, 0},
+    {"insert_before", operation_choice::insert, 0},
+    {"insert_after", operation_choice::insert, 1},
+    {"delete_fill", operation_choice::remove, 0},
+    {"delete_remove", operation_choice::remove, 1},
 };
-const scope_row scopes[] = {{"entire", 0}, {"block", 2}, {"each_line", 1}};
+const scope_row scopes[] = {{"entire", position_choice::entire},
+                            {"block", position_choice::block},
+                            {"each_line", position_choice::line}};
 
 options settings(const operation_row& operation, const scope_row& scope) {
     options opts = search_test::terms("ab");
     opts.operates = operation.operates;
     opts.replace_text = "REPLACED";
     opts.insert_text = "<>";
-    opts.insert_option = operation.option;
-    opts.delete_option = operation.option;
+    opts.insert_option = choice_in_row<insert_choice>(operation.option);
+    opts.delete_option = choice_in_row<delete_choice>(operation.option);
     opts.position = scope.position;
     opts.block_start = 3;
     opts.block_finish = 14;
     opts.begin_position = 1;
     opts.end_position = 0;
-    opts.line_format = 1;
+    opts.line_format = line_format_choice::unix_lf;
     return opts;
 }
 

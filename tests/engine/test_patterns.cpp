@@ -28,37 +28,37 @@ std::string be(std::u16string_view text) { return utf16(text, false); }
 // Settings builders: a term of the given kind, then switches, scope and operation.
 struct setting {
     options opts;
-    setting& pattern() { opts.text_type = 2; return *this; }
-    setting& kind() { opts.text_type = 1; return *this; }
+    setting& pattern() { opts.text_type = text_type_choice::pattern; return *this; }
+    setting& kind() { opts.text_type = text_type_choice::particular; return *this; }
     setting& or_term(const std::string& text) {
-        opts.terms[0].next_logic = 2;
+        opts.terms[0].next_logic = logic_choice::or_next;
         opts.terms[1].text = text;
         return *this;
     }
     setting& ignore_case() { opts.ignore_case = true; return *this; }
     setting& whole_word() { opts.whole_word = true; return *this; }
     setting& lines(file_offset begin) {
-        opts.position = 1;
-        opts.line_format = 1;
+        opts.position = position_choice::line;
+        opts.line_format = line_format_choice::unix_lf;
         opts.begin_position = begin;
         opts.end_position = 0;
         return *this;
     }
     setting& block(file_offset start, file_offset finish) {
-        opts.position = 2;
+        opts.position = position_choice::block;
         opts.block_start = start;
         opts.block_finish = finish;
         return *this;
     }
-    setting& binary() { opts.file_format = 1; return *this; }
-    setting& replace(const std::string& text) { opts.operates = 0; opts.replace_text = text; return *this; }
+    setting& binary() { opts.file_format = file_format_choice::binary; return *this; }
+    setting& replace(const std::string& text) { opts.operates = operation_choice::replace; opts.replace_text = text; return *this; }
     setting& insert_after(const std::string& text) {
-        opts.operates = 1;
-        opts.insert_option = 1;
+        opts.operates = operation_choice::insert;
+        opts.insert_option = insert_choice::after;
         opts.insert_text = text;
         return *this;
     }
-    setting& fill() { opts.operates = 2; opts.delete_option = 0; return *this; }
+    setting& fill() { opts.operates = operation_choice::remove; opts.delete_option = delete_choice::fill; return *this; }
 };
 setting term(const std::string& text) {
     setting s;

@@ -81,7 +81,7 @@ TEST(Threads, MThreadBeginStartsThreadsApartAndWaitsForAll) {
 }
 
 options auto_format(options opts) {
-    opts.file_format = 2;
+    opts.file_format = file_format_choice::automatic;
     return opts;
 }
 
@@ -184,25 +184,26 @@ TEST_F(PipelineFiles, FileThatVanishesOrChangesSizeAfterMeasuring) {
 
 TEST_F(PipelineFiles, AutoFormatIsResolvedFromTheBytes) {
     auto with_auto = [](const std::string& path) { return row_for(path, auto_format({})); };
-    const std::pair<std::string, int32_t> cases[] = {
-        {"", 0},
-        {std::string("a\0b\x80\xff\t\n\r\x0b\x0c", 10), 0},
-        {"text\x7f", 1},
-        {"text\x08 more", 1},
-        {std::string(200000, 'a') + "\x1b", 1},
+    constexpr auto text = file_format_choice::text, binary_format = file_format_choice::binary;
+    const std::pair<std::string, file_format_choice> cases[] = {
+        {"", text},
+        {std::string("a\0b\x80\xff\t\n\r\x0b\x0c", 10), text},
+        {"text\x7f", binary_format},
+        {"text\x08 more", binary_format},
+        {std::string(200000, 'a') + "\x1b", binary_format},
     };
     std::vector<_file_> rows;
     for (size_t k = 0; k < std::size(cases); ++k)
         rows.push_back(with_auto(folder.write("f" + std::to_string(k), cases[k].first)));
     options binary;
-    binary.file_format = 1;
+    binary.file_format = file_format_choice::binary;
     rows.push_back(row_for(folder.write("chosen", "plain text"), binary));
     rows.push_back(with_auto(folder / "missing"));
     table.set_do_file(rows);
     prepare_and_search();
     for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(table.files[k].opts.file_format, cases[k].second) << k;
-    EXPECT_EQ(table.files[5].opts.file_format, 1);  // a chosen format is kept
-    EXPECT_EQ(table.files[6].opts.file_format, 2);  // unopened: still Auto
+    EXPECT_EQ(table.files[5].opts.file_format, file_format_choice::binary);  // a chosen format is kept
+    EXPECT_EQ(table.files[6].opts.file_format, file_format_choice::automatic);  // unopened: still Auto
 }
 
 TEST_F(PipelineFiles, ManyGroupsMatchTheRightRows) {
@@ -283,7 +284,7 @@ TEST_F(PipelineFiles, HostPumpRunsPerRowAndPerMebibyte) {
     std::string many_lines;
     for (int k = 0; k < 1 << 20; ++k) many_lines += "ab\n";  // 3 MiB, a million lines
     options each_line = terms("ab");
-    each_line.position = 1;
+    each_line.position = position_choice::line;
     each_line.begin_position = 0;
     each_line.end_position = 0;
     std::vector<_file_> rows{row_for(folder.write("lines", many_lines), each_line, 0)};

@@ -235,7 +235,7 @@ TEST_F(ScanJob, UnreadableOrOversizedFilesAreNeverRead) {
     const std::string locked = folder.write("locked", "needle");
     ::chmod(locked.c_str(), 0);
     options text = terms("needle"), autodetect = terms("needle");
-    autodetect.file_format = 2;
+    autodetect.file_format = file_format_choice::automatic;
     const std::string big = folder.sparse("big", search_budget::limit + 1, "\x01");
     table.set_do_file({row_for(locked, text, 0), row_for(locked, autodetect, 1), row_for(big, autodetect, 2)});
     job.preparing(table);
@@ -247,7 +247,7 @@ TEST_F(ScanJob, UnreadableOrOversizedFilesAreNeverRead) {
     }
     // Larger than the search could ever take: measured, but its bytes are not classified.
     EXPECT_EQ(table.files[2].length, search_budget::limit + 1);
-    EXPECT_EQ(table.files[2].opts.file_format, 2);
+    EXPECT_EQ(table.files[2].opts.file_format, file_format_choice::automatic);
 }
 
 // The writer is stopped from the sink after its third output: each output is whole or

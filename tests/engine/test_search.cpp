@@ -8,7 +8,7 @@ namespace {
 
 using namespace search_test;
 
-constexpr int32_t And = 1, Or = 2;
+constexpr logic_choice And = logic_choice::and_next, Or = logic_choice::or_next;
 
 struct chain_case {
     const char* what;
@@ -41,7 +41,7 @@ TEST(TermChain, AndBindsTighterThanOrOverTermsFound) {
         {"A Or (B And C), only B", "B", terms("A", Or, "B", And, "C"), -1},
         {"A Or (B And C), B and C", "BC", terms("A", Or, "B", And, "C"), 1, {}, {{0, 1}}, {{1, 2}}},
         {"A Or B Or C, none", "xyz", terms("A", Or, "B", Or, "C"), -1},
-        {"C ignored without B's link", "C", terms("A", Or, "B", -1, "C"), -1},
+        {"C ignored without B's link", "C", terms("A", Or, "B", logic_choice::none, "C"), -1},
         {"empty term finds nothing", "abc", terms("", Or, "b"), 1, {}, {{1, 2}}},
         {"empty term alone", "abc", terms(""), -1},
     };
@@ -62,9 +62,10 @@ TEST(TermChain, DropsOnlyHitsWhoseFirstOrLastByteIsInsideAnEarlierHit) {
     for (const auto& c : cases) expect_outcome(c);
 }
 
-options particular(const std::string& a, int32_t link = -1, const std::string& b = "") {
+options particular(const std::string& a, logic_choice link = logic_choice::none,
+                   const std::string& b = "") {
     options opts = terms(a, link, b);
-    opts.text_type = 1;
+    opts.text_type = text_type_choice::particular;
     return opts;
 }
 
@@ -82,7 +83,7 @@ TEST(TermChain, ParticularTermsMayOverlapAndUnknownNamesFindNothing) {
 
 options block(const std::string& term, file_offset start, file_offset finish) {
     options opts = terms(term);
-    opts.position = 2;
+    opts.position = position_choice::block;
     opts.block_start = start;
     opts.block_finish = finish;
     return opts;
@@ -106,23 +107,24 @@ TEST(SearchBlock, SearchesOnlyTheChosenBytes) {
     for (const auto& c : cases) expect_outcome(c);
 }
 
-options lines(const std::string& term, file_offset begin, file_offset end, int32_t line_format = 1) {
+options lines(const std::string& term, file_offset begin, file_offset end, line_format_choice line_format = line_format_choice::unix_lf) {
     options opts = terms(term);
-    opts.position = 1;
+    opts.position = position_choice::line;
     opts.begin_position = begin;
     opts.end_position = end;
     opts.line_format = line_format;
     return opts;
 }
 
-options skipping(options opts, int32_t skip_if, file_offset skip_bytes) {
+options skipping(options opts, skip_choice skip_if, file_offset skip_bytes) {
     opts.skip_if = skip_if;
     opts.skip_bytes = skip_bytes;
     return opts;
 }
 
 TEST(SearchLines, SearchesAWindowOfEveryLine) {
-    constexpr int32_t mac = 0, windows = 2, detect = 3;
+    constexpr auto mac = line_format_choice::mac, windows = line_format_choice::windows,
+                   detect = line_format_choice::automatic;
     const chain_case cases[] = {
         {"whole lines", "xx\nab\n", lines("ab", 0, 0), 1, {{3, 5}}},
         {"second byte: pair not found", "xx\nab\n", lines("ab", 1, 3), -1},
@@ -139,22 +141,22 @@ TEST(SearchLines, SearchesAWindowOfEveryLine) {
         {"detects nothing: one line", "abcdcd", lines("cd", 0, 4, detect), 1, {{2, 4}}},
         {"window beyond every line", "abc\nabc", lines("c", 10, 20), -1},
         {"negative begin is the line start", "abc\nabc", lines("a", -3, 1), 1, {{0, 1}, {4, 5}}},
-        {"More leaves out the first bytes", "ab\nab\n", skipping(lines("ab", 0, 0), 1, 3), 1, {{3, 5}}},
-        {"Less keeps only the first bytes", "ab\nab\n", skipping(lines("ab", 0, 0), 2, 3), 1, {{0, 2}}},
-        {"More beyond the file", "ab\nab\n", skipping(lines("ab", 0, 0), 1, 99), -1},
-        {"Less cuts a term", "ab\nab\n", skipping(lines("ab", 0, 0), 2, 4), 1, {{0, 2}}},
-        {"negative Nothing count", "ab\nab\n", skipping(lines("ab", 0, 0), 0, -7), 1, {{0, 2}, {3, 5}}},
-        {"unknown limit splits nothing", "ab\nab\n", skipping(lines("ab", 0, 0), 9, 0), -1},
+        {"More leaves out the first bytes", "ab\nab\n", skipping(lines("ab", 0, 0), skip_choice::more, 3), 1, {{3, 5}}},
+        {"Less keeps only the first bytes", "ab\nab\n", skipping(lines("ab", 0, 0), skip_choice::less, 3), 1, {{0, 2}}},
+        {"More beyond the file", "ab\nab\n", skipping(lines("ab", 0, 0), skip_choice::more, 99), -1},
+        {"Less cuts a term", "ab\nab\n", skipping(lines("ab", 0, 0), skip_choice::less, 4), 1, {{0, 2}}},
+        {"negative Nothing count", "ab\nab\n", skipping(lines("ab", 0, 0), skip_choice::nothing, -7), 1, {{0, 2}, {3, 5}}},
+        {"unknown limit splits nothing", "ab\nab\n", skipping(lines("ab", 0, 0), choice_from_number<skip_choice>(9), 0), -1},
     };
     for (const auto& c : cases) expect_outcome(c);
 }
 
 TEST(SearchLines, NoSingleLineFailsTheFile) {
     options opts = terms("ab", And, "cd");
-    opts.position = 1;
+    opts.position = position_choice::line;
     opts.begin_position = 0;
     opts.end_position = 0;
-    opts.line_format = 1;
+    opts.line_format = line_format_choice::unix_lf;
     expect_outcome({"A And B on different lines", "x ab\ncd\nzz\n", opts, 1, {{2, 4}}, {{5, 7}}});
     opts.terms[0].next_logic = Or;
     expect_outcome({"A Or B, only B", "zz\ncd\n", opts, 1, {}, {{3, 5}}});

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(messages.shown.size(), size_t(1));
         options answer;
         WF_final_option(&answer);
-        QCOMPARE(answer.text_type, 0);
+        QCOMPARE(answer.text_type, text_type_choice::ordinary);
         QCOMPARE(answer.terms[0].text, " ");
     }
 
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(messages.shown.empty());
         options answer;
         WF_final_option(&answer);
-        QCOMPARE(answer.text_type, 1);
+        QCOMPARE(answer.text_type, text_type_choice::particular);
         QCOMPARE(answer.terms[0].text, "Ip Address");
     }
 
@@ -203,7 +203,7 @@ private slots:
         }
         options answer;
         WF_final_option(&answer);
-        QCOMPARE(answer.operates, operation);
+        QCOMPARE(answer.operates, choice_from_number<operation_choice>(operation));
         if (accepted && operation == 0) QCOMPARE(QString::fromStdString(answer.replace_text), text);
         if (accepted && operation == 1) QCOMPARE(QString::fromStdString(answer.insert_text), text);
     }

@@ -96,16 +96,16 @@ private slots:
     void answerOfDeletingRun() {
         FinishedRun("needle", WizardForm->wzd_delete, "");
         options answer;
-        answer.position = 2;
-        answer.terms[1].next_logic = 1;
+        answer.position = position_choice::block;
+        answer.terms[1].next_logic = logic_choice::and_next;
         WF_final_option(&answer);
-        QCOMPARE(answer.text_type, 0);
+        QCOMPARE(answer.text_type, text_type_choice::ordinary);
         QCOMPARE(answer.terms[0].text, "needle");
-        QCOMPARE(answer.operates, 2);
-        QCOMPARE(answer.position, 0);
+        QCOMPARE(answer.operates, operation_choice::remove);
+        QCOMPARE(answer.position, position_choice::entire);
         QCOMPARE(answer.begin_position, -1);
         QCOMPARE(answer.end_position, -1);
-        for (const _string& term : answer.terms) QCOMPARE(term.next_logic, -1);
+        for (const _string& term : answer.terms) QCOMPARE(term.next_logic, logic_choice::none);
     }
 
     void secondRunKeepsFieldsItDidNotSet() {
@@ -114,7 +114,7 @@ private slots:
         options answer;
         WF_final_option(&answer);
         QCOMPARE(answer.terms[0].text, "second");
-        QCOMPARE(answer.operates, 1);
+        QCOMPARE(answer.operates, operation_choice::insert);
         QCOMPARE(answer.insert_text, "insertion");
         QCOMPARE(answer.replace_text, "replacement");
     }
