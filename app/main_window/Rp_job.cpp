@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Customize_folder.h"
 #include "File_aux.h"
 #include "File_dispose.h"
 #include "Finish_summary.h"
@@ -108,9 +107,8 @@ void TReplacerForm::PreviewImageBtnClick() {
 
 void TReplacerForm::TodoImageBtnClick() {
     StopRequested = false;
-    const std::string customize_folder =
-        CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
-    const std::string save_folder = JobWindow->Configuration.value("SaveFolder");
+    const std::string customize_folder = JobWindow->ChosenFolder.path;
+    const std::string save_folder(SaveFolderWord(JobWindow->ChosenFolder.choice));
     if (!StartFinishJournal(save_folder, SearchResults.size(), JobStep::Finish)) return;
     StartJobStep(JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(SearchResults, save_folder, customize_folder);
@@ -122,9 +120,8 @@ void TReplacerForm::TodoImageBtnClick() {
 void TReplacerForm::OfferToForceRefused() {
     ForcedEntries = OfferReplaceAnyway(this, SearchResults, EngineJob.finish_outcomes());
     if (ForcedEntries.empty()) return;
-    const std::string customize_folder =
-        CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
-    const std::string save_folder = JobWindow->Configuration.value("SaveFolder");
+    const std::string customize_folder = JobWindow->ChosenFolder.path;
+    const std::string save_folder(SaveFolderWord(JobWindow->ChosenFolder.choice));
     if (!StartFinishJournal(save_folder, ForcedEntries.size(), JobStep::ForcedFinish)) {
         ForcedEntries.clear();
         return;

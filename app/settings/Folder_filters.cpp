@@ -5,7 +5,6 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "Customize_folder.h"
 #include "Dir_get.h"
 #include "Forms.h"
 #include "Job_window.h"
@@ -54,12 +53,11 @@ void SaveFolderFilters(const FolderFilters& filters) {
 
 std::string ActiveOutputFolder() {
     if (!JobWindow) return DefaultOutputFolder();
-    const std::string& save_folder = JobWindow->Configuration.value("SaveFolder");
-    if (save_folder == "Overwrite") return std::string();
-    if (save_folder != "Customize") return DefaultOutputFolder();
-    const std::string chosen = CustomizeFolderText(JobWindow->Configuration.value("CustomizeFolder"));
+    const SaveFolder& folder = JobWindow->ChosenFolder;
+    if (folder.choice == save_folder_choice::overwrite) return std::string();
+    if (folder.choice != save_folder_choice::customize) return DefaultOutputFolder();
     // "." stands for no folder chosen yet; only a full path names a place.
-    return chosen.starts_with('/') ? chosen : std::string();
+    return folder.path.starts_with('/') ? folder.path : std::string();
 }
 
 walk_options WalkOptionsFor(const FolderFilters& filters) {

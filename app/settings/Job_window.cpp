@@ -246,7 +246,6 @@ void TJobWindow::BuildMiscSheet() {
     grid->setRowStretch(7, 1);
 
     RadioDefaultFolder->setChecked(true);
-    ChosenFolderButton = RadioDefaultFolder;
 }
 
 void TJobWindow::ConnectHandlers() {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "Config_template.h"
+#include "Save_folder.h"
 #include "options.h"
 
 class QCheckBox;
@@ -50,9 +51,9 @@ public:
     std::unordered_map<std::string, options> FileSettings;
     // Set by every OK; while set, the global mode shows the global entry.
     bool GlobalConfirmed = false;
-    // Set while the configuration itself chooses "Customize", so that a folder already
-    // stored is kept without asking.
-    bool FolderChosen = false;
+    // Where finished files go: the save-folder buttons show it, and each change of it
+    // is written to the settings file at once.
+    SaveFolder ChosenFolder;
 
     // Asks the user for the folder to save into; returns it, or an empty text when the
     // user cancels. Tests replace it.
@@ -189,12 +190,14 @@ private:
     void BuildMiscSheet();
     void ConnectHandlers();
     void PageChangeRequested(int index);
-    // The settings-file word of a save-folder button, and choosing that folder.
-    const char* SaveFolderWord(const QRadioButton* button) const;
-    void ChooseSaveFolder(QRadioButton* button);
-
-    // The save-folder button whose choice is in force (restored when a browse is cancelled).
-    QRadioButton* ChosenFolderButton = nullptr;
+    // The save folder the settings file names (Job_window_config.cpp).
+    void ApplySaveFolderConfiguration();
+    // Puts `folder` in force and saves the settings file.
+    void ChooseSaveFolder(const SaveFolder& folder);
+    // Shows ChosenFolder: its button selected (without running the button's handler) and
+    // its folder in the read-only edit.
+    void ShowSaveFolder();
+    QRadioButton* SaveFolderButton(save_folder_choice choice) const;
     QString SavedCaption;
     std::string PatternMessage;  // the text PatternError() returned last
     int ActivePageIndex = 0;

@@ -73,42 +73,67 @@ void TJobWindow::LoadClick() {
     RefreshEnabling();
 }
 
-void TJobWindow::RadioDefaultFolderClick() { ChooseSaveFolder(RadioDefaultFolder); }
+void TJobWindow::ApplySaveFolderConfiguration() {
+    const StoredSaveFolder stored = ReadSaveFolder(Configuration);
+    ChosenFolder.path = stored.path;
+    ShowSaveFolder();
+    if (!stored.choice) return;  // a word naming no folder changes nothing
+    if (*stored.choice == save_folder_choice::customize && ChosenFolder.HasCustomFolder()) {
+        // The file names its folder already: it is in force without asking.
+        ChosenFolder.choice = save_folder_choice::customize;
+        ShowSaveFolder();
+        return;
+    }
+    // Selecting a button runs its handler, as a click would (Customize asks for a folder).
+    SaveFolderButton(*stored.choice)->setChecked(true);
+}
 
-void TJobWindow::RadioWorkFolderClick() { ChooseSaveFolder(RadioWorkFolder); }
+void TJobWindow::RadioDefaultFolderClick() {
+    ChooseSaveFolder({save_folder_choice::documents, ChosenFolder.path});
+}
+
+void TJobWindow::RadioWorkFolderClick() {
+    ChooseSaveFolder({save_folder_choice::overwrite, ChosenFolder.path});
+}
 
 void TJobWindow::RadioCustomizeFolderClick() {
-    // The settings file itself chose a folder already stored there: keep it silently.
-    if (FolderChosen && Configuration.value("CustomizeFolder") != unset_customize_folder) {
-        ChosenFolderButton = RadioCustomizeFolder;
-        return;
-    }
+    if (ChosenFolder.choice == save_folder_choice::customize) return;  // in force already
     const std::string folder = BrowseForFolder().toStdString();
-    const std::string quoted = "\"" + folder + "\"";
-    // A folder the settings file can hold: one line, short enough to be read again.
-    if (folder.empty() || !Configuration::fits_line("CustomizeFolder", quoted)) {
+    if (folder.empty() || !CustomizeFolderFits(folder)) {
         // Nothing usable chosen: the earlier choice stays in force, on screen and in the table.
         if (!folder.empty()) job_window_host::ShowMessage("Input is error: Customize Folder");
-        const QSignalBlocker quiet(ChosenFolderButton);
-        ChosenFolderButton->setChecked(true);
-        Configuration.value("SaveFolder") = SaveFolderWord(ChosenFolderButton);
+        ShowSaveFolder();
+        WriteSaveFolder(Configuration, ChosenFolder);
         return;
     }
-    CustomizeFolderShow->setText(QString::fromStdString(folder));
-    Configuration.value("CustomizeFolder") = quoted;
-    ChooseSaveFolder(RadioCustomizeFolder);
-    FolderChosen = true;
+    ChooseSaveFolder({save_folder_choice::customize, folder});
 }
 
-const char* TJobWindow::SaveFolderWord(const QRadioButton* button) const {
-    if (button == RadioWorkFolder) return "Overwrite";
-    if (button == RadioCustomizeFolder) return "Customize";
-    return "Default";
-}
-
-void TJobWindow::ChooseSaveFolder(QRadioButton* button) {
-    Configuration.value("SaveFolder") = SaveFolderWord(button);
+void TJobWindow::ChooseSaveFolder(const SaveFolder& folder) {
+    ChosenFolder = folder;
+    WriteSaveFolder(Configuration, ChosenFolder);
     Configuration.save();
-    FolderChosen = false;
-    ChosenFolderButton = button;
+    ShowSaveFolder();
+}
+
+void TJobWindow::ShowSaveFolder() {
+    QRadioButton* button = SaveFolderButton(ChosenFolder.choice);
+    {
+        const QSignalBlocker quiet(button);
+        button->setChecked(true);
+    }
+    // The folder is shown without any quote characters.
+    QString shown = QString::fromStdString(ChosenFolder.path);
+    shown.remove('"');
+    shown.remove('\'');
+    CustomizeFolderShow->setText(shown);
+}
+
+QRadioButton* TJobWindow::SaveFolderButton(save_folder_choice choice) const {
+    switch (choice) {
+    case save_folder_choice::overwrite: return RadioWorkFolder;
+    case save_folder_choice::customize: return RadioCustomizeFolder;
+    case save_folder_choice::documents: break;
+    }
+    return RadioDefaultFolder;
 }

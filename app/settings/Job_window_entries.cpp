@@ -15,14 +15,6 @@ void set_enabled(std::initializer_list<QWidget*> controls, bool enabled) {
     for (QWidget* control : controls) control->setEnabled(enabled);
 }
 
-// `text` with every double and single quote removed.
-QString without_quotes(const std::string& text) {
-    QString shown = QString::fromStdString(text);
-    shown.remove('"');
-    shown.remove('\'');
-    return shown;
-}
-
 // Chooses the item of the choice the settings file names; any other word changes nothing.
 template <class Choice>
 void choose_by_word(QComboBox* list, const std::string& word) {
@@ -63,15 +55,7 @@ void TJobWindow::ApplyConfiguration() {
     choose_by_word<file_format_choice>(FormatLogic, Configuration.value("FileFormat"));
     choose_by_word<line_format_choice>(LineFormatLogic, Configuration.value("LineFormat"));
 
-    const std::string save_folder = Configuration.value("SaveFolder");
-    if (save_folder == "Default") RadioDefaultFolder->setChecked(true);
-    if (save_folder == "Overwrite") RadioWorkFolder->setChecked(true);
-    if (save_folder == "Customize") {
-        FolderChosen = true;
-        RadioCustomizeFolder->setChecked(true);
-        FolderChosen = false;
-    }
-    CustomizeFolderShow->setText(without_quotes(Configuration.value("CustomizeFolder")));
+    ApplySaveFolderConfiguration();
 }
 
 void TJobWindow::ClearEntryFields() {

@@ -9,7 +9,8 @@
 
 #include "About.h"
 #include "Open_url.h"
-#include "modal_closer.h"
+#include "support/modal_closer.h"
+#include "support/working_folder.h"
 
 // Records the addresses the program asks the desktop to open, instead of opening them.
 class UrlRecorder : public QObject {
@@ -34,20 +35,18 @@ private slots:
 
 private:
     UrlRecorder Recorder;
-    QTemporaryDir StartFolder;
-    QString PreviousFolder;
+    WorkingFolder StartFolder;
 };
 
 void TestAbout::initTestCase() {
     for (const char* scheme : {"file", "http", "https"})
         QDesktopServices::setUrlHandler(scheme, &Recorder, "open");
-    PreviousFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(StartFolder.path()));
+    QVERIFY(StartFolder.enter());
 }
 
 void TestAbout::cleanupTestCase() {
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-    QDir::setCurrent(PreviousFolder);
+    StartFolder.leave();
 }
 
 void TestAbout::texts() {

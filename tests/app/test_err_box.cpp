@@ -2,13 +2,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "Err_box.h"
 #include "Forms.h"
 #include "Rp.h"
-#include "modal_closer.h"
+#include "support/modal_closer.h"
+#include "support/working_folder.h"
 
 class TestErrBox : public QObject {
     Q_OBJECT
@@ -20,20 +20,18 @@ private slots:
     void closeButtonCloses();
 
 private:
-    QTemporaryDir WorkFolder;
-    QString StartFolder;
+    WorkingFolder WorkFolder;
 };
 
 void TestErrBox::initTestCase() {
-    StartFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkFolder.path()));
+    QVERIFY(WorkFolder.enter());
     QVERIFY(CreateForms());
     ReplacerForm->show();
 }
 
 void TestErrBox::cleanupTestCase() {
     DestroyForms();
-    QDir::setCurrent(StartFolder);
+    WorkFolder.leave();
 }
 
 void TestErrBox::layout() {

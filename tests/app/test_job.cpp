@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Byte_view.h"
-#include "Customize_folder.h"
+#include "Save_folder.h"
 #include "File_list_model.h"
 #include "Forms.h"
 #include "Job_phase.h"
@@ -32,6 +32,7 @@
 #include "Open_url.h"
 #include "Rp.h"
 #include "Viewer.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -94,17 +95,14 @@ private:
     QString Status(const std::string& path) const;
     QString Reason(const std::string& path) const;
 
-    QTemporaryDir work_;
-    QString start_folder_;
+    WorkingFolder work_;
     QTemporaryDir* files_ = nullptr;
     // Every status a row was given, in order, by path.
     std::map<std::string, QStringList> history_;
 };
 
 void TestJob::initTestCase() {
-    QVERIFY(work_.isValid());
-    start_folder_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(work_.path()));
+    QVERIFY(work_.enter());
     QVERIFY(CreateForms());
     ReplacerForm->show();
     TFileListModel* list = ReplacerForm->FileList;
@@ -116,7 +114,7 @@ void TestJob::initTestCase() {
 
 void TestJob::cleanupTestCase() {
     DestroyForms();
-    QDir::setCurrent(start_folder_);
+    work_.leave();
 }
 
 void TestJob::init() {
@@ -151,8 +149,7 @@ void TestJob::Go() {
 }
 
 void TestJob::Finish(const QString& folder) {
-    JobWindow->Configuration.value("SaveFolder") = "Customize";
-    JobWindow->Configuration.value("CustomizeFolder") = '"' + folder.toStdString() + '"';
+    JobWindow->ChosenFolder = {save_folder_choice::customize, folder.toStdString()};
     WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
 }
 
@@ -472,7 +469,7 @@ void TestJob::overwriteThenUndoLastFinish() {
     SetGlobal(replace_options("old", "new"));
     Go();
     QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
-    JobWindow->Configuration.value("SaveFolder") = "Overwrite";
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
     WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
     QCOMPARE(read_file(kept), QByteArray("new text\n"));
     QCOMPARE(read_file(binary), QByteArray("new\0\xff new", 9));

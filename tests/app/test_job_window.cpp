@@ -9,19 +9,11 @@
 #include <functional>
 #include <limits>
 
-#include "test_job_window_fixture.h"
+#include "support/dialog_world.h"
 
 Q_DECLARE_METATYPE(options)
 
 namespace {
-
-// A dialog shown in global mode holding the smallest valid input: ordinary text "a",
-// entire file, replace with "r".
-void show_with_valid_input(TJobWindow& w) {
-    w.show();
-    w.String_A->setText("a");
-    w.ReplacedText->setText("r");
-}
 
 void choose_skip(TJobWindow& w, int index) {
     w.SkipAt->setCurrentIndex(index);
@@ -158,7 +150,7 @@ private slots:
             ModalAnswerer answerer;
             JobWindow->FileSettings = {{global_settings_key, options{}}, {"/data/a.txt", options{}}};
             ReplacerForm->DoBtn->setEnabled(false);
-            show_with_valid_input(*JobWindow);
+            world.shown_with_valid_input();
             check.setup(*JobWindow);
             const auto before = JobWindow->FileSettings;
 
@@ -177,7 +169,7 @@ private slots:
     void disabled_controls_are_not_checked() {
         DialogWorld world;
         ModalAnswerer answerer;
-        show_with_valid_input(*JobWindow);
+        world.shown_with_valid_input();
         // Particular text: the empty ordinary strings do not count; Entire: nor do the positions.
         JobWindow->String_A->clear();
         JobWindow->RadioTextType->setChecked(true);
@@ -191,7 +183,7 @@ private slots:
     void ok_fills_in_empty_optional_fields() {
         DialogWorld world;
         ModalAnswerer answerer;
-        show_with_valid_input(*JobWindow);
+        world.shown_with_valid_input();
         JobWindow->RadioLine->setChecked(true);
         JobWindow->RunClick();
         QVERIFY(answerer.messages.isEmpty());
@@ -236,7 +228,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(file_offset, stored);
         DialogWorld world;
-        show_with_valid_input(*JobWindow);
+        world.shown_with_valid_input();
         JobWindow->RadioBlock->setChecked(true);
         JobWindow->BlockStart->setText(text);
         JobWindow->BlockFinish->setText(text);
@@ -248,7 +240,7 @@ private slots:
 
     void line_positions_above_32_bits_are_kept() {
         DialogWorld world;
-        show_with_valid_input(*JobWindow);
+        world.shown_with_valid_input();
         JobWindow->RadioLine->setChecked(true);
         choose_skip(*JobWindow, 1);
         JobWindow->BeginPosition->setText("4294967296");
@@ -265,8 +257,7 @@ private slots:
     void leaving_a_page_checks_it() {
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        show_with_valid_input(w);
+        TJobWindow& w = world.shown_with_valid_input();
         QTabBar* tabs = w.PageControl->tabBar();
         auto click_tab = [&](QWidget* page) {
             const int index = w.PageControl->indexOf(page);
@@ -311,8 +302,7 @@ private slots:
     void leaving_positions_fills_block_defaults_and_refreshes_skip_bytes() {
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        show_with_valid_input(w);
+        TJobWindow& w = world.shown_with_valid_input();
         w.RadioBlock->setChecked(true);
         w.SetActivePage(w.PositionSheet);
         w.PageControl->setCurrentWidget(w.OperateSheet);
@@ -340,8 +330,7 @@ private slots:
 
     void skip_at_choice_enables_the_byte_count() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.RadioLine->setChecked(true);
         choose_skip(w, 0);
         QVERIFY(!w.SkipBytes->isEnabled());
@@ -357,8 +346,7 @@ private slots:
 
     void chains_are_stored_with_their_links() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        show_with_valid_input(w);
+        TJobWindow& w = world.shown_with_valid_input();
         w.CheckBox1->setChecked(true);
         w.Logic1->setCurrentIndex(1);
         w.String_B->setText("b");
@@ -399,7 +387,7 @@ private slots:
         // Per-file first: only b changes.
         ReplacerForm->SelectedFiles = {"/data/a.txt", "/data/b.txt"};
         ReplacerForm->SelectedIndex = 1;
-        show_with_valid_input(w);
+        world.shown_with_valid_input();
         QCOMPARE(w.windowTitle(), QString("Settings - /data/b.txt"));
         QVERIFY(!ReplacerForm->DoBtn->isEnabled());
         w.String_A->setText("only b");
@@ -417,7 +405,7 @@ private slots:
         // Global: every entry, the global one included, holds the same settings.
         ReplacerForm->SelectedFiles.clear();
         ReplacerForm->SelectedIndex = 0;
-        show_with_valid_input(w);
+        world.shown_with_valid_input();
         QCOMPARE(w.windowTitle(), QString("Settings - Global Settings"));
         w.String_A->setText("everywhere");
         w.RunClick();
@@ -444,7 +432,7 @@ private slots:
         ReplacerForm->DoBtn->setEnabled(go_before);
         const auto before = w.FileSettings;
         const QByteArray settings_file = world.settings_bytes();
-        show_with_valid_input(w);
+        world.shown_with_valid_input();
         // Looking does not turn Go off.
         QCOMPARE(ReplacerForm->DoBtn->isEnabled(), go_before);
         w.String_A->setText("typed but not confirmed");
@@ -476,8 +464,7 @@ private slots:
         QFETCH(QString, finish);
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        show_with_valid_input(w);
+        TJobWindow& w = world.shown_with_valid_input();
         (block ? w.RadioBlock : w.RadioLine)->setChecked(true);
         (block ? static_cast<QLineEdit*>(w.BlockStart) : w.BeginPosition)->setText(start);
         (block ? static_cast<QLineEdit*>(w.BlockFinish) : w.EndPosition)->setText(finish);
@@ -488,8 +475,7 @@ private slots:
 
     void switching_position_keeps_hidden_fields() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        show_with_valid_input(w);
+        TJobWindow& w = world.shown_with_valid_input();
         w.RadioLine->setChecked(true);
         choose_skip(w, 2);
         w.BeginPosition->setText("3");
@@ -602,11 +588,8 @@ private slots:
         }
 
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
         const std::string path = "/data/round.txt";
-        w.FileSettings[path] = entry;
-        ReplacerForm->SelectedFiles = {path};
-        w.show();
+        TJobWindow& w = world.shown_for(path, entry);
         w.RunClick();
         QVERIFY(!w.isVisible());
         QVERIFY(w.FileSettings[path] == entry);
@@ -673,11 +656,8 @@ private slots:
         QFETCH(options, entry);
         QFETCH(options, stored);
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
         const std::string path = "/data/blank.txt";
-        w.FileSettings[path] = entry;
-        ReplacerForm->SelectedFiles = {path};
-        w.show();
+        TJobWindow& w = world.shown_for(path, entry);
         w.FileSettings[path] = options{};
         w.RunClick();
         QVERIFY(!w.isVisible());
@@ -703,9 +683,7 @@ private slots:
         odd.terms[0].text = "numerical";  // kinds match exactly, case included
         odd.file_format = choice_from_number<file_format_choice>(9);
         odd.replace_text = "r";
-        JobWindow->FileSettings["/data/odd.txt"] = odd;
-        ReplacerForm->SelectedFiles = {"/data/odd.txt"};
-        JobWindow->show();
+        world.shown_for("/data/odd.txt", odd);
         QCOMPARE(JobWindow->TextType_A->currentIndex(), -1);
         QCOMPARE(JobWindow->FormatLogic->currentIndex(), -1);
         JobWindow->RunClick();
@@ -735,8 +713,7 @@ private slots:
 
     void enabling_follows_the_radio_buttons() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         QRadioButton* kinds[] = {w.RadioOrdinaryText, w.RadioTextType};
         QRadioButton* positions[] = {w.RadioEntire, w.RadioLine, w.RadioBlock};
         QRadioButton* operations[] = {w.RadioReplace, w.RadioInsert, w.RadioDelete};
@@ -796,8 +773,7 @@ private slots:
 
     void next_boxes_open_the_chain() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.CheckBox1->setChecked(true);
         QVERIFY(w.Logic1->isEnabled() && w.String_B->isEnabled() && w.CheckBox2->isEnabled());
         QVERIFY(!w.String_C->isEnabled());

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "test_job_window_fixture.h"
+#include "support/dialog_world.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ class TestJobWindowConfig : public QObject {
 private slots:
     void save_default_config_writes_the_shown_choices() {
         DialogWorld world;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.RadioTextType->setChecked(true);
         w.CheckBox3->setChecked(true);
         w.Logic3->setCurrentIndex(0);
@@ -118,8 +117,7 @@ private slots:
     void save_folder_buttons_save_at_once() {
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.SetActivePage(w.MiscSheet);
 
         click(w.RadioWorkFolder);
@@ -165,8 +163,7 @@ private slots:
         QFETCH(QStringList, messages);
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = *JobWindow;
-        w.show();
+        TJobWindow& w = world.shown();
         w.SetActivePage(w.MiscSheet);
         click(w.RadioWorkFolder);
         const QByteArray before = world.settings_bytes();
@@ -278,6 +275,46 @@ private slots:
         QVERIFY(w.TextType_A->isEnabled());
         QVERIFY(w.BlockStart->isEnabled());
         QCOMPARE(world.settings_bytes(), settings);
+    }
+
+    void settings_file_save_folder_data() {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("choice");  // -1: the word names no choice
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("written");  // the stored text after writing it back
+        const int customize = int(save_folder_choice::customize);
+        QTest::newRow("quoted") << QByteArray("Customize") << QByteArray("\"/srv/a b\"") << customize
+                                << "/srv/a b" << QByteArray("\"/srv/a b\"");
+        QTest::newRow("written without quotes keeps its spelling")
+            << QByteArray("Overwrite") << QByteArray("/srv/out") << int(save_folder_choice::overwrite)
+            << "/srv/out" << QByteArray("/srv/out");
+        QTest::newRow("unknown word") << QByteArray("Elsewhere") << QByteArray("\".\"") << -1 << "."
+                                      << QByteArray("\".\"");
+        QTest::newRow("empty") << QByteArray("Default") << QByteArray() << int(save_folder_choice::documents)
+                               << "" << QByteArray();
+    }
+
+    void settings_file_save_folder() {
+        QFETCH(QByteArray, word);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, choice);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, written);
+        DialogWorld world;
+        Configuration& settings = JobWindow->Configuration;
+        settings.value("SaveFolder") = word.toStdString();
+        settings.value("CustomizeFolder") = stored.toStdString();
+        const StoredSaveFolder read = ReadSaveFolder(settings);
+        QCOMPARE(read.choice ? int(*read.choice) : -1, choice);
+        QCOMPARE(QString::fromStdString(read.path), path);
+        WriteSaveFolder(settings, {save_folder_choice::customize, read.path});
+        QCOMPARE(settings.value("SaveFolder"), std::string("Customize"));
+        QCOMPARE(QByteArray::fromStdString(settings.value("CustomizeFolder")), written);
+        // A new folder is written in quotes.
+        WriteSaveFolder(settings, {save_folder_choice::documents, "/srv/new"});
+        QCOMPARE(settings.value("SaveFolder"), std::string("Default"));
+        QCOMPARE(settings.value("CustomizeFolder"), std::string("\"/srv/new\""));
     }
 
     void start_up_with_a_broken_file() {

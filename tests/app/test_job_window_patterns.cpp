@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "test_job_window_fixture.h"
+#include "support/dialog_world.h"
 
 class TestJobWindowPatterns : public QObject {
     Q_OBJECT

@@ -28,7 +28,8 @@
 #include "Job_window.h"
 #include "Rp.h"
 #include "Status_view.h"
-#include "modal_closer.h"
+#include "support/modal_closer.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -90,14 +91,11 @@ private:
     void OpenFiles(const std::vector<std::string>& paths);
     void RightClick();
 
-    QTemporaryDir WorkFolder;
-    QString StartFolder;
+    WorkingFolder WorkFolder;
 };
 
 void TestMainWindow::initTestCase() {
-    QVERIFY(WorkFolder.isValid());
-    StartFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkFolder.path()));
+    QVERIFY(WorkFolder.enter());
     // The remembered folder filters of this run stay in its own folder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, WorkFolder.path());
     QVERIFY(CreateForms());
@@ -114,7 +112,7 @@ void TestMainWindow::init() {
 
 void TestMainWindow::cleanupTestCase() {
     DestroyForms();
-    QDir::setCurrent(StartFolder);
+    WorkFolder.leave();
 }
 
 void TestMainWindow::OpenFiles(const std::vector<std::string>& paths) {

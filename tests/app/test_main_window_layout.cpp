@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -13,6 +12,7 @@
 #include "Forms.h"
 #include "Rp.h"
 #include "Status_view.h"
+#include "support/working_folder.h"
 
 class TestMainWindowLayout : public QObject {
     Q_OBJECT
@@ -27,13 +27,11 @@ private slots:
     void summaryNamesTheCommonFolder();
 
 private:
-    QTemporaryDir WorkFolder;
-    QString StartFolder;
+    WorkingFolder WorkFolder;
 };
 
 void TestMainWindowLayout::initTestCase() {
-    StartFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkFolder.path()));
+    QVERIFY(WorkFolder.enter());
     QVERIFY(CreateForms());
     ReplacerForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(ReplacerForm));
@@ -41,7 +39,7 @@ void TestMainWindowLayout::initTestCase() {
 
 void TestMainWindowLayout::cleanupTestCase() {
     DestroyForms();
-    QDir::setCurrent(StartFolder);
+    WorkFolder.leave();
 }
 
 void TestMainWindowLayout::listTakesTheExtraSpace() {

@@ -3,9 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "Percent.h"
 #include "Rp.h"
 #include "Viewer.h"
+#include "support/working_folder.h"
 
 class TestMainWindowStartup : public QObject {
     Q_OBJECT
@@ -29,20 +31,17 @@ private slots:
     void argumentsAreListedAtStart();
 
 private:
-    QTemporaryDir* WorkFolder = nullptr;
-    QString StartFolder;
+    std::unique_ptr<WorkingFolder> WorkFolder;
 };
 
 void TestMainWindowStartup::init() {
-    StartFolder = QDir::currentPath();
-    WorkFolder = new QTemporaryDir;
-    QVERIFY(QDir::setCurrent(WorkFolder->path()));
+    WorkFolder = std::make_unique<WorkingFolder>();
+    QVERIFY(WorkFolder->enter());
 }
 
 void TestMainWindowStartup::cleanup() {
     DestroyForms();
-    QDir::setCurrent(StartFolder);
-    delete WorkFolder;
+    WorkFolder.reset();
 }
 
 void TestMainWindowStartup::createsEveryWindow() {

@@ -17,19 +17,18 @@
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
+#include "support/working_folder.h"
 
 class TestReplaceAnyway : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QVERIFY(work_.isValid());
-        start_folder_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work_.path()));
+        QVERIFY(work_.enter());
         QVERIFY(CreateForms());
     }
     void cleanupTestCase() {
         DestroyForms();
-        QDir::setCurrent(start_folder_);
+        work_.leave();
     }
 
     void readOnlyFileIsReplacedOnlyWhenConfirmed_data() {
@@ -62,7 +61,7 @@ private slots:
         for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
         ReplacerForm->DoBtnClick();
         QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));
-        JobWindow->Configuration.value("SaveFolder") = "Overwrite";
+        JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
 
         QString question;
         auto answer = std::make_unique<QTimer>();
@@ -105,8 +104,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir work_;
-    QString start_folder_;
+    WorkingFolder work_;
 };
 
 QTEST_MAIN(TestReplaceAnyway)

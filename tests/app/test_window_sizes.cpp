@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "Status_view.h"
 #include "Viewer.h"
 #include "Byte_view.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -74,13 +74,11 @@ private slots:
     void fixedDialogs();
 
 private:
-    QTemporaryDir WorkFolder;
-    QString StartFolder;
+    WorkingFolder WorkFolder;
 };
 
 void TestWindowSizes::initTestCase() {
-    StartFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(WorkFolder.path()));
+    QVERIFY(WorkFolder.enter());
     QVERIFY(CreateForms());
     // A job as the user sees it after finishing.
     std::vector<std::string> paths;
@@ -101,7 +99,7 @@ void TestWindowSizes::initTestCase() {
 
 void TestWindowSizes::cleanupTestCase() {
     DestroyForms();
-    QDir::setCurrent(StartFolder);
+    WorkFolder.leave();
 }
 
 void TestWindowSizes::windowsAtTwoSizes_data() {

@@ -22,6 +22,7 @@
 #include "Rp.h"
 #include "Run_wizard.h"
 #include "Wizard_form.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -83,10 +84,9 @@ void ClickNext() { WizardForm->nextbtn->click(); }
 
 class WizardFlowTest : public QObject {
     Q_OBJECT
-    QTemporaryDir work;   // working folder (default.gks)
+    WorkingFolder work;   // working folder (default.gks)
     QTemporaryDir input;  // the files the user picks
     std::vector<std::string> files;
-    QString original_folder;
 
     TReplacerForm& window() { return *ReplacerForm; }
     TJobWindow& settings() { return *JobWindow; }
@@ -122,9 +122,8 @@ class WizardFlowTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(work.isValid() && input.isValid());
-        original_folder = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(input.isValid());
+        QVERIFY(work.enter());
         for (const char* name : {"a.txt", "b.txt"}) {
             const std::string path = input.filePath(name).toStdString();
             std::ofstream(path) << "see http://example.com and 10.0.0.1\n";
@@ -136,7 +135,7 @@ private slots:
     }
     void cleanupTestCase() {
         DestroyForms();
-        QDir::setCurrent(original_folder);
+        work.leave();
     }
     // Every callback a test may replace is reset: a test's own callback may capture its
     // locals by reference, which are gone once it has ended.

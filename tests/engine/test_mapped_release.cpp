@@ -24,7 +24,7 @@ int64_t resident_bytes() {
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-class mapped_release : public ::testing::Test {
+class MappedRelease : public ::testing::Test {
 protected:
     void SetUp() override {
         path = ::testing::TempDir() + "gk_mapped_release_XXXXXX";
@@ -57,7 +57,7 @@ protected:
 
 }  // namespace
 
-TEST_F(mapped_release, PagesBehindTheReaderLeaveTheResidentSetAndStillRead) {
+TEST_F(MappedRelease, PagesBehindTheReaderLeaveTheResidentSetAndStillRead) {
     const int64_t before = resident_bytes();
     const int64_t sum = touch_all();
     ASSERT_GT(resident_bytes() - before, 150 * mib) << "the pages were not made resident";
@@ -72,7 +72,7 @@ TEST_F(mapped_release, PagesBehindTheReaderLeaveTheResidentSetAndStillRead) {
     EXPECT_FALSE(mapping->damaged());
 }
 
-TEST_F(mapped_release, ShortStepsReleaseNothingAndANewPassStartsAgain) {
+TEST_F(MappedRelease, ShortStepsReleaseNothingAndANewPassStartsAgain) {
     touch_all();
     const int64_t touched = resident_bytes();
     file_mapping::release_behind(mapping->bytes() + file_mapping::release_step / 2);
@@ -87,7 +87,7 @@ TEST_F(mapped_release, ShortStepsReleaseNothingAndANewPassStartsAgain) {
     EXPECT_LT(resident_bytes(), second - 150 * mib);
 }
 
-TEST_F(mapped_release, FileShrunkAfterAReleaseReadsZerosAndIsDamaged) {
+TEST_F(MappedRelease, FileShrunkAfterAReleaseReadsZerosAndIsDamaged) {
     touch_all();
     file_mapping::release_behind(mapping->bytes() + file_size - 1);
     ASSERT_EQ(::ftruncate(fd, 10 * mib), 0);

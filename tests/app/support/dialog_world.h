@@ -1,5 +1,6 @@
 // Shared by the settings dialog's tests: the windows it works with, created in start-up
-// order inside a private working folder, and an answerer for the modal dialogs it opens.
+// order inside a private working folder, the dialog shown in the usual ways, and an
+// answerer for the modal dialogs it opens.
 #pragma once
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "Forms.h"
 #include "Job_window.h"
 #include "Rp.h"
+#include "working_folder.h"
 
 // Answers every modal dialog that appears while it lives: the message dialog is closed
 // with its Close button and its message recorded together with the settings dialog's page
@@ -55,8 +57,7 @@ private:
 class DialogWorld {
 public:
     explicit DialogWorld(const QByteArray* settings = nullptr) {
-        previous_folder = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        folder.enter();
         if (settings) {
             QFile file(settings_path());
             file.open(QIODevice::WriteOnly);
@@ -74,7 +75,28 @@ public:
         ExceptDialog = nullptr;
         JobWindow = nullptr;
         ReplacerForm = nullptr;
-        QDir::setCurrent(previous_folder);
+    }
+
+    // The settings dialog, shown in global mode.
+    TJobWindow& shown() {
+        JobWindow->show();
+        return *JobWindow;
+    }
+
+    // The settings dialog shown in global mode with the smallest valid input: ordinary
+    // text "a", entire file, replace with "r".
+    TJobWindow& shown_with_valid_input() {
+        TJobWindow& w = shown();
+        w.String_A->setText("a");
+        w.ReplacedText->setText("r");
+        return w;
+    }
+
+    // The settings dialog shown for the one selected file `path`, whose entry is `entry`.
+    TJobWindow& shown_for(const std::string& path, const options& entry) {
+        JobWindow->FileSettings[path] = entry;
+        ReplacerForm->SelectedFiles = {path};
+        return shown();
     }
 
     QString settings_path() const { return folder.filePath("default.gks"); }
@@ -84,10 +106,7 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir folder;
-
-private:
-    QString previous_folder;
+    WorkingFolder folder;
 };
 
 // The default settings text with `key`'s value replaced by `value`.
