@@ -2,11 +2,11 @@
 
 #include "Dir_get.h"
 
-walk_result collect_inputs(const cli_request& request, bool measure_sizes) {
+walk_result collect_inputs(const cli_request& request, bool measure_sizes, const walk_hooks& hooks) {
     walk_options options = request.walk;
     options.measure_sizes = measure_sizes;
     options.skip_binary = false;
     if (request.save_folder == "Customize") options.excluded_folders.push_back(request.customize_folder);
     if (request.save_folder == "Default") options.excluded_folders.push_back(DefaultOutputFolder());
-    return walk_paths(request.paths, options);
+    return walk_paths(request.paths, options, hooks);
 }

@@ -11,5 +11,5 @@ using input_file = walked_file;
 // writes to when it lies inside a walked folder. The walk opens no file: sizes are
 // measured only when asked (a progress display shows them), and the binary skip is left to
 // the search, which reads each file anyway (walked_file::walked marks the files it applies
-// to).
-walk_result collect_inputs(const cli_request& request, bool measure_sizes);
+// to). With hooks.take, the files are handed over as they are found.
+walk_result collect_inputs(const cli_request& request, bool measure_sizes, const walk_hooks& hooks = {});

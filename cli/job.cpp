@@ -1,8 +1,11 @@
 #include "job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
+#include "Search_stream.h"
 #include "scanlib.h"
 #include "unified_diff.h"
 
@@ -14,139 +17,155 @@ std::string relative_to(const std::string& path, const std::string& folder) {
     return path.substr(folder.size() + 1);
 }
 
-// The engine keeps every matched file until the next job: a small one read whole onto the
-// heap while its memory budget has room, any other one mapped. The files are therefore
-// handed over in batches, each searched and finished before the next one is read, so that
-// the memory and the mappings a job holds stay bounded. Where sizes were measured, a batch
-// also holds at most 64 MiB of files.
-constexpr uint64_t batch_bytes = 64ull << 20;
-constexpr size_t batch_files = 4096;
-
-struct batch_span {
-    size_t first, count;
-    uint64_t bytes_before;
-};
-
-std::vector<batch_span> cut_batches(const std::vector<input_file>& inputs) {
-    std::vector<batch_span> batches;
-    uint64_t bytes_before = 0, batch_size = 0;
-    for (size_t k = 0; k < inputs.size(); ++k) {
-        const bool full = !batches.empty() && (batches.back().count == batch_files ||
-                                               batch_size + inputs[k].size > batch_bytes);
-        if (batches.empty() || full) {
-            batches.push_back({k, 0, bytes_before});
-            batch_size = 0;
-        }
-        ++batches.back().count;
-        batch_size += inputs[k].size;
-        bytes_before += inputs[k].size;
-    }
-    return batches;
+// The size the search measured (0 where it could not).
+uint64_t measured_size(const _file_& row) {
+    return static_cast<uint64_t>(std::max<file_offset>(row_peek(row.length), 0));
 }
+
+// Matched files wait to be written in batches: few flushes to disk. A batch is written once
+// it holds this many matched files, or half of what the search stream lets the job hold
+// (files and bytes), so that the search can always go on while it is written.
+constexpr size_t write_batch_files = 1024;
+constexpr size_t pending_files_limit = search_stream::window / 2;
+constexpr int64_t pending_held_limit = search_stream::held_limit / 2;
 
 class job_runner {
 public:
     job_runner(scan_job& job, const cli_request& request, progress_display& progress,
                const std::function<void(const file_report&)>& report)
-        : job_(job), request_(request), progress_(progress), report_(report) {}
+        : job_(job), request_(request), progress_(progress), report_(report),
+          writes_(!request.dry_run && !request.diff) {}
 
-    void run_batch(const std::vector<input_file>& inputs, const batch_span& batch);
-    job_summary summary;
+    job_summary run(const input_source& inputs);
 
 private:
-    file_report report_row(const _file_& row, const std::string& shown, const result_map_type& results,
-                           const std::unordered_map<std::string, finish_outcome>& outcomes);
+    // On the walk's thread: one more file for the search.
+    void hand_to_search(input_file&& file);
+    void take_searched(streamed_file file);
+    // Writes the matched files waiting, then reports every waiting file in order.
+    void write_and_report();
 
+    file_report report_row(const _file_& row, const std::string& shown, const _pack* entry,
+                           const finish_outcome* outcome);
     file_report diff_row(file_report report, const std::string& path, const _pack& entry);
 
     scan_job& job_;
     const cli_request& request_;
     progress_display& progress_;
     const std::function<void(const file_report&)>& report_;
-    do_file table_;
+    const bool writes_;
+    search_stream* stream_ = nullptr;
+    job_summary summary_;
+
+    size_t handed_over_ = 0;  // the walk's thread only
+
+    // Searched files waiting for their reports (and for their batch to be written).
+    std::vector<streamed_file> pending_;
+    size_t pending_matched_ = 0;
+    int64_t pending_held_ = 0;
 };
 
-void job_runner::run_batch(const std::vector<input_file>& inputs, const batch_span& batch) {
-    std::vector<_file_> rows(batch.count);
-    std::vector<uint64_t> sizes(batch.count);
-    for (size_t k = 0; k < batch.count; ++k) {
-        rows[k].path = inputs[batch.first + k].full;
-        rows[k].index = static_cast<int32_t>(k);
-        rows[k].opts = request_.opts;
-        rows[k].skip_binary = request_.walk.skip_binary && inputs[batch.first + k].walked;
-        sizes[k] = inputs[batch.first + k].size;
-    }
-
-    table_.set_do_file(rows);
-    // Which rows the search came to; each worker writes only its own rows' places.
-    std::vector<char> searched(batch.count, 0);
-    job_.set_sink([&](const row_event& event) {
-        if (event.what == row_event::step::searched) searched[static_cast<size_t>(event.row)] = 1;
+job_summary job_runner::run(const input_source& inputs) {
+    search_stream stream(job_, request_.opts);
+    stream_ = &stream;
+    std::atomic<bool> walk_stop{false};
+    walk_result walked;
+    std::thread walker([&] {
+        walk_hooks hooks;
+        hooks.stop = &walk_stop;
+        hooks.take = [this](input_file&& file) { hand_to_search(std::move(file)); };
+        walked = inputs(hooks);
+        stream.close();
     });
-    progress_.enter_phase("reading", sizes, batch.first, batch.bytes_before);
-    job_.preparing(table_);
-    job_.clear_export();
-    if (!job_.stop_requested()) {
-        progress_.enter_phase("searching", sizes, batch.first, batch.bytes_before);
-        job_.searching(table_);
-    }
-    job_.set_sink({});
-    result_map_type results;
-    job_.filt_file(results);
+    // The files come back in the order they were handed over, while the walk goes on;
+    // after a stop, once the files in hand are done.
+    while (std::optional<streamed_file> file = stream.next()) take_searched(std::move(*file));
+    write_and_report();
+    walk_stop.store(true);  // after a stop the walk is still going
+    walker.join();
 
+    summary_.files_listed = handed_over_;
+    summary_.walked = std::move(walked);
+    summary_.stopped = job_.stop_requested();
+    return std::move(summary_);
+}
+
+void job_runner::hand_to_search(input_file&& file) {
+    ++handed_over_;
+    progress_.file_listed(file.size);
+    stream_->add(std::move(file.full), std::move(file.shown), request_.walk.skip_binary && file.walked);
+}
+
+void job_runner::take_searched(streamed_file file) {
+    if (row_peek(file.row.reason) == reason_binary) {
+        ++summary_.files_left_out;
+        progress_.file_done(measured_size(file.row));
+        stream_->done_with(file);
+        return;
+    }
+    if (writes_ && file.entry) ++pending_matched_;
+    pending_held_ += file.held;
+    pending_.push_back(std::move(file));
+    // Without a match waiting to be written, every waiting file is reported at once.
+    if (pending_matched_ == 0 || pending_matched_ >= write_batch_files || pending_.size() >= pending_files_limit ||
+        pending_held_ >= pending_held_limit)
+        write_and_report();
+}
+
+void job_runner::write_and_report() {
     std::unordered_map<std::string, finish_outcome> outcomes;
-    if (!request_.dry_run && !request_.diff && !results.empty() && !job_.stop_requested()) {
-        std::vector<uint64_t> matched_sizes;
-        for (size_t k = 0; k < batch.count; ++k)
-            if (results.contains(rows[k].path)) matched_sizes.push_back(sizes[k]);
-        progress_.enter_phase("writing", matched_sizes, batch.first, batch.bytes_before);
-        job_.finishing(results, request_.save_folder, request_.customize_folder);
+    // The entries move to the batch; the optional in each file stays set, saying it matched.
+    result_map_type batch;
+    if (pending_matched_ > 0 && !job_.stop_requested()) {
+        for (streamed_file& waiting : pending_)
+            if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
+        progress_.enter_phase("writing");
+        job_.finishing(batch, request_.save_folder, request_.customize_folder);
+        progress_.enter_phase("searching");
         outcomes = job_.finish_outcomes();
     }
 
     progress_.clear_line();
-    for (size_t k = 0; k < batch.count; ++k) {
-        if (!searched[k]) continue;
-        if (row_peek(table_.files[k].reason) == reason_binary) {
-            ++summary.files_left_out;
-            continue;
-        }
-        ++summary.files_done;
-        summary.bytes += static_cast<uint64_t>(std::max<file_offset>(row_peek(table_.files[k].length), 0));
-        report_(report_row(table_.files[k], inputs[batch.first + k].shown, results, outcomes));
+    for (streamed_file& waiting : pending_) {
+        const _file_& row = waiting.row;
+        ++summary_.files_done;
+        summary_.bytes += measured_size(row);
+        const auto outcome = outcomes.find(row.path);
+        report_(report_row(row, waiting.shown, waiting.entry ? &*waiting.entry : nullptr,
+                           outcome == outcomes.end() ? nullptr : &outcome->second));
+        progress_.file_done(measured_size(row));
+        stream_->done_with(waiting);
     }
-
-    // Releases the file contents of this batch before the next one is read.
-    job_.clear_export();
+    pending_.clear();
+    pending_matched_ = 0;
+    pending_held_ = 0;
 }
 
-file_report job_runner::report_row(const _file_& row, const std::string& shown, const result_map_type& results,
-                                   const std::unordered_map<std::string, finish_outcome>& outcomes) {
+file_report job_runner::report_row(const _file_& row, const std::string& shown, const _pack* entry,
+                                   const finish_outcome* outcome) {
     file_report report{"FAIL", shown, "", {}, {}, {}};
-    const auto result = results.find(row.path);
-    if (row_peek(row.result) < 0 || result == results.end()) {
+    if (row_peek(row.result) < 0 || !entry) {
         report.detail = row_failure_text(row);
         if (report.detail.empty()) report.detail = skip_reason_text(reason_no_match);
         return report;
     }
-    summary.any_matched = true;
+    summary_.any_matched = true;
     report.matched = true;
     if (request_.dry_run) {
         report.status = "OK";
-        report.places = &result->second;
+        report.places = entry;
         return report;
     }
-    if (request_.diff) return diff_row(report, row.path, result->second);
-    const auto outcome = outcomes.find(row.path);
-    if (outcome != outcomes.end() && outcome->second.written) {
+    if (request_.diff) return diff_row(report, row.path, *entry);
+    if (outcome && outcome->written) {
         report.status = "Done";
-        report.detail = outcome->second.output_path;
+        report.detail = outcome->output_path;
     } else {
-        summary.any_output_failed = true;
-        if (outcome == outcomes.end())
+        summary_.any_output_failed = true;
+        if (!outcome)
             report.detail = job_.stop_requested() ? "not written: stopped" : "not written";
         else
-            report.detail = outcome->second.reason.empty() ? "not written" : outcome->second.reason;
+            report.detail = outcome->reason.empty() ? "not written" : outcome->reason;
     }
     return report;
 }
@@ -154,7 +173,7 @@ file_report job_runner::report_row(const _file_& row, const std::string& shown, 
 file_report job_runner::diff_row(file_report report, const std::string& path, const _pack& entry) {
     const std::optional<std::string> output = preview_bytes(entry);
     if (!output) {
-        summary.any_output_failed = true;
+        summary_.any_output_failed = true;
         report.detail = "no output";
         return report;
     }
@@ -166,17 +185,22 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
 
 }  // namespace
 
-job_summary run_job(scan_job& job, const cli_request& request, const std::vector<input_file>& inputs,
+job_summary run_job(scan_job& job, const cli_request& request, const input_source& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report) {
     set_write_allowances(request.allowances);
     job_runner runner(job, request, progress, report);
-    // One file listed twice (two names of it, or one name in two batches) is done once.
-    job.remember_files(true);
-    for (const auto& batch : cut_batches(inputs)) {
-        if (job.stop_requested()) break;
-        runner.run_batch(inputs, batch);
-    }
-    job.remember_files(false);
-    runner.summary.stopped = job.stop_requested();
-    return runner.summary;
+    return runner.run(inputs);
+}
+
+input_source listed_inputs(walk_result listed) {
+    auto held = std::make_shared<walk_result>(std::move(listed));
+    return [held](const walk_hooks& hooks) {
+        walk_result rest = std::move(*held);
+        for (input_file& file : rest.files) {
+            if (hooks.stop && hooks.stop->load()) break;
+            hooks.take(std::move(file));
+        }
+        rest.files.clear();
+        return rest;
+    };
 }

@@ -1,5 +1,6 @@
 // gravelkin: the File Modifier's jobs from the command line.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,11 @@ std::string common_folder(const std::vector<input_file>& inputs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each file searched is read into a block of its own size and freed again unless it
+    // matched. Blocks below the size the engine maps instead come from the heap, and freed
+    // heap is kept for the next file rather than handed back and faulted in afresh.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     parsed_command parsed = parse_command_line(args);
     switch (parsed.what) {
@@ -166,8 +172,7 @@ int main(int argc, char** argv) {
     // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
     bool trouble = false;
     const bool show_progress = !request.quiet && ::isatty(STDERR_FILENO);
-    std::vector<input_file> inputs;
-    walk_result walked;
+    input_source inputs;
     std::optional<stdin_spool> spool;
     if (filter) {
         spool.emplace();
@@ -175,20 +180,29 @@ int main(int argc, char** argv) {
             complain(error);
             return exit_trouble;
         }
-        inputs.push_back({stdin_name, spool->path(), spool->size()});
+        walk_result standard_input;
+        standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
+        inputs = listed_inputs(std::move(standard_input));
         if (!request.dry_run) request.save_folder = "Overwrite";  // the private copy
     } else {
         request.paths = readable_paths(request.paths, trouble);
-        walked = collect_inputs(request, show_progress);
-        inputs = std::move(walked.files);
-        request.diff_root = common_folder(inputs);
+        if (request.diff) {
+            // A diff names each file below the folder that holds them all: the whole list
+            // is walked first.
+            walk_result walked = collect_inputs(request, show_progress);
+            request.diff_root = common_folder(walked.files);
+            inputs = listed_inputs(std::move(walked));
+        } else {
+            // The search starts on the first files while the walk goes on.
+            inputs = [&request, show_progress](const walk_hooks& hooks) {
+                return collect_inputs(request, show_progress, hooks);
+            };
+        }
     }
     // Filter mode prints the report only for a dry run; otherwise standard output is the result.
     const bool print_reports = !filter || request.dry_run;
 
     job_totals totals;
-    uint64_t listed_bytes = 0;  // known only where measured for the progress display
-    for (const auto& file : inputs) listed_bytes += file.size;
     output_style style{request.json, request.files_with_matches, request.null_after_path, request.verbose,
                        colour_wanted(request.colour, STDOUT_FILENO)};
     report_printer printer(stdout, style);
@@ -207,7 +221,7 @@ int main(int argc, char** argv) {
 
     job_summary summary;
     {
-        progress_display progress(show_progress, inputs.size(), listed_bytes);
+        progress_display progress(show_progress);
         summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
             if (print_reports) {
@@ -235,13 +249,13 @@ int main(int argc, char** argv) {
     if (!request.quiet && print_reports) std::fputs(summary_line(totals).c_str(), stderr);
 
     // Folders that could not be read are named once the rest is done.
-    for (const unreadable_folder& folder : walked.unreadable) {
+    for (const unreadable_folder& folder : summary.walked.unreadable) {
         complain("cannot read folder " + escaped_text(folder.shown) + ": " + folder.reason);
         trouble = true;
     }
     if (const int number = stop_signal.load(); number != 0) {
         complain("stopped after " + std::to_string(summary.files_done) + " of " +
-                 std::to_string(inputs.size() - summary.files_left_out) + " files");
+                 std::to_string(summary.files_listed - summary.files_left_out) + " files");
         return 128 + number;
     }
     if (trouble || summary.any_output_failed) return exit_trouble;

@@ -10,6 +10,7 @@
 
 #include "Asearch.h"
 #include "Asearch_open.h"
+#include "Asearch_rows.h"
 #include "Binary_bytes.h"
 #include "File_aux.h"
 #include "File_aux_load.h"
@@ -85,8 +86,10 @@ int64_t places_of(const analyze& record) {
     return places;
 }
 
-// Returns false when a stop came while the row waited for its turn: it is left as it was.
-bool search_row(scan_job::state& job, _file_& row) {
+}  // namespace
+
+bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out, const opened_file* opened) {
+    open_file given{opened ? opened->fd : -1};
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const file_offset measured = row_peek(row.length);
     if (measured < 0) return skip_row(row, unmeasured_reason(row)), true;
@@ -96,7 +99,9 @@ bool search_row(scan_job::state& job, _file_& row) {
     }
 
     struct stat info {};
-    open_file file{open_regular_file(row.path, info)};
+    if (opened) info = opened->info;
+    open_file own{opened ? -1 : open_regular_file(row.path, info)};
+    open_file& file = opened ? given : own;
     if (file.fd < 0) {
         row_poke(row.length, -1);  // unreadable after all: unmeasured, like any such file
         return skip_row(row, reason_cannot_open), true;
@@ -150,12 +155,14 @@ bool search_row(scan_job::state& job, _file_& row) {
     record.job = &job;
     record.fd = file.fd;
     record.place_room = job.budget.place_room(heap_bytes);
+    record.entry_out = entry_out;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
     if (f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
     const int32_t result = search_loaded(record, std::move(buffer));
     if (mapping && mapping->damaged()) {
         // The file shrank under the search: what it found (or missed) is not the file's.
-        if (result == 1) job.forget_result(row.path);
+        if (result == 1 && entry_out) entry_out->reset();
+        else if (result == 1) job.forget_result(row.path);
         return skip_row(row, reason_changed_while_searching), true;
     }
     if (result == 1) share.keep(places_of(record));
@@ -163,6 +170,8 @@ bool search_row(scan_job::state& job, _file_& row) {
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);
     return true;
 }
+
+namespace {
 
 void search_rows(const job_range& range) {
     auto& table = *static_cast<do_file*>(range.table);

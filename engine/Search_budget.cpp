@@ -44,6 +44,14 @@ void search_budget::keep(int64_t bytes, int64_t places) {
     freed_.notify_all();
 }
 
+void search_budget::release(int64_t held) {
+    {
+        const std::lock_guard<std::mutex> lock(guard_);
+        held_ -= held;
+    }
+    freed_.notify_all();
+}
+
 void search_budget::give_back(int64_t bytes) {
     {
         const std::lock_guard<std::mutex> lock(guard_);

@@ -30,6 +30,9 @@ public:
     int64_t place_room(int64_t bytes);
     // The search of an admitted file matched: its bytes and its places stay held.
     void keep(int64_t bytes, int64_t places);
+    // A kept result was let go: `held` (its bytes and its places' cost, as kept) is no
+    // longer held.
+    void release(int64_t held);
     // The search of an admitted file ended without a result.
     void give_back(int64_t bytes);
 

@@ -29,6 +29,10 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
         }
     }
     pack.place_texts = record.place_texts;
+    if (record.entry_out) {
+        *record.entry_out = std::move(pack);
+        return;
+    }
     scan_job::state& job = record.job ? *record.job : default_job().engine_side();
     std::lock_guard<std::mutex> lock(job.results_guard);
     job.results.insert_or_assign(record.row.path, std::move(pack));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct analyze {
     _file_ row;
     scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
     int fd = -1;  // the file, open for reading while it is searched; -1 when not known
+    std::optional<_pack>* entry_out = nullptr;  // when set, a match's entry goes here instead
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -71,6 +72,19 @@ std::string absolute_file_path(const std::string& argument) {
     return (folder / path.filename()).string();
 }
 
+// Whether the file at `a` comes before the one at `b` in a walk of their folder: paths
+// below it, compared name by name in byte order.
+bool walks_before(std::string_view a, std::string_view b) {
+    while (!a.empty() && !b.empty()) {
+        const size_t a_end = std::min(a.find('/'), a.size()), b_end = std::min(b.find('/'), b.size());
+        const std::string_view a_name = a.substr(0, a_end), b_name = b.substr(0, b_end);
+        if (a_name != b_name) return a_name < b_name;
+        a.remove_prefix(std::min(a_end + 1, a.size()));
+        b.remove_prefix(std::min(b_end + 1, b.size()));
+    }
+    return a.empty() && !b.empty();
+}
+
 // The text of a small regular file, or "" when it is missing, special or too large.
 std::string read_small_file(int folder_fd, const char* name) {
     const int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -102,7 +116,9 @@ public:
         }
     }
 
-    void take_argument(const std::string& argument);
+    void take_argument(const std::string& argument, bool last);
+    // Hands over (or, without a taker, lists) every file still held back.
+    void finish();
     walk_result result;
 
 private:
@@ -120,6 +136,12 @@ private:
         bool is_link;
     };
 
+    // A listed file not yet handed over, and whether its names are final.
+    struct held_file {
+        walked_file file;
+        bool settled;
+    };
+
     void walk_root(const std::string& shown);
     bool walk_folder(int fd, const std::string& relative, const std::string& shown);
     bool take_entry(int folder_fd, dev_t folder_dev, const folder_entry& entry,
@@ -128,8 +150,10 @@ private:
     size_t push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative);
     bool ignored(const std::string& relative, const std::string& name, bool is_folder) const;
     bool leads_out(const std::string& full) const;
+    bool link_settled(const std::string& full, const std::string& relative) const;
+    void hand_over_settled();
     bool passes_content_check(int folder_fd, const folder_entry& entry, bool is_link, uint64_t& size, file_id& id);
-    void add(walked_file file, const file_id* id, bool is_link);
+    void add(walked_file file, const file_id* id, bool is_link, bool settled);
     bool stop_seen();
 
     const walk_options& options_;
@@ -142,9 +166,14 @@ private:
     std::map<file_id, listed_file> seen_files_;
     std::unique_ptr<unsigned char[]> buffer_;
     size_t since_progress_ = 0;
+    // Files listed and not yet handed over, from list position `handed_over_` on.
+    std::deque<held_file> held_;
+    size_t handed_over_ = 0;
+    bool last_argument_ = false;
 };
 
-void walker::take_argument(const std::string& argument) {
+void walker::take_argument(const std::string& argument, bool last) {
+    last_argument_ = last;
     std::error_code error;
     if (fs::is_directory(argument, error)) {
         walk_root(argument);
@@ -156,7 +185,8 @@ void walker::take_argument(const std::string& argument) {
     const bool is_link = ::lstat(file.full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     if (known) file.size = static_cast<uint64_t>(info.st_size);
     const file_id id{info.st_dev, info.st_ino};
-    add(std::move(file), known ? &id : nullptr, is_link);
+    // A link named here may still be met under its file's own name in a later argument.
+    add(std::move(file), known ? &id : nullptr, is_link, !is_link || last);
 }
 
 void walker::walk_root(const std::string& shown) {
@@ -232,7 +262,7 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& ent
     uint64_t size = 0;
     file_id id{folder_dev, 0};
     if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
-    add({entry_shown, full, size, true}, &id, is_link);
+    add({entry_shown, full, size, true}, &id, is_link, !is_link || link_settled(full, entry_relative));
     return true;
 }
 
@@ -308,6 +338,16 @@ bool walker::leads_out(const std::string& full) const {
     return !target.starts_with(inside);
 }
 
+// Whether a link found at `relative` keeps its place under its own name: the walk cannot
+// meet its file under the file's own name any more, because it has passed that place (or
+// the file lies outside the walked folder) and no argument follows.
+bool walker::link_settled(const std::string& full, const std::string& relative) const {
+    if (!last_argument_) return false;
+    const std::string target = resolved(full);
+    const std::string inside = root_full_ == "/" ? root_full_ : root_full_ + "/";
+    return !target.starts_with(inside) || walks_before(std::string_view(target).substr(inside.size()), relative);
+}
+
 // Fills the entry's identity (and its size when measured) and says whether it is a
 // regular file the walk may take: when binary files are skipped, one whose first bytes
 // are text. A link is looked at through to its target.
@@ -344,25 +384,48 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
     return !holds_binary_byte(buffer_.get(), got);
 }
 
-void walker::add(walked_file file, const file_id* id, bool is_link) {
+void walker::add(walked_file file, const file_id* id, bool is_link, bool settled) {
     if (!seen_paths_.insert(file.full).second) return;
+    const size_t listed = handed_over_ + held_.size();
     if (id) {
-        const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{result.files.size(), is_link});
+        const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{listed, is_link});
         if (!fresh) {
             // Met again: keep the file's first place in the list, under its own name
-            // rather than a link's.
-            if (kept->second.is_link && !is_link) {
-                result.files[kept->second.position] = std::move(file);
+            // rather than a link's (unless that place has been handed over already).
+            if (kept->second.is_link && !is_link && kept->second.position >= handed_over_) {
+                held_[kept->second.position - handed_over_] = {std::move(file), true};
                 kept->second.is_link = false;
+                hand_over_settled();
             }
             return;
         }
     }
-    result.files.push_back(std::move(file));
+    held_.push_back({std::move(file), settled});
+    hand_over_settled();
     if (hooks_.progress && ++since_progress_ == progress_stride) {
         since_progress_ = 0;
-        hooks_.progress(result.files.size());
+        hooks_.progress(listed + 1);
     }
+}
+
+void walker::hand_over_settled() {
+    if (!hooks_.take) return;
+    while (!held_.empty() && held_.front().settled) {
+        hooks_.take(std::move(held_.front().file));
+        held_.pop_front();
+        ++handed_over_;
+    }
+}
+
+void walker::finish() {
+    for (held_file& held : held_) {
+        if (hooks_.take)
+            hooks_.take(std::move(held.file));
+        else
+            result.files.push_back(std::move(held.file));
+    }
+    handed_over_ += held_.size();
+    held_.clear();
 }
 
 bool walker::stop_seen() { return hooks_.stop && hooks_.stop->load(std::memory_order_relaxed); }
@@ -372,9 +435,7 @@ bool walker::stop_seen() { return hooks_.stop && hooks_.stop->load(std::memory_o
 walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
                        const walk_hooks& hooks) {
     walker walk(options, hooks);
-    for (const std::string& path : paths) {
-        if (walk.result.stopped) break;
-        walk.take_argument(path);
-    }
+    for (size_t k = 0; k < paths.size() && !walk.result.stopped; ++k) walk.take_argument(paths[k], k + 1 == paths.size());
+    walk.finish();
     return std::move(walk.result);
 }

@@ -45,6 +45,12 @@ struct walk_result {
 struct walk_hooks {
     const std::atomic<bool>* stop = nullptr;           // checked once per entry
     std::function<void(size_t files_found)> progress;  // called now and then
+    // When given, every file is handed over here, in list order, as soon as its place in
+    // the list and its names are settled (walk_result::files then stays empty), so that
+    // work on the first files can start while the walk goes on. A link to a file the walk
+    // may still meet under its own name is held back, with the files after it, until the
+    // walk ends.
+    std::function<void(walked_file&& file)> take;
 };
 
 // Lists the files of `paths` in order. A folder is walked depth first: its entries in byte

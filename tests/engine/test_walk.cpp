@@ -172,6 +172,14 @@ std::vector<walk_case> walk_cases() {
           file("sub/f")},
          {},
          {"b.txt", "sub/f"}},
+        {"link_to_a_file_left_out_before_it_keeps_its_place",
+         {file("a"), link("b-link", "a"), file("m"), file("z")},
+         [](walk_options& options, const std::string&) { options.globs = {"*-link", "m"}; },
+         {"b-link", "m"}},
+        {"link_to_a_later_file_gives_its_place_to_that_file",
+         {link("a-link", "z/f"), file("m"), file("z/f"), file("z-after")},
+         {},
+         {"z/f", "m", "z-after"}},
         {"writer_temporary_files_never_taken",
          {file(".gravelkin-123-4.tmp"), file("sub/.gravelkin-9-0.tmp"), file(".gravelkin-x.tmp"), file("a")},
          no_skips,
@@ -199,6 +207,13 @@ TEST_P(WalkTable, lists_what_it_should) {
     EXPECT_EQ(tree.relative(result), test.expected);
     EXPECT_TRUE(result.unreadable.empty());
     EXPECT_FALSE(result.stopped);
+
+    // Handed over one by one as they are found: the same files, places and names.
+    walk_result streamed;
+    walk_hooks hooks;
+    hooks.take = [&](walked_file&& found) { streamed.files.push_back(std::move(found)); };
+    EXPECT_TRUE(walk_paths({tree.root()}, options, hooks).files.empty());
+    EXPECT_EQ(tree.relative(streamed), test.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, WalkTable, ::testing::ValuesIn(walk_cases()),

@@ -1,0 +1,24 @@
+// Internal to the engine: the work the searching call does on one row, for callers that
+// take files one at a time.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "Scan_job_state.h"
+#include "file_row.h"
+#include "pack.h"
+
+// A row's file opened (open_regular_file) and measured by the caller.
+struct opened_file {
+    int fd;
+    struct stat info;
+};
+
+// Searches one measured row: its file as `opened` gives it (the search takes over the
+// descriptor), else opened by its path. A match's entry goes to `entry_out` when given,
+// else to the job's result map. Returns false when a stop came while the row waited for
+// its turn: it is left as it was.
+bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out = nullptr,
+                const opened_file* opened = nullptr);

@@ -1,0 +1,320 @@
+// The streamed search: files are measured and searched on workers that each take up the
+// next file as soon as they are free, and come back to the consumer in the order added.
+#include "Search_stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "Asearch_open.h"
+#include "Asearch_rows.h"
+#include "File_aux.h"
+#include "Scan_job_state.h"
+
+namespace {
+
+// A stop request may come from a signal handler, which cannot wake a waiting thread: every
+// wait looks at it this often.
+constexpr auto stop_look = std::chrono::milliseconds(20);
+
+// A waiting consumer is woken once this many files in a row are ready for it (or no file
+// is being searched): one wake-up per file would cost more than the file's search.
+constexpr size_t wake_after_files = 32;
+
+// Files the adding thread keeps back while the stream is busy, before it waits its turn.
+constexpr size_t add_batch = 64;
+
+// A file added. Until a worker takes it up it holds no more than its names: the walk may
+// run far ahead of the search.
+struct slot {
+    enum class state { waiting, working, searched, stopped };
+    std::string path;
+    std::string shown;
+    bool skip_binary = false;
+    std::unique_ptr<streamed_file> file;  // made when a worker takes it up
+    file_identity identity{};
+    state now = state::waiting;
+};
+
+void skip_row(_file_& row, int32_t reason) {
+    row_poke(row.result, -1);
+    row_poke(row.reason, reason);
+}
+
+// Measures and searches one file; false when a stop kept it from being searched. One open
+// and its fstat tell the file's size and identity and serve its search.
+bool search_slot(scan_job::state& job, slot& taken) {
+    _file_& row = taken.file->row;
+    std::optional<_pack>& entry = taken.file->entry;
+    row_poke(row.reason, reason_none);
+    try {
+        opened_file opened{-1, {}};
+        opened.fd = open_regular_file(row.path, opened.info);
+        if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
+        taken.identity = {opened.info.st_dev, opened.info.st_ino};
+        store_length(row, opened.info.st_size);
+        if (!search_row(job, row, &entry, &opened)) return false;
+    } catch (const std::bad_alloc&) {
+        entry.reset();
+        skip_row(row, reason_over_budget);
+    }
+    if (entry) {
+        // As the search kept it in the budget: heap bytes (a mapped file's pages are its
+        // own cache) and the cost of every place.
+        int64_t places = 0;
+        for (const auto& begins : entry->begins) places += static_cast<int64_t>(begins.size());
+        const int64_t heap = entry->buffer && !entry->buffer->mapping ? entry->buffer->length : 0;
+        taken.file->held = heap + places * search_budget::place_cost;
+    }
+    return true;
+}
+
+void release_entry(streamed_file& file) {
+    if (file.entry) f_destroy(file.entry->buffer.get());
+    file.entry.reset();
+}
+
+}  // namespace
+
+struct search_stream::inner {
+    inner(scan_job::state& job, options opts) : job(job), opts(std::move(opts)) {}
+
+    scan_job::state& job;
+    const options opts;
+    std::mutex guard;
+    std::condition_variable work_ready;  // a file added, room made, or the stream ending
+    std::condition_variable file_ready;  // a file searched
+
+    // The files not yet handed back, from position `first` on. A deque keeps a slot in
+    // place while a worker searches it and others are added or handed back.
+    std::deque<slot> slots;
+    size_t first = 0;
+    size_t next_to_take = 0;  // the next position a worker takes up
+    size_t handed_out = 0;    // files taken out of `slots` whose done_with has not been counted
+    int64_t held = 0;         // bytes held for searched files not yet done with
+    bool closed = false;
+    bool ending = false;  // the stream's owner is going: workers leave at once
+    // Who is waiting, so that nobody is woken for nothing.
+    unsigned idle_workers = 0;
+    bool consumer_waiting = false;
+    unsigned in_search = 0;  // files being searched right now
+
+    // The adding thread's own: files not yet put in `slots`.
+    std::vector<slot> incoming;
+    // The consumer's own: files taken out of `slots` and not yet given by next(), and the
+    // files done with that `held` and `handed_out` do not count yet. Both are settled
+    // under the guard the next time the consumer takes it.
+    std::deque<streamed_file> taken_out;
+    size_t done_count = 0;
+    int64_t done_held = 0;
+
+    // The first path each file came under, so that a later name of it is not searched
+    // twice.
+    std::map<file_identity, std::string> first_paths;
+    std::vector<std::thread> workers;
+
+    bool may_take_up() const {
+        const size_t in_flight = next_to_take - (first - handed_out);
+        return next_to_take < first + slots.size() && in_flight < window && held < held_limit;
+    }
+    bool all_taken() const { return next_to_take >= first + slots.size(); }
+    bool ready(const slot& one) const { return one.now == slot::state::searched || one.now == slot::state::stopped; }
+    // Whether the waiting consumer has enough to go on with.
+    bool worth_waking() const {
+        if (!consumer_waiting || slots.empty() || !ready(slots.front())) return false;
+        if (in_search == 0) return true;
+        const size_t run = std::min(wake_after_files, slots.size());
+        for (size_t k = 1; k < run; ++k)
+            if (!ready(slots[k])) return false;
+        return true;
+    }
+
+    void work();
+    // Searches the file at `position`, taken up by this worker, without the guard; false
+    // when a stop kept it from being searched.
+    bool search(slot& taken, size_t position);
+    // Moves the files added and kept back into `slots`; with the guard held.
+    void put_incoming();
+    // Counts the files the consumer is done with; with the guard held. True when a
+    // worker waits for the room made.
+    bool count_done();
+    // Marks a file that names the same file as an earlier one, and lets go of its entry.
+    void settle_same_file(slot& front);
+};
+
+void search_stream::inner::work() {
+    std::unique_lock<std::mutex> lock(guard);
+    while (!ending && !job.should_stop()) {
+        if (may_take_up()) {
+            const size_t position = next_to_take++;
+            slot& taken = slots[position - first];
+            taken.now = slot::state::working;
+            ++in_search;
+            lock.unlock();
+            const bool searched = search(taken, position);
+            lock.lock();
+            --in_search;
+            taken.now = searched ? slot::state::searched : slot::state::stopped;
+            held += taken.file->held;
+            if (worth_waking()) file_ready.notify_one();
+            continue;
+        }
+        if (closed && all_taken()) break;
+        ++idle_workers;
+        work_ready.wait_for(lock, stop_look);
+        --idle_workers;
+    }
+    if (consumer_waiting) file_ready.notify_one();
+}
+
+bool search_stream::inner::search(slot& taken, size_t position) {
+    taken.file = std::make_unique<streamed_file>();
+    streamed_file& file = *taken.file;
+    file.shown = std::move(taken.shown);
+    file.row.path = std::move(taken.path);
+    file.row.index = static_cast<int32_t>(position);
+    file.row.opts = opts;
+    file.row.skip_binary = taken.skip_binary;
+    return search_slot(job, taken);
+}
+
+void search_stream::inner::settle_same_file(slot& front) {
+    streamed_file& file = *front.file;
+    if (front.identity == file_identity{}) return;
+    const auto [kept, added_now] = first_paths.emplace(front.identity, file.row.path);
+    if (added_now) return;
+    _file_& row = file.row;
+    row.same_file = kept->second;
+    skip_row(row, reason_same_file);
+    release_entry(file);
+    held -= file.held;
+    if (file.held > 0) job.budget.release(file.held);
+    file.held = 0;
+}
+
+void search_stream::inner::put_incoming() {
+    for (slot& added : incoming) slots.push_back(std::move(added));
+    incoming.clear();
+}
+
+bool search_stream::inner::count_done() {
+    held -= done_held;
+    handed_out -= done_count;
+    const bool room_made = done_count > 0;
+    done_held = 0;
+    done_count = 0;
+    return room_made && idle_workers > 0;
+}
+
+search_stream::search_stream(scan_job& job, options opts, unsigned workers)
+    : inner_(std::make_unique<inner>(job.engine_side(), std::move(opts))) {
+    inner_->job.budget.reset();
+    unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned k = 0; k < count; ++k) {
+        try {
+            inner_->workers.emplace_back([this] { inner_->work(); });
+        } catch (const std::system_error&) {
+            if (inner_->workers.empty()) throw;  // not one worker: the stream cannot run
+            break;
+        }
+    }
+}
+
+search_stream::~search_stream() {
+    {
+        const std::lock_guard<std::mutex> lock(inner_->guard);
+        inner_->ending = true;
+        inner_->closed = true;
+    }
+    inner_->work_ready.notify_all();
+    for (std::thread& worker : inner_->workers) worker.join();
+    for (slot& left : inner_->slots)
+        if (left.file) release_entry(*left.file);
+    for (streamed_file& left : inner_->taken_out) release_entry(left);
+    inner_->job.budget.reset();
+}
+
+void search_stream::add(std::string path, std::string shown, bool skip_binary) {
+    inner& in = *inner_;
+    in.incoming.emplace_back();
+    in.incoming.back().path = std::move(path);
+    in.incoming.back().shown = std::move(shown);
+    in.incoming.back().skip_binary = skip_binary;
+    // While a worker or the consumer has the guard, files wait here rather than the walk.
+    std::unique_lock<std::mutex> lock(in.guard, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (in.incoming.size() < add_batch) return;
+        lock.lock();
+    }
+    in.put_incoming();
+    const bool wake = in.idle_workers > 0;
+    lock.unlock();
+    if (wake) in.work_ready.notify_all();
+}
+
+void search_stream::close() {
+    {
+        const std::lock_guard<std::mutex> lock(inner_->guard);
+        inner_->put_incoming();
+        inner_->closed = true;
+    }
+    inner_->work_ready.notify_all();
+}
+
+std::optional<streamed_file> search_stream::next() {
+    inner& in = *inner_;
+    if (in.taken_out.empty()) take_ready();
+    if (in.taken_out.empty()) return std::nullopt;
+    streamed_file file = std::move(in.taken_out.front());
+    in.taken_out.pop_front();
+    return file;
+}
+
+// Waits for the next file in order, then takes it out with every searched file after it.
+void search_stream::take_ready() {
+    inner& in = *inner_;
+    std::unique_lock<std::mutex> lock(in.guard);
+    if (in.count_done()) in.work_ready.notify_all();
+    for (;;) {
+        const bool stopping = in.job.stop.load(std::memory_order_relaxed);
+        if (in.slots.empty()) {
+            if (in.closed || stopping) return;
+        } else if (in.slots.front().now == slot::state::searched) {
+            while (!in.slots.empty() && in.slots.front().now == slot::state::searched) {
+                in.settle_same_file(in.slots.front());
+                in.taken_out.push_back(std::move(*in.slots.front().file));
+                in.slots.pop_front();
+                ++in.first;
+                ++in.handed_out;
+            }
+            return;
+        } else if (stopping && in.slots.front().now != slot::state::working) {
+            // Never searched, and never will be: passed over.
+            in.slots.pop_front();
+            ++in.first;
+            in.next_to_take = std::max(in.next_to_take, in.first);
+            continue;
+        }
+        in.consumer_waiting = true;
+        in.file_ready.wait_for(lock, stop_look);
+        in.consumer_waiting = false;
+    }
+}
+
+void search_stream::done_with(streamed_file& file) {
+    release_entry(file);
+    if (file.held > 0) inner_->job.budget.release(file.held);
+    // Counted the next time the consumer takes the guard: before it could wait for room.
+    ++inner_->done_count;
+    inner_->done_held += file.held;
+    file.held = 0;
+}

@@ -1,0 +1,67 @@
+// A search over files that arrive one by one, such as from a folder walk still running:
+// worker threads take up each file as soon as it is added and one of them is free, and the
+// files come back searched in the order they were added.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Scan_job.h"
+#include "file_row.h"
+#include "pack.h"
+#include "scanlib_export.h"
+
+// One file of the stream, measured and searched.
+struct streamed_file {
+    std::string shown;           // the file's name as the caller shows it
+    _file_ row;                  // index: the position added; length, result and reason
+                                 // filled in as a search call would
+    std::optional<_pack> entry;  // the result entry, when it matched
+    int64_t held = 0;            // bytes the job's memory budget holds for the entry
+};
+
+class SCANLIB_API search_stream {
+public:
+    // Files taken up and not yet done with are at most `window`, and workers take up no
+    // new file while more than `held_limit` bytes of matched files are held, so that the
+    // memory and the mappings in use stay bounded. A consumer that gathers files before it
+    // is done with them (to write them in batches) gathers fewer than half of each.
+    static constexpr size_t window = 4096;
+    static constexpr int64_t held_limit = int64_t{64} << 20;
+
+    // Starts `workers` threads (0: one per core) on `job`, whose stop request ends the
+    // stream: no file is taken up after it. Every file is searched with `opts`.
+    search_stream(scan_job& job, options opts, unsigned workers = 0);
+    // Ends the stream (as close()) and waits for the workers.
+    ~search_stream();
+    search_stream(const search_stream&) = delete;
+    search_stream& operator=(const search_stream&) = delete;
+
+    // Adds the file at `path` (absolute), with the name the caller shows for it; with
+    // `skip_binary` it is left out unsearched (reason_binary) when its first bytes are
+    // binary. Files are added, and the stream closed, from one thread at a time.
+    void add(std::string path, std::string shown = {}, bool skip_binary = false);
+    // No file is added after this.
+    void close();
+
+    // next() and done_with() are called from one thread at a time (the consumer's).
+
+    // The next file in the order added, once searched (waits for it). A file that names
+    // the same file as an earlier one comes back unsearched, reason_same_file. After a
+    // stop, files that were never searched are passed over. Empty once every file added
+    // before close() has come back, or after a stop once no searched file is left.
+    std::optional<streamed_file> next();
+    // Lets go of a file next() gave (every one must come back here): its entry is
+    // released, its memory goes back to the budget and a worker may take up another file.
+    void done_with(streamed_file& file);
+
+    struct inner;
+
+private:
+    void take_ready();
+
+    std::unique_ptr<inner> inner_;
+};
