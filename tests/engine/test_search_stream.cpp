@@ -70,8 +70,12 @@ TEST_F(SearchStream, FilesComeBackInTheOrderAddedWithTheirOutcomes) {
         EXPECT_EQ(file->row.result, want.result) << want.name;
         EXPECT_EQ(file->row.reason, want.reason) << want.name;
         EXPECT_EQ(file->entry.has_value(), want.result == 1) << want.name;
-        if (file->entry) EXPECT_EQ(file->entry->begins[0].size(), want.places) << want.name;
-        if (want.reason == reason_same_file) EXPECT_EQ(file->row.same_file, folder / "a");
+        if (file->entry) {
+            EXPECT_EQ(file->entry->begins[0].size(), want.places) << want.name;
+        }
+        if (want.reason == reason_same_file) {
+            EXPECT_EQ(file->row.same_file, folder / "a");
+        }
         stream.done_with(*file);
         EXPECT_FALSE(file->entry.has_value());
         ++position;
