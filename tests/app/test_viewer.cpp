@@ -512,7 +512,7 @@ void TestViewer::switchedOffPlacesAreNotWritten() {
     result_map_type results;
     _pack& entry = results[path] = make_pack(content, false);
     entry.buffer->name = ::strdup(path.c_str());
-    entry.opts.replace_text = "X";
+    entry.opts.replace_text.assign(1, 'X');  // assigning the literal trips a false -Wrestrict in GCC 12
     for (file_offset begin : {0, 3, 6, 9, 12}) add_range(entry, 0, begin, begin + 2);
 
     viewer_->SetFiles({{path, &entry}});
