@@ -45,7 +45,7 @@ void prepare_rows(const job_range& range) {
         row.same_file.clear();
         file_identity& identity = job.identities[static_cast<size_t>(i)];
         if (!measure(row, identity)) row_poke(row.reason, reason_cannot_open);
-        job.tell({.what = row_event::step::prepared, .row = i, .path = row.path, .length = row_peek(row.length)});
+        job.tell({row_event::step::prepared, i, row.path, row_peek(row.length), -1, {}, {}});
         job.count_item_done();
     }
 }
