@@ -4,13 +4,22 @@
 # every file its old bytes back, and that a following complete run leaves no temporary
 # file behind and every file new.
 #
+# A killed run may leave its hidden temporary files (".gravelkin-<pid>-<n>.tmp") in the
+# folders it was writing to; the walk never takes them as inputs, and the next run that
+# writes in such a folder removes them. So the checks after the kill and after --undo look
+# at the inputs only, and the check after the complete run at every file.
+#
 # Usage: kill_in_place.sh GRAVELKIN [KILLS] [FILES]
+# KILL_FROM_PERCENT (0-99, default 0): no kill comes before this share of a whole run's
+# time, so that the kills can be gathered in the writing phase.
 set -euo pipefail
 export LC_ALL=C
 
 gravelkin=$1
 kills=${2:-20}
 files=${3:-2000}
+kill_from_percent=${KILL_FROM_PERCENT:-0}
+[[ $kill_from_percent =~ ^[0-9]{1,2}$ ]] || { echo "KILL_FROM_PERCENT must be 0-99"; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,8 +47,11 @@ done
 cp -a "$pristine" "$expected"
 find "$expected" -type f -print0 | xargs -0 sed -i 's/alpha/beta/g'
 
-# "checksum relative-path" lines of a tree, sorted by path.
-sums() { (cd "$1" && find . -type f -print0 | xargs -0 sha1sum | sort -k2); }
+# "checksum relative-path" lines of a tree, sorted by path: of every file, or of the inputs
+# only (the writer's temporary files left out).
+sums() { (cd "$1" && find . -type f -print0 | xargs -0 -r sha1sum | sort -k2); }
+temporaries() { find "$1" -type f -regextype posix-extended -regex '.*/\.gravelkin-[0-9]+-[0-9]+\.tmp'; }
+input_sums() { sums "$1" | grep -Ev '/\.gravelkin-[0-9]+-[0-9]+\.tmp$' || true; }
 sums "$pristine" >"$work/old.sums"
 sums "$expected" >"$work/new.sums"
 
@@ -52,15 +64,16 @@ cmp -s <(sums "$tree") "$work/new.sums" || { echo "a complete run did not give t
 
 failures=0
 changed_total=0
+left_after_undo=0
+kill_from_ms=$(( full_ms * kill_from_percent / 100 ))
 for ((round = 1; round <= kills; ++round)); do
   rm -rf "$tree"
   cp -a "$pristine" "$tree"
-  "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null &
-  victim=$!
-  delay_ms=$(( RANDOM % full_ms ))
-  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
-  kill -KILL "$victim" 2>/dev/null || true
-  wait "$victim" 2>/dev/null || true
+  # timeout kills only its own child, and has reaped it (every thread of it ended) before
+  # the checks look at the tree; a run that ends before its moment is not killed at all.
+  delay_ms=$(( kill_from_ms + RANDOM % (full_ms - kill_from_ms) ))
+  timeout --foreground -s KILL "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))" \
+    "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null 2>&1 || true
 
   # Each file must be one of its two whole versions.
   # "path now old new" for every input still there.
@@ -86,20 +99,30 @@ for ((round = 1; round <= kills; ++round)); do
     echo "round $round: --undo failed:"; head "$work/undo.out"
     failures=$((failures + 1))
   fi
-  if ! cmp -s <(sums "$tree") "$work/old.sums"; then
+  if ! cmp -s <(input_sums "$tree") "$work/old.sums"; then
     echo "round $round: --undo did not give back exactly the old files:"
-    diff <(sums "$tree") "$work/old.sums" | head
+    diff <(input_sums "$tree") "$work/old.sums" | head
     failures=$((failures + 1))
   fi
+  # Where the killed run was renaming a file into a folder in which it had replaced
+  # nothing yet, --undo has no file to restore there and its temporary file stays.
+  if [ -n "$(temporaries "$tree")" ]; then left_after_undo=$((left_after_undo + 1)); fi
 
   # A complete run after the kill finishes the job and leaves no temporary file.
   "$gravelkin" -q -i --no-backup -f alpha -r beta "$tree" >/dev/null || true
-  if ! cmp -s <(sums "$tree") "$work/new.sums"; then
+  if ! cmp -s <(input_sums "$tree") "$work/new.sums"; then
     echo "round $round: the run after the kill did not give exactly the expected files:"
-    diff <(sums "$tree") "$work/new.sums" | head
+    diff <(input_sums "$tree") "$work/new.sums" | head
+    failures=$((failures + 1))
+  fi
+  left=$(temporaries "$tree")
+  if [ -n "$left" ]; then
+    echo "round $round: the run after the kill left temporary files:"; echo "$left" | head
     failures=$((failures + 1))
   fi
 done
 
-echo "kills: $kills, whole run: ${full_ms} ms, inputs already rewritten when killed: $changed_total, damaged rounds: $failures"
+echo "kills: $kills (from ${kill_from_ms} ms), whole run: ${full_ms} ms," \
+  "inputs already rewritten when killed: $changed_total," \
+  "rounds with a temporary file left until the next run: $left_after_undo, failed checks: $failures"
 [ "$failures" -eq 0 ]
