@@ -15,15 +15,16 @@ _gravelkin() {
         --undo)
             local journals=${XDG_STATE_HOME:-$HOME/.local/state}/gravelkin/undo
             COMPREPLY=($(compgen -W "$(ls "$journals" 2>/dev/null)" -- "$cur")); return ;;
-        -f|--find|--and|--or|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less)
+        -f|--find|--and|--or|-e|--regex|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less|-g|--glob)
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes --entire --block
-            --lines --skip-more --skip-less -r --replace --insert-before --insert-after --delete
-            --fill --file-format --line-format -o --out -i --in-place -n --dry-run --diff -v --verbose
-            -l --files-with-matches -0 --null --json --color -q --quiet -h --help -V --version
-            --no-backup --undo --list-undo' -- "$cur"))
+        COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes -e --regex
+            --ignore-case -w --word --entire --block --lines --skip-more --skip-less -r --replace
+            --insert-before --insert-after --delete --fill --file-format --line-format -o --out
+            -i --in-place --force --break-links --no-backup -n --dry-run --diff --undo --list-undo
+            -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
+            -V --version -g --glob --no-ignore --binary --no-hidden -L --follow' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))
