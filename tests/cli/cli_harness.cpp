@@ -73,13 +73,20 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
     if (setup.input) write_file(in_path, *setup.input);
     const terminal_pair terminal;
 
-    // The child's environment: ours without HOME and XDG_*, then the private ones.
+    // The child's environment: ours without HOME, XDG_*, NO_COLOR (a caller's wish that
+    // would change what the colour tests see) and the names the test sets, then the test's
+    // own and the private ones (of two equal names the first one counts).
+    const auto set_by_test = [&](const std::string& text) {
+        return std::any_of(environment.begin(), environment.end(),
+                           [&](const auto& variable) { return text.starts_with(variable.first + "="); });
+    };
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
-        if (!text.starts_with("HOME=") && !text.starts_with("XDG_")) variables.push_back(text);
+        if (!text.starts_with("HOME=") && !text.starts_with("XDG_") && !text.starts_with("NO_COLOR=") &&
+            !set_by_test(text))
+            variables.push_back(text);
     }
-    // The test's own first: of two equal names the first one counts.
     for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
     variables.push_back("HOME=" + home);
     variables.push_back("XDG_CONFIG_HOME=" + home + "/.config");
