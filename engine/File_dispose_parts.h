@@ -86,9 +86,12 @@ extern ssize_t (*copy_range_hook)(int in, off_t* in_offset, int out, size_t coun
 // Every few MiB written the file's pages are sent on their way to the disk, so the flush
 // that makes the file durable has little left to wait for. After the first failed write
 // (or an input that ends early) every further byte is dropped and failed() stays true.
+// The block is sized for `expected` output bytes (at most a few MiB): a small file's
+// writer then takes a small block from the heap instead of mapping, faulting in and
+// unmapping a large one.
 class buffered_output : public byte_sink {
 public:
-    explicit buffered_output(int fd, const copy_source* source = nullptr);
+    explicit buffered_output(int fd, const copy_source* source = nullptr, size_t expected = SIZE_MAX);
     void put(const char* bytes, size_t count) override;
     void put_zeros(size_t count) override;
     // Writes what is still pending; false when any write failed.
@@ -110,6 +113,7 @@ private:
     int64_t written_ = 0;      // bytes handed to the file so far
     int64_t sent_to_disk_ = 0;  // bytes whose write-back has been started
     bool ends_in_hole_ = false;  // the last bytes handed over were a skipped hole
+    size_t capacity_;                  // bytes the block holds
     std::unique_ptr<char[]> pending_;  // left uninitialised: only the used part is touched
     size_t used_ = 0;
     std::vector<iovec> pieces_;  // what the next writev sends, in order
@@ -210,11 +214,19 @@ private:
     dev_t device_ = 0;
 };
 
-// Makes the content and metadata of every staged file of `batch` durable. One file is
-// flushed by itself; several with one syncfs per file system they lie on, made on the
-// descriptor of that file system's first-staged file. False when any flush failed: none
-// of the files may then be trusted.
-bool make_durable(const std::vector<const file_replacement*>& batch);
+// A file system that must be flushed with a batch, and a descriptor on it that was opened
+// before anything the flush vouches for was written there.
+struct flush_place {
+    dev_t device;
+    int fd;
+};
+
+// Makes the content and metadata of every staged file of `batch` durable, and everything
+// written on the file systems of `with`. One file alone is flushed by itself; otherwise
+// each file system is flushed once with syncfs, on the descriptor `with` gives for it or
+// else on that of its first-staged file. False when any flush failed: none of the files
+// may then be trusted.
+bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<flush_place>& with = {});
 
 // Moments while an input file is replaced at which tests act on it: the new content is
 // complete and durable; the final check has passed and the rename comes next. Normally

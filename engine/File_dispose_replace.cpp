@@ -213,17 +213,19 @@ std::string file_replacement::commit(struct stat* written) {
     return "";
 }
 
-bool make_durable(const std::vector<const file_replacement*>& batch) {
-    if (batch.size() == 1) return ::fsync(batch.front()->fd()) == 0;
+bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<flush_place>& with) {
+    if (batch.size() == 1 && with.empty()) return ::fsync(batch.front()->fd()) == 0;
     // syncfs writes back and commits everything of the file system, and (on the descriptor
     // it is given) reports any write error the file system met since that descriptor was
-    // opened. The first-staged file of each file system was opened before any other file
-    // of the batch there was written, so no failed write of any of them goes unreported.
+    // opened. Each descriptor used was opened before any file of the batch on its file
+    // system was written, so no failed write of any of them goes unreported.
+    std::vector<flush_place> places = with;
+    for (const file_replacement* replacement : batch) places.push_back({replacement->device(), replacement->fd()});
     std::vector<dev_t> done;
-    for (const file_replacement* replacement : batch) {
-        if (std::find(done.begin(), done.end(), replacement->device()) != done.end()) continue;
-        if (::syncfs(replacement->fd()) != 0) return false;
-        done.push_back(replacement->device());
+    for (const flush_place& place : places) {
+        if (std::find(done.begin(), done.end(), place.device) != done.end()) continue;
+        if (::syncfs(place.fd) != 0) return false;
+        done.push_back(place.device);
     }
     return true;
 }

@@ -202,10 +202,12 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         }
     }
     journal->folder_fd_ = ::open(journal->folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (journal->folder_fd_ < 0) {
+    struct stat folder_status {};
+    if (journal->folder_fd_ < 0 || ::fstat(journal->folder_fd_, &folder_status) != 0) {
         error = "cannot open " + journal->folder_;
         return nullptr;
     }
+    journal->device_ = folder_status.st_dev;
     return journal;
 }
 
@@ -251,12 +253,6 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
               " " + new_digest->hash + " " + manifest_escaped(staged.target()) + "\n");
     ++kept_;
     return "";
-}
-
-bool undo_journal::make_durable() {
-    // The folder's descriptor was opened before any copy was written, so syncfs on it
-    // reports every write error of them.
-    return write_held_back() && ::syncfs(folder_fd_) == 0;
 }
 
 void undo_journal::mark(int64_t entry, bool replaced) {

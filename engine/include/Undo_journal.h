@@ -38,11 +38,14 @@ public:
     // lists them with the new file's size and hash. May run on several threads at once.
     // Returns "" (and the entry's number) or "cannot keep backup".
     std::string keep(const file_replacement& staged, int64_t& entry);
-    // Makes every copy and line so far durable; false when that failed.
-    bool make_durable();
+    // The journal's file system, and a descriptor on it opened before any copy was written:
+    // once write_held_back has written the lines, a syncfs on it makes every copy and line
+    // so far durable, and reports any failed write of them.
+    dev_t device() const { return device_; }
+    int sync_fd() const { return folder_fd_; }
     // Records whether the entry's new file was put in place. Held back, like the lines of
-    // keep, and written with them in one piece: by make_durable, write_held_back or the end
-    // of the journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
+    // keep, and written with them in one piece: by write_held_back or the end of the
+    // journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
     void mark(int64_t entry, bool replaced);
     // Writes the lines held back so far; false when that failed.
     bool write_held_back();
@@ -55,6 +58,7 @@ private:
     std::string id_;
     std::string folder_;
     int folder_fd_ = -1;
+    dev_t device_ = 0;
     int manifest_fd_ = -1;  // locked for the life of the journal
     std::mutex manifest_guard_;  // guards the manifest's writes and held_back_
     std::string held_back_;
