@@ -18,6 +18,7 @@
 #include "File_dispose_parts.h"
 #include "Sha256.h"
 #include "Undo_manifest.h"
+#include "Undo_size_record.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep
     bool full = false;  // once one journal does not fit, every older one goes
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const std::string folder = root + "/" + *id;
-        const int64_t size = folder_bytes(folder);
+        const std::optional<int64_t> recorded = recorded_journal_bytes(folder);
+        const int64_t size = recorded ? *recorded : folder_bytes(folder);
         full = full || jobs >= keep_jobs || bytes + size > keep_bytes;
         bool busy = false;
         const int lock = full ? lock_journal(folder, busy) : -1;
@@ -213,7 +215,11 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
 
 undo_journal::~undo_journal() {
     if (manifest_fd_ >= 0) write_held_back();
-    if (kept_ == 0 && !folder_.empty()) remove_folder(folder_);
+    struct stat manifest {};
+    if (kept_ == 0 && !folder_.empty())
+        remove_folder(folder_);
+    else if (folder_fd_ >= 0 && ::fstat(manifest_fd_, &manifest) == 0)
+        write_size_record(folder_fd_, manifest, kept_bytes_.load());
     if (folder_fd_ >= 0) ::close(folder_fd_);
     if (manifest_fd_ >= 0) ::close(manifest_fd_);  // also lets go of the lock
 }
@@ -252,6 +258,7 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
               std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(staged.written_status())) +
               " " + new_digest->hash + " " + manifest_escaped(staged.target()) + "\n");
     ++kept_;
+    kept_bytes_ += loaded->length;
     return "";
 }
 

@@ -24,7 +24,8 @@ public:
     // `command`. nullptr, with `error` set, when its folder cannot be made.
     static std::shared_ptr<undo_journal> start(const std::string& root, const std::string& command,
                                                std::string& error);
-    // Ends the journal; one that kept nothing is removed.
+    // Ends the journal: one that kept nothing is removed; one that kept files gets its
+    // size record, which pruning reads.
     ~undo_journal();
     undo_journal(const undo_journal&) = delete;
     undo_journal& operator=(const undo_journal&) = delete;
@@ -64,10 +65,12 @@ private:
     std::string held_back_;
     std::atomic<int64_t> next_entry_{0};
     std::atomic<int64_t> kept_{0};
+    std::atomic<int64_t> kept_bytes_{0};  // the bytes of the copies kept so far
 };
 
 // Removes journals below `root`, oldest first, until at most `keep_jobs` are left and
 // those left take at most `keep_bytes`. A journal in use by a running job is never removed.
+// A journal's bytes are read from its size record where that is believed, else measured.
 void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes);
 
 // Creates `path` and any missing folders above it, each made 0700. False on failure.
