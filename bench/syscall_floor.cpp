@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -39,9 +40,25 @@ std::string replaced(std::string_view content, std::string_view needle, std::str
     return out;
 }
 
+// Flushes every file of the batch with fsync, from several threads at once so that the
+// file system can serve them with few journal commits.
+void fsync_all(const std::vector<staged>& batch) {
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < batch.size();) ::fsync(batch[k].fd);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 15; ++k) threads.emplace_back(drain);
+    drain();
+    for (std::thread& thread : threads) thread.join();
+}
+
 void commit(std::vector<staged>& batch) {
     if (batch.empty()) return;
-    ::syncfs(batch.front().fd);
+    if (std::getenv("FLOOR_FSYNC"))
+        fsync_all(batch);
+    else
+        ::syncfs(batch.front().fd);
     for (const staged& file : batch) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
         const std::string temp = file.target + ".floor-tmp";

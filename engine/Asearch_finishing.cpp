@@ -96,8 +96,8 @@ void record_outcome(scan_job::state& job, const std::string& path, const finish_
 
 
 // One round of outputs: each is written to a temporary file (on every core), all are made
-// durable together with one flush per file system, the undo journal's copies and lines
-// included, and only then is each put in place (on every core). The stop request is looked
+// durable together, the undo journal's copies and lines included, and only then is each
+// put in place (on every core). The stop request is looked
 // at for each entry: an output is renamed whole or not at all, and a staged one that a stop
 // leaves behind is removed.
 class finishing_round {
@@ -111,12 +111,10 @@ public:
         for (const slot& one : slots_)
             if (one.staged) files.push_back(one.writer.staged());
         if (files.empty()) return;
-        // The journal's lines go out first, so that the flush makes them durable with the
-        // copies and the new files, before any file is replaced.
-        std::vector<flush_place> with;
-        if (job_.journal) with.push_back({job_.journal->device(), job_.journal->sync_fd()});
-        const bool durable = !job_.should_stop() && (!job_.journal || job_.journal->write_held_back()) &&
-                             make_durable(files, with);
+        // The journal's copies and lines are made durable with the new files, before any
+        // file is replaced.
+        const bool durable =
+            !job_.should_stop() && (job_.journal ? job_.journal->make_durable(files) : make_durable(files));
         on_every_core(slots_.size(), [this, durable](size_t k) { commit(k, durable); });
         if (job_.journal) job_.journal->write_held_back();  // the round's marks, in one piece
     }

@@ -187,8 +187,6 @@ public:
                       const std::function<bool(int fd)>& fill);
     // The temporary file; -1 before a successful stage.
     int fd() const;
-    // The file system the temporary file lies on.
-    dev_t device() const { return device_; }
     // Where the new file goes (the target given to stage, or the file its link leads to),
     // and for an overwrite the old file there, held open.
     const std::string& target() const { return target_; }
@@ -211,22 +209,15 @@ private:
     std::optional<file_digest> digest_;
     std::unique_ptr<held_input> old_;
     std::unique_ptr<pending_file> file_;
-    dev_t device_ = 0;
 };
 
-// A file system that must be flushed with a batch, and a descriptor on it that was opened
-// before anything the flush vouches for was written there.
-struct flush_place {
-    dev_t device;
-    int fd;
-};
-
-// Makes the content and metadata of every staged file of `batch` durable, and everything
-// written on the file systems of `with`. One file alone is flushed by itself; otherwise
-// each file system is flushed once with syncfs, on the descriptor `with` gives for it or
-// else on that of its first-staged file. False when any flush failed: none of the files
-// may then be trusted.
-bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<flush_place>& with = {});
+// Makes the content and metadata of every staged file of `batch` durable, and those of the
+// files and folders open at `with`. Each is flushed with fsync, on its own descriptor (which
+// reports any failed write of it since it was opened); several at once, from as many
+// threads, so that the file system serves them with few journal commits. Unlike one flush
+// of the whole file system, this never waits for other programs' unwritten files. False
+// when any flush failed: none of the files may then be trusted.
+bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with = {});
 
 // Moments while an input file is replaced at which tests act on it: the new content is
 // complete and durable; the final check has passed and the rename comes next. Normally

@@ -104,12 +104,27 @@ std::optional<file_digest> digest_of_new_file(const file_replacement& staged) {
     return digest;
 }
 
+// Makes the names in `folder` durable.
+bool flush_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
 }  // namespace
 
 bool make_private_folders(const std::string& path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string level = path.substr(0, slash);
-        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(level.c_str(), 0700) == 0) {
+            // A new level's name is made durable in the level above it.
+            const size_t above = level.rfind('/');
+            if (!flush_folder(above == 0 ? "/" : level.substr(0, above))) return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
         if (slash == std::string::npos) break;
     }
     struct stat status {};
@@ -204,16 +219,16 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         }
     }
     journal->folder_fd_ = ::open(journal->folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat folder_status {};
-    if (journal->folder_fd_ < 0 || ::fstat(journal->folder_fd_, &folder_status) != 0) {
+    // The journal's name in the root is durable before any file of the job is replaced.
+    if (journal->folder_fd_ < 0 || !flush_folder(root)) {
         error = "cannot open " + journal->folder_;
         return nullptr;
     }
-    journal->device_ = folder_status.st_dev;
     return journal;
 }
 
 undo_journal::~undo_journal() {
+    for (const int copy : unflushed_copies_) ::close(copy);
     if (manifest_fd_ >= 0) write_held_back();
     struct stat manifest {};
     if (kept_ == 0 && !folder_.empty())
@@ -242,15 +257,20 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
     if (copy < 0) return cannot_keep;
     const auto old_size = static_cast<size_t>(loaded->length);
     const std::string old_hash = sha256_hex(std::string_view(loaded->data, old_size));
-    bool kept = loaded->mapping ? copy_file_bytes(old->fd(), copy, loaded->length)
-                                : write_all(copy, loaded->data, old_size);
-    kept = ::close(copy) == 0 && kept;
+    const bool kept = loaded->mapping ? copy_file_bytes(old->fd(), copy, loaded->length)
+                                      : write_all(copy, loaded->data, old_size);
 
     std::optional<file_digest> new_digest = staged.digest();
     if (kept && !new_digest) new_digest = digest_of_new_file(staged);
     if (!kept || !new_digest) {
+        ::close(copy);
         ::unlinkat(folder_fd_, name.c_str(), 0);
         return cannot_keep;
+    }
+    {
+        // Kept open until the batch's flush, which reports any failed write of it.
+        const std::lock_guard<std::mutex> lock(manifest_guard_);
+        unflushed_copies_.push_back(copy);
     }
     // Written with the batch's other lines, before any of its files is replaced.
     hold_back("file " + std::to_string(entry) + " " + std::to_string(old_size) + " " +
@@ -260,6 +280,22 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
     ++kept_;
     kept_bytes_ += loaded->length;
     return "";
+}
+
+bool undo_journal::make_durable(const std::vector<const file_replacement*>& batch) {
+    if (!write_held_back()) return false;
+    std::vector<int> fds;
+    {
+        const std::lock_guard<std::mutex> lock(manifest_guard_);
+        fds.swap(unflushed_copies_);
+    }
+    const size_t copies = fds.size();
+    // The copies' names are in the folder.
+    fds.push_back(manifest_fd_);
+    fds.push_back(folder_fd_);
+    const bool durable = ::make_durable(batch, fds);
+    for (size_t k = 0; k < copies; ++k) ::close(fds[k]);
+    return durable;
 }
 
 void undo_journal::mark(int64_t entry, bool replaced) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include "scanlib_export.h"
 
 class file_replacement;
@@ -39,11 +40,9 @@ public:
     // lists them with the new file's size and hash. May run on several threads at once.
     // Returns "" (and the entry's number) or "cannot keep backup".
     std::string keep(const file_replacement& staged, int64_t& entry);
-    // The journal's file system, and a descriptor on it opened before any copy was written:
-    // once write_held_back has written the lines, a syncfs on it makes every copy and line
-    // so far durable, and reports any failed write of them.
-    dev_t device() const { return device_; }
-    int sync_fd() const { return folder_fd_; }
+    // Writes the lines held back, then makes every copy and line so far durable together
+    // with the staged new files `batch`; false when any of that failed.
+    bool make_durable(const std::vector<const file_replacement*>& batch);
     // Records whether the entry's new file was put in place. Held back, like the lines of
     // keep, and written with them in one piece: by write_held_back or the end of the
     // journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
@@ -59,9 +58,9 @@ private:
     std::string id_;
     std::string folder_;
     int folder_fd_ = -1;
-    dev_t device_ = 0;
+    std::vector<int> unflushed_copies_;  // copies kept since the last flush, still open
     int manifest_fd_ = -1;  // locked for the life of the journal
-    std::mutex manifest_guard_;  // guards the manifest's writes and held_back_
+    std::mutex manifest_guard_;  // guards the manifest's writes, held_back_ and unflushed_copies_
     std::string held_back_;
     std::atomic<int64_t> next_entry_{0};
     std::atomic<int64_t> kept_{0};
