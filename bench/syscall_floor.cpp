@@ -1,9 +1,11 @@
 // The floor of an in-place replacement: only the system calls no safe tool can do without,
 // and nothing else. Lists a tree, and for each regular file opens, measures, reads and
 // closes it; a file holding NEEDLE gets its new content in a nameless temporary file in its
-// folder; every 128 such files are made durable with one syncfs, then named and renamed
-// over their inputs. No owner, mode, attribute, lock or recheck work, no reporting. Two
-// threads share the files, as gravelkin's two workers do.
+// folder; every 128 such files are made durable together, then named and renamed over their
+// inputs. No owner, mode, attribute, lock or recheck work, no reporting. Two threads share
+// the files, as gravelkin's two workers do. A batch is made durable as gravelkin does it,
+// with an fsync of each file from 16 threads at once; with FLOOR_SYNCFS=1 set, with one
+// syncfs instead (which also waits for every other unwritten file of the file system).
 //
 // Usage: syscall_floor TREE NEEDLE REPLACEMENT     (bench/peers.sh times it beside the tools)
 #include <fcntl.h>
@@ -55,10 +57,10 @@ void fsync_all(const std::vector<staged>& batch) {
 
 void commit(std::vector<staged>& batch) {
     if (batch.empty()) return;
-    if (std::getenv("FLOOR_FSYNC"))
-        fsync_all(batch);
-    else
+    if (std::getenv("FLOOR_SYNCFS"))
         ::syncfs(batch.front().fd);
+    else
+        fsync_all(batch);
     for (const staged& file : batch) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
         const std::string temp = file.target + ".floor-tmp";
