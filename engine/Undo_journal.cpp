@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "File_dispose_input.h"
@@ -160,11 +162,19 @@ int lock_journal(const std::string& folder, bool& busy) {
     return fd;
 }
 
-void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
+namespace {
+
+// Journals pruned are first renamed to a hidden name, which takes them out of every listing
+// at once; their files are removed after (removing thousands of files can take seconds).
+constexpr std::string_view set_aside_prefix = ".gone-";
+
+// Renames the journals pruning removes out of the way; true when it set any aside.
+bool set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
     const std::vector<std::string> ids = undo_job_ids(root);
     size_t jobs = 0;
     int64_t bytes = 0;
     bool full = false;  // once one journal does not fit, every older one goes
+    bool any = false;
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const std::string folder = root + "/" + *id;
         const std::optional<int64_t> recorded = recorded_journal_bytes(folder);
@@ -177,9 +187,34 @@ void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep
             bytes += size;
             continue;
         }
-        remove_folder(folder);
+        const std::string aside = root + "/" + std::string(set_aside_prefix) + std::to_string(::getpid()) + "-" + *id;
+        // Where it cannot be renamed, it is removed in place.
+        if (::rename(folder.c_str(), aside.c_str()) == 0)
+            any = true;
+        else
+            remove_folder(folder);
         if (lock >= 0) ::close(lock);
     }
+    return any;
+}
+
+// Removes every journal set aside below `root`, by this run or by one that was killed
+// before it could.
+void remove_set_aside(const std::string& root) {
+    DIR* listing = ::opendir(root.c_str());
+    if (!listing) return;
+    std::vector<std::string> folders;
+    while (const dirent* item = ::readdir(listing))
+        if (std::string_view(item->d_name).starts_with(set_aside_prefix)) folders.push_back(root + "/" + item->d_name);
+    ::closedir(listing);
+    for (const std::string& folder : folders) remove_folder(folder);
+}
+
+}  // namespace
+
+void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
+    set_aside_journals(root, keep_jobs, keep_bytes);
+    remove_set_aside(root);
 }
 
 std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const std::string& command,
@@ -188,10 +223,16 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         error = "cannot make the folder " + (root.empty() ? std::string("for undo journals") : root);
         return nullptr;
     }
-    // The new journal counts among those kept.
-    prune_undo_journals(root, undo_keep_jobs - 1, undo_keep_bytes);
-
     std::shared_ptr<undo_journal> journal(new undo_journal);
+    // The new journal counts among those kept. The files of the journals pruned are removed
+    // while the job runs: the wait for the disk overlaps the job's work.
+    set_aside_journals(root, undo_keep_jobs - 1, undo_keep_bytes);
+    try {
+        journal->sweeper_ = std::thread([root] { remove_set_aside(root); });
+    } catch (const std::system_error&) {
+        remove_set_aside(root);
+    }
+
     // Made under a hidden name and renamed once its manifest is locked, so that nothing
     // ever sees a journal of a running job that it could take for an abandoned one.
     const std::string making = root + "/.new-" + std::to_string(::getpid()) + "-" + new_job_id();
@@ -228,6 +269,7 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
 }
 
 undo_journal::~undo_journal() {
+    if (sweeper_.joinable()) sweeper_.join();
     for (const int copy : unflushed_copies_) ::close(copy);
     if (manifest_fd_ >= 0) write_held_back();
     struct stat manifest {};

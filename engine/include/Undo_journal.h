@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "scanlib_export.h"
 
@@ -58,6 +59,7 @@ private:
     std::string id_;
     std::string folder_;
     int folder_fd_ = -1;
+    std::thread sweeper_;  // removes the journals pruned at the start
     std::vector<int> unflushed_copies_;  // copies kept since the last flush, still open
     int manifest_fd_ = -1;  // locked for the life of the journal
     std::mutex manifest_guard_;  // guards the manifest's writes, held_back_ and unflushed_copies_

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -245,6 +246,34 @@ TEST_F(UndoJournalTest, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
     }
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(journal->kept(), 2);
+}
+
+// The journals a new job prunes leave every listing at its start; their files, and those of
+// journals a killed run had set aside, are gone once the job ends.
+TEST_F(UndoJournalTest, journals_pruned_at_the_start_are_gone_when_the_job_ends) {
+    std::vector<std::string> ids;
+    for (size_t k = 0; k < undo_keep_jobs; ++k) {
+        ids.push_back("20260101-00000" + std::to_string(k) + "-000000");
+        write_file(root + "/" + ids[k] + "/" + manifest_name, std::string(manifest_header) + "\n");
+        write_file(root + "/" + ids[k] + "/old-1", "old bytes");
+    }
+    write_file(root + "/.gone-999999-20250101-000000-000000/old-1", "left by a kill");
+    add_entry("a.txt", "a");
+    auto journal = start_journal();
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(undo_job_ids(root).front(), ids[1]);
+    default_job().set_undo_journal(journal);
+    finishing(results, "Overwrite", "");
+    default_job().set_undo_journal({});
+    const std::string id = journal->id();
+    journal.reset();
+
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(root)) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected(ids.begin() + 1, ids.end());
+    expected.push_back(id);
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(UndoJournalTest, a_journal_that_kept_nothing_leaves_no_folder) {
