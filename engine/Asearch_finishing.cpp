@@ -3,10 +3,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
+#include <functional>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -45,31 +44,9 @@ void raise_open_file_limit() {
 }
 
 // Runs body(k) for every k below `count`, on the calling thread and one helper per further
-// core; each k is taken by exactly one of them. Where no helper can be started, the calling
-// thread does all.
-template <class Body>
-void on_every_core(size_t count, const Body& body) {
-    std::atomic<size_t> next{0};
-    auto drain = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < count;) {
-            try {
-                body(k);
-            } catch (...) {
-                // A writer must not take the host down; its entry is left without an outcome.
-            }
-        }
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (size_t helper = 1; helper < std::min(cores, count); ++helper) {
-        try {
-            helpers.emplace_back(drain);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    drain();
-    for (std::thread& helper : helpers) helper.join();
+// core.
+void on_every_core(size_t count, const std::function<void(size_t)>& body) {
+    for_each_on_threads(count, std::max(1u, std::thread::hardware_concurrency()), body);
 }
 
 finish_outcome outcome_of(const dispose& writer, int32_t written) {

@@ -211,6 +211,11 @@ private:
     std::unique_ptr<pending_file> file_;
 };
 
+// Runs body(k) for every k below `count` on up to `threads` threads, the calling one
+// included; each k is taken by exactly one of them. Where no further thread can be
+// started, those running do the rest. An exception from body leaves that item undone.
+void for_each_on_threads(size_t count, size_t threads, const std::function<void(size_t)>& body);
+
 // Makes the content and metadata of every staged file of `batch` durable, and those of the
 // files and folders open at `with`. Each is flushed with fsync, on its own descriptor (which
 // reports any failed write of it since it was opened); several at once, from as many

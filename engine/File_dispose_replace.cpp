@@ -210,27 +210,38 @@ std::string file_replacement::commit(struct stat* written) {
     return "";
 }
 
+void for_each_on_threads(size_t count, size_t threads, const std::function<void(size_t)>& body) {
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < count;) {
+            try {
+                body(k);
+            } catch (...) {
+                // One item must not take the host down; it is left undone.
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t helper = 1; helper < std::min(threads, count); ++helper) {
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::system_error&) {
+            break;  // the threads started so far, or the calling one alone, do the rest
+        }
+    }
+    drain();
+    for (std::thread& helper : helpers) helper.join();
+}
+
 bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with) {
     std::vector<int> fds = with;
     for (const file_replacement* replacement : batch) fds.push_back(replacement->fd());
     // Flushes wait for the disk, not for a core: many may wait at once.
     constexpr size_t flushers = 16;
-    std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    auto drain = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < fds.size();)
-            if (::fsync(fds[k]) != 0) failed = true;
-    };
-    std::vector<std::thread> helpers;
-    for (size_t helper = 1; helper < std::min(flushers, fds.size()); ++helper) {
-        try {
-            helpers.emplace_back(drain);
-        } catch (const std::system_error&) {
-            break;  // the threads started so far, or this one alone, flush the rest
-        }
-    }
-    drain();
-    for (std::thread& helper : helpers) helper.join();
+    for_each_on_threads(fds.size(), flushers, [&](size_t k) {
+        if (::fsync(fds[k]) != 0) failed = true;
+    });
     return !failed;
 }
 
