@@ -85,6 +85,16 @@ protected:
         return path;
     }
 
+    // Finishes the results over their inputs with a journal, closed after; its id, or "".
+    std::string overwrite_with_journal() {
+        auto journal = start_journal();
+        if (!journal) return "";
+        default_job().set_undo_journal(journal);
+        finishing(results, "Overwrite", "");
+        default_job().set_undo_journal({});
+        return journal->id();
+    }
+
     std::shared_ptr<undo_journal> start_journal() {
         std::string error;
         auto journal = undo_journal::start(root, "test job", error);
@@ -149,13 +159,8 @@ TEST_F(UndoJournalTest, one_round_across_two_file_systems_replaces_every_file) {
     std::vector<std::string> paths;
     for (int k = 0; k < 40; ++k)
         paths.push_back(add_entry_in(k % 2 ? memory : data.path(), "f" + std::to_string(k), "a" + std::to_string(k)));
-    auto journal = start_journal();
-    ASSERT_TRUE(journal);
-    default_job().set_undo_journal(journal);
-    finishing(results, "Overwrite", "");
-    default_job().set_undo_journal({});
-    const std::string id = journal->id();
-    journal.reset();
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
 
     const auto outcomes = finish_outcomes();
     for (int k = 0; k < 40; ++k) {
@@ -191,13 +196,8 @@ TEST_P(JournalledOperation, lists_the_digest_of_the_bytes_written) {
     opts.insert_option = GetParam().insert_option;
     opts.delete_option = GetParam().delete_option;
     opts.insert_text = "[inserted]";
-    auto journal = start_journal();
-    ASSERT_TRUE(journal);
-    default_job().set_undo_journal(journal);
-    finishing(results, "Overwrite", "");
-    default_job().set_undo_journal({});
-    const std::string id = journal->id();
-    journal.reset();
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
 
     const auto written = read_file(path);
     ASSERT_TRUE(written);
