@@ -26,21 +26,27 @@ struct finishing_job {
 };
 
 // Outputs are written in rounds. A round holds at most this many files and input bytes,
-// so that open descriptors (two per staged overwrite) and unflushed bytes stay bounded,
-// while one flush serves many files.
+// so that open descriptors and unflushed bytes stay bounded, while one flush serves many
+// files.
 constexpr int32_t round_files = 256;
 constexpr int64_t round_bytes = 128ll << 20;
 
-// Batches keep many files open at once: the soft limit on open descriptors is raised to the
-// hard one, once.
-void raise_open_file_limit() {
-    static std::once_flag raised;
-    std::call_once(raised, [] {
+// Rounds keep many files open at once: the soft limit on open descriptors is raised to the
+// hard one, once. A staged overwrite holds three (the new file, the old one, its copy in
+// the journal), and the search may hold a quarter of the limit: a round takes at most an
+// eighth of it.
+int32_t files_per_round() {
+    static const int32_t files = [] {
         struct rlimit limit {};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    });
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return int32_t{16};
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        const rlim_t eighth = limit.rlim_cur == RLIM_INFINITY ? rlim_t{round_files} : limit.rlim_cur / 8;
+        return static_cast<int32_t>(std::clamp<rlim_t>(eighth, 16, round_files));
+    }();
+    return files;
 }
 
 // Runs body(k) for every k below `count`, on the calling thread and one helper per further
@@ -198,7 +204,6 @@ void scan_job::finishing(const result_map_type& results, const std::string& save
         const std::lock_guard<std::mutex> lock(state_->outcomes_guard);
         state_->outcomes.clear();
     }
-    raise_open_file_limit();
     // One group at a time: each round uses every core itself.
-    run_pipeline(*state_, static_cast<int32_t>(work.entries.size()), &work, finishing_worker, 1, round_files);
+    run_pipeline(*state_, static_cast<int32_t>(work.entries.size()), &work, finishing_worker, 1, files_per_round());
 }
