@@ -168,13 +168,12 @@ namespace {
 // at once; their files are removed after (removing thousands of files can take seconds).
 constexpr std::string_view set_aside_prefix = ".gone-";
 
-// Renames the journals pruning removes out of the way; true when it set any aside.
-bool set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
+// Renames the journals pruning removes out of the way.
+void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
     const std::vector<std::string> ids = undo_job_ids(root);
     size_t jobs = 0;
     int64_t bytes = 0;
     bool full = false;  // once one journal does not fit, every older one goes
-    bool any = false;
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const std::string folder = root + "/" + *id;
         const std::optional<int64_t> recorded = recorded_journal_bytes(folder);
@@ -189,13 +188,9 @@ bool set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_
         }
         const std::string aside = root + "/" + std::string(set_aside_prefix) + std::to_string(::getpid()) + "-" + *id;
         // Where it cannot be renamed, it is removed in place.
-        if (::rename(folder.c_str(), aside.c_str()) == 0)
-            any = true;
-        else
-            remove_folder(folder);
+        if (::rename(folder.c_str(), aside.c_str()) != 0) remove_folder(folder);
         if (lock >= 0) ::close(lock);
     }
-    return any;
 }
 
 // Removes every journal set aside below `root`, by this run or by one that was killed
