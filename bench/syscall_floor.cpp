@@ -1,9 +1,11 @@
 // The floor of an in-place replacement: only the system calls no safe tool can do without,
 // and nothing else. Lists a tree, and for each regular file opens, measures, reads and
 // closes it; a file holding NEEDLE gets its new content in a nameless temporary file in its
-// folder; every 128 such files are made durable with one syncfs, then named and renamed
-// over their inputs. No owner, mode, attribute, lock or recheck work, no reporting. Two
-// threads share the files, as gravelkin's two workers do.
+// folder; every 128 such files are made durable together, then named and renamed over their
+// inputs. No owner, mode, attribute, lock or recheck work, no reporting. Two threads share
+// the files, as gravelkin's two workers do. A batch is made durable as gravelkin does it,
+// with an fsync of each file from 16 threads at once; with FLOOR_SYNCFS=1 set, with one
+// syncfs instead (which also waits for every other unwritten file of the file system).
 //
 // Usage: syscall_floor TREE NEEDLE REPLACEMENT     (bench/peers.sh times it beside the tools)
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -39,9 +42,25 @@ std::string replaced(std::string_view content, std::string_view needle, std::str
     return out;
 }
 
+// Flushes every file of the batch with fsync, from several threads at once so that the
+// file system can serve them with few journal commits.
+void fsync_all(const std::vector<staged>& batch) {
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < batch.size();) ::fsync(batch[k].fd);
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 15; ++k) threads.emplace_back(drain);
+    drain();
+    for (std::thread& thread : threads) thread.join();
+}
+
 void commit(std::vector<staged>& batch) {
     if (batch.empty()) return;
-    ::syncfs(batch.front().fd);
+    if (std::getenv("FLOOR_SYNCFS"))
+        ::syncfs(batch.front().fd);
+    else
+        fsync_all(batch);
     for (const staged& file : batch) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
         const std::string temp = file.target + ".floor-tmp";

@@ -3,9 +3,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
-#include <thread>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "Asearch.h"
@@ -24,28 +25,34 @@ struct finishing_job {
     std::string customize_folder;
 };
 
-// A batch of staged outputs is flushed once it holds this many files or bytes: few
-// flushes, while open descriptors (two per staged file) and unflushed bytes stay bounded.
-constexpr size_t batch_files = 128;
-constexpr int64_t batch_bytes = 64ll << 20;
+// Outputs are written in rounds. A round holds at most this many files and input bytes,
+// so that open descriptors and unflushed bytes stay bounded, while one flush serves many
+// files.
+constexpr int32_t round_files = 256;
+constexpr int64_t round_bytes = 128ll << 20;
 
-// Groups large enough to fill a batch, yet at least two per core, so that the writers of
-// every core stay busy to the end.
-int32_t finishing_group_size(size_t entries) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int32_t>(std::clamp<size_t>(entries / (2 * cores), 10, batch_files));
+// Rounds keep many files open at once: the soft limit on open descriptors is raised to the
+// hard one, once. A staged overwrite holds three (the new file, the old one, its copy in
+// the journal), and the search may hold a quarter of the limit: a round takes at most an
+// eighth of it.
+int32_t files_per_round() {
+    static const int32_t files = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return int32_t{16};
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        const rlim_t eighth = limit.rlim_cur == RLIM_INFINITY ? rlim_t{round_files} : limit.rlim_cur / 8;
+        return static_cast<int32_t>(std::clamp<rlim_t>(eighth, 16, round_files));
+    }();
+    return files;
 }
 
-// Batches keep many files open at once: the soft limit on open descriptors is raised to the
-// hard one, once.
-void raise_open_file_limit() {
-    static std::once_flag raised;
-    std::call_once(raised, [] {
-        struct rlimit limit {};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    });
+// Runs body(k) for every k below `count`, on the calling thread and one helper per further
+// core.
+void on_every_core(size_t count, const std::function<void(size_t)>& body) {
+    for_each_on_threads(count, std::max(1u, std::thread::hardware_concurrency()), body);
 }
 
 finish_outcome outcome_of(const dispose& writer, int32_t written) {
@@ -71,62 +78,80 @@ void record_outcome(scan_job::state& job, const std::string& path, const finish_
 }
 
 
-// The outputs of one group, written to temporary files, made durable together and then put
-// in place one by one. The stop request is looked at only between entries: an output is
-// renamed whole or not at all, and a staged one that a stop leaves behind is removed.
-class finishing_batch {
+// One round of outputs: each is written to a temporary file (on every core), all are made
+// durable together, the undo journal's copies and lines included, and only then is each
+// put in place (on every core). The stop request is looked
+// at for each entry: an output is renamed whole or not at all, and a staged one that a stop
+// leaves behind is removed.
+class finishing_round {
 public:
-    explicit finishing_batch(scan_job::state& job) : job_(job) {}
+    finishing_round(scan_job::state& job, const finishing_job& work, int32_t first, int32_t last)
+        : job_(job), work_(work), first_(first), slots_(static_cast<size_t>(last - first + 1)) {}
 
-    void stage(const std::string& path, dispose writer) {
-        const int32_t staged = writer.stage();
-        if (staged != 1) return finish(path, outcome_of(writer, staged));
-        // An overwrite goes ahead only once the old bytes are in the journal.
-        int64_t kept_as = -1;
-        if (job_.journal && writer.staged()->old_file()) {
-            finish_outcome refused;
-            refused.reason = job_.journal->keep(*writer.staged(), kept_as);
-            if (!refused.reason.empty()) return finish(path, refused);
-        }
-        bytes_ += writer.pack.buffer->length;
-        writers_.push_back({&path, std::move(writer), kept_as});
-    }
-
-    bool full() const { return writers_.size() >= batch_files || bytes_ >= batch_bytes; }
-
-    // Makes the staged outputs durable, then renames each.
-    void flush() {
-        if (writers_.empty()) return;
+    void run() {
+        on_every_core(slots_.size(), [this](size_t k) { stage(k); });
         std::vector<const file_replacement*> files;
-        for (const auto& entry : writers_) files.push_back(entry.writer.staged());
-        // The journal's copies are durable with the batch, before any file is replaced.
-        const bool durable = !job_.should_stop() && make_durable(files) &&
-                             (!job_.journal || job_.journal->make_durable());
-        for (auto& [path, writer, kept_as] : writers_) {
-            if (job_.should_stop()) {
-                note_in_journal(kept_as, false);
-                continue;
-            }
-            finish_outcome outcome;
-            if (durable) {
-                outcome = outcome_of(writer, writer.commit());
-            } else {
-                outcome.reason = "cannot write";
-            }
-            note_in_journal(kept_as, outcome.written || outcome.reason == "changed while replacing");
-            finish(*path, outcome);
-        }
-        if (job_.journal) job_.journal->write_held_back();  // the batch's marks, in one piece
-        writers_.clear();
-        bytes_ = 0;
+        for (const slot& one : slots_)
+            if (one.staged) files.push_back(one.writer.staged());
+        if (files.empty()) return;
+        // The journal's copies and lines are made durable with the new files, before any
+        // file is replaced.
+        const bool durable =
+            !job_.should_stop() && (job_.journal ? job_.journal->make_durable(files) : make_durable(files));
+        on_every_core(slots_.size(), [this, durable](size_t k) { commit(k, durable); });
+        if (job_.journal) job_.journal->write_held_back();  // the round's marks, in one piece
     }
 
 private:
-    struct staged_writer {
-        const std::string* path;
+    struct slot {
         dispose writer;
-        int64_t kept_as;  // the journal's entry for the old bytes, or -1
+        int64_t kept_as = -1;  // the journal's entry for the old bytes, or -1
+        bool staged = false;
     };
+
+    void stage(size_t k) {
+        if (job_.should_stop()) return;
+        asynchronous();
+        const auto& [path, entry] = *work_.entries[static_cast<size_t>(first_) + k];
+        slot& one = slots_[k];
+        try {
+            dispose& writer = one.writer;
+            writer.pack = entry;
+            const f_buffer* buffer = entry.buffer.get();
+            writer.file_name = buffer && !buffer->released && buffer->name ? buffer->name : path;
+            writer.save_folder = work_.save_folder;
+            writer.customize_folder = work_.customize_folder;
+            writer.digest_output = job_.journal != nullptr;
+            const int32_t staged = writer.stage();
+            if (staged != 1) return finish(path, outcome_of(writer, staged));
+            // An overwrite goes ahead only once the old bytes are in the journal.
+            if (job_.journal && writer.staged()->old_file()) {
+                finish_outcome refused;
+                refused.reason = job_.journal->keep(*writer.staged(), one.kept_as);
+                if (!refused.reason.empty()) return finish(path, refused);
+            }
+            one.staged = true;
+        } catch (const std::bad_alloc&) {
+            one = slot{};
+            finish_outcome outcome;
+            outcome.reason = "out of memory";
+            finish(path, outcome);
+        }
+    }
+
+    void commit(size_t k, bool durable) {
+        slot& one = slots_[k];
+        if (!one.staged) return;
+        if (job_.should_stop()) return note_in_journal(one.kept_as, false);
+        finish_outcome outcome;
+        if (durable) {
+            outcome = outcome_of(one.writer, one.writer.commit());
+        } else {
+            outcome.reason = "cannot write";
+        }
+        note_in_journal(one.kept_as, outcome.written || outcome.reason == "changed while replacing");
+        finish(work_.entries[static_cast<size_t>(first_) + k]->first, outcome);
+    }
 
     void note_in_journal(int64_t kept_as, bool replaced) {
         if (kept_as >= 0) job_.journal->mark(kept_as, replaced);
@@ -138,36 +163,32 @@ private:
     }
 
     scan_job::state& job_;
-    std::vector<staged_writer> writers_;
-    int64_t bytes_ = 0;
+    const finishing_job& work_;
+    const int32_t first_;
+    std::vector<slot> slots_;
 };
 
+int64_t input_bytes(const _pack& entry) {
+    const f_buffer* buffer = entry.buffer.get();
+    return buffer && !buffer->released ? std::max<int64_t>(buffer->length, 0) : 0;
+}
+
+// One group of the pipeline: its entries in rounds, cut where the input bytes grow too many.
 void finishing_worker(const job_range& range) {
     const auto& work = *static_cast<const finishing_job*>(range.table);
     scan_job::state& job = *range.job;
-    finishing_batch batch(job);
-    for (int32_t i = range.first; i <= range.last; ++i) {
-        if (job.should_stop()) break;
-        asynchronous();
-        const auto& [path, entry] = *work.entries[static_cast<size_t>(i)];
-        try {
-            dispose writer;
-            writer.pack = entry;
-            const f_buffer* buffer = entry.buffer.get();
-            writer.file_name = buffer && !buffer->released && buffer->name ? buffer->name : path;
-            writer.save_folder = work.save_folder;
-            writer.customize_folder = work.customize_folder;
-            writer.digest_output = job.journal != nullptr;
-            batch.stage(path, std::move(writer));
-        } catch (const std::bad_alloc&) {
-            finish_outcome outcome;
-            outcome.reason = "out of memory";
-            record_outcome(job, path, outcome);
-            job.count_item_done();
+    for (int32_t first = range.first; first <= range.last && !job.should_stop();) {
+        int32_t last = first;
+        int64_t bytes = input_bytes(work.entries[static_cast<size_t>(first)]->second);
+        while (last < range.last) {
+            const int64_t more = input_bytes(work.entries[static_cast<size_t>(last) + 1]->second);
+            if (bytes + more > round_bytes) break;
+            bytes += more;
+            ++last;
         }
-        if (batch.full()) batch.flush();
+        finishing_round(job, work, first, last).run();
+        first = last + 1;
     }
-    batch.flush();
 }
 
 }  // namespace
@@ -183,7 +204,6 @@ void scan_job::finishing(const result_map_type& results, const std::string& save
         const std::lock_guard<std::mutex> lock(state_->outcomes_guard);
         state_->outcomes.clear();
     }
-    raise_open_file_limit();
-    run_pipeline(*state_, static_cast<int32_t>(work.entries.size()), &work, finishing_worker, 0,
-                 finishing_group_size(work.entries.size()));
+    // One group at a time: each round uses every core itself.
+    run_pipeline(*state_, static_cast<int32_t>(work.entries.size()), &work, finishing_worker, 1, files_per_round());
 }

@@ -150,7 +150,8 @@ int32_t dispose::stage() {
     std::optional<file_digest> digest;
     const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
         const copy_source source(*buffer, file_name, replacement->old_file());
-        buffered_output file(fd, &source);
+        // The output is about as long as the input; a longer one is written in more pieces.
+        buffered_output file(fd, &source, static_cast<size_t>(buffer->length) + 4096);
         if (!digest_output) {
             write_with_operation(pack, hits, file);
             return file.finish();

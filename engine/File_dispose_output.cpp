@@ -19,6 +19,8 @@
 namespace {
 constexpr size_t block_size = 8u << 20;    // gathered bytes, and bytes sent by one writev
 constexpr size_t direct_from = 64u << 10;  // runs this long are written from where they lie
+// A shorter run is gathered in the block, so the block holds at least one.
+constexpr size_t min_block_size = direct_from;
 constexpr size_t max_pieces = 1024;        // IOV_MAX
 // Write-back is started for every this many bytes written: the disk works while the
 // writer goes on, and the dirty pages of a huge output never pile up.
@@ -69,8 +71,9 @@ file_offset copy_source::offset_of(const char* bytes, size_t count) const {
     return bytes - begin;
 }
 
-buffered_output::buffered_output(int fd, const copy_source* source)
-    : fd_(fd), source_(source), pending_(std::make_unique_for_overwrite<char[]>(block_size)) {
+buffered_output::buffered_output(int fd, const copy_source* source, size_t expected)
+    : fd_(fd), source_(source), capacity_(std::clamp<size_t>(expected, min_block_size, block_size)),
+      pending_(std::make_unique_for_overwrite<char[]>(capacity_)) {
     pieces_.reserve(64);
 }
 
@@ -104,7 +107,7 @@ void buffered_output::put(const char* bytes, size_t count) {
 
 void buffered_output::put_zeros(size_t count) {
     while (count > 0 && !failed_) {
-        const size_t piece = std::min(count, block_size - used_);
+        const size_t piece = std::min(count, capacity_ - used_);
         if (piece == 0 || pieces_.size() == max_pieces) {
             flush();
             continue;
@@ -125,7 +128,7 @@ bool buffered_output::finish() {
 }
 
 void buffered_output::make_room(size_t count) {
-    if (used_ + count > block_size || pieces_.size() == max_pieces) flush();
+    if (used_ + count > capacity_ || pieces_.size() == max_pieces) flush();
 }
 
 // A piece that continues the last one in memory only lengthens it.
@@ -234,7 +237,7 @@ void buffered_output::flush() {
     // behind the end of the last piece that was not gathered in the block.
     for (auto piece = pieces_.rbegin(); piece != pieces_.rend() && !failed_; ++piece) {
         const char* begin = static_cast<const char*>(piece->iov_base);
-        if (begin >= pending_.get() && begin < pending_.get() + block_size) continue;
+        if (begin >= pending_.get() && begin < pending_.get() + capacity_) continue;
         file_mapping::release_behind(begin + piece->iov_len - 1);
         break;
     }

@@ -86,9 +86,12 @@ extern ssize_t (*copy_range_hook)(int in, off_t* in_offset, int out, size_t coun
 // Every few MiB written the file's pages are sent on their way to the disk, so the flush
 // that makes the file durable has little left to wait for. After the first failed write
 // (or an input that ends early) every further byte is dropped and failed() stays true.
+// The block is sized for `expected` output bytes (at most a few MiB): a small file's
+// writer then takes a small block from the heap instead of mapping, faulting in and
+// unmapping a large one.
 class buffered_output : public byte_sink {
 public:
-    explicit buffered_output(int fd, const copy_source* source = nullptr);
+    explicit buffered_output(int fd, const copy_source* source = nullptr, size_t expected = SIZE_MAX);
     void put(const char* bytes, size_t count) override;
     void put_zeros(size_t count) override;
     // Writes what is still pending; false when any write failed.
@@ -110,6 +113,7 @@ private:
     int64_t written_ = 0;      // bytes handed to the file so far
     int64_t sent_to_disk_ = 0;  // bytes whose write-back has been started
     bool ends_in_hole_ = false;  // the last bytes handed over were a skipped hole
+    size_t capacity_;                  // bytes the block holds
     std::unique_ptr<char[]> pending_;  // left uninitialised: only the used part is touched
     size_t used_ = 0;
     std::vector<iovec> pieces_;  // what the next writev sends, in order
@@ -183,8 +187,6 @@ public:
                       const std::function<bool(int fd)>& fill);
     // The temporary file; -1 before a successful stage.
     int fd() const;
-    // The file system the temporary file lies on.
-    dev_t device() const { return device_; }
     // Where the new file goes (the target given to stage, or the file its link leads to),
     // and for an overwrite the old file there, held open.
     const std::string& target() const { return target_; }
@@ -207,14 +209,20 @@ private:
     std::optional<file_digest> digest_;
     std::unique_ptr<held_input> old_;
     std::unique_ptr<pending_file> file_;
-    dev_t device_ = 0;
 };
 
-// Makes the content and metadata of every staged file of `batch` durable. One file is
-// flushed by itself; several with one syncfs per file system they lie on, made on the
-// descriptor of that file system's first-staged file. False when any flush failed: none
-// of the files may then be trusted.
-bool make_durable(const std::vector<const file_replacement*>& batch);
+// Runs body(k) for every k below `count` on up to `threads` threads, the calling one
+// included; each k is taken by exactly one of them. Where no further thread can be
+// started, those running do the rest. An exception from body leaves that item undone.
+void for_each_on_threads(size_t count, size_t threads, const std::function<void(size_t)>& body);
+
+// Makes the content and metadata of every staged file of `batch` durable, and those of the
+// files and folders open at `with`. Each is flushed with fsync, on its own descriptor (which
+// reports any failed write of it since it was opened); several at once, from as many
+// threads, so that the file system serves them with few journal commits. Unlike one flush
+// of the whole file system, this never waits for other programs' unwritten files. False
+// when any flush failed: none of the files may then be trusted.
+bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with = {});
 
 // Moments while an input file is replaced at which tests act on it: the new content is
 // complete and durable; the final check has passed and the rename comes next. Normally

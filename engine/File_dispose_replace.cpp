@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "File_dispose_input.h"
 #include "File_dispose_parts.h"
@@ -187,12 +190,6 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
     if (input) {
         const std::string lost = keep_traits(file_->fd(), *old_, input->allowances, written_);
         if (!lost.empty()) return lost;
-        // The new file lies in the old one's folder, so on its file system.
-        device_ = old_->status().st_dev;
-    } else {
-        struct stat status {};
-        if (::fstat(file_->fd(), &status) != 0) return "cannot write";
-        device_ = status.st_dev;
     }
     return "";
 }
@@ -213,19 +210,39 @@ std::string file_replacement::commit(struct stat* written) {
     return "";
 }
 
-bool make_durable(const std::vector<const file_replacement*>& batch) {
-    if (batch.size() == 1) return ::fsync(batch.front()->fd()) == 0;
-    // syncfs writes back and commits everything of the file system, and (on the descriptor
-    // it is given) reports any write error the file system met since that descriptor was
-    // opened. The first-staged file of each file system was opened before any other file
-    // of the batch there was written, so no failed write of any of them goes unreported.
-    std::vector<dev_t> done;
-    for (const file_replacement* replacement : batch) {
-        if (std::find(done.begin(), done.end(), replacement->device()) != done.end()) continue;
-        if (::syncfs(replacement->fd()) != 0) return false;
-        done.push_back(replacement->device());
+void for_each_on_threads(size_t count, size_t threads, const std::function<void(size_t)>& body) {
+    std::atomic<size_t> next{0};
+    auto drain = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < count;) {
+            try {
+                body(k);
+            } catch (...) {
+                // One item must not take the host down; it is left undone.
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t helper = 1; helper < std::min(threads, count); ++helper) {
+        try {
+            helpers.emplace_back(drain);
+        } catch (const std::system_error&) {
+            break;  // the threads started so far, or the calling one alone, do the rest
+        }
     }
-    return true;
+    drain();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with) {
+    std::vector<int> fds = with;
+    for (const file_replacement* replacement : batch) fds.push_back(replacement->fd());
+    // Flushes wait for the disk, not for a core: many may wait at once.
+    constexpr size_t flushers = 16;
+    std::atomic<bool> failed{false};
+    for_each_on_threads(fds.size(), flushers, [&](size_t k) {
+        if (::fsync(fds[k]) != 0) failed = true;
+    });
+    return !failed;
 }
 
 std::string replace_file(const std::string& target, const replaced_input* input,

@@ -12,12 +12,15 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "File_dispose_input.h"
 #include "File_dispose_parts.h"
 #include "Sha256.h"
 #include "Undo_manifest.h"
+#include "Undo_size_record.h"
 
 namespace {
 
@@ -103,12 +106,27 @@ std::optional<file_digest> digest_of_new_file(const file_replacement& staged) {
     return digest;
 }
 
+// Makes the names in `folder` durable.
+bool flush_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
 }  // namespace
 
 bool make_private_folders(const std::string& path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string level = path.substr(0, slash);
-        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(level.c_str(), 0700) == 0) {
+            // A new level's name is made durable in the level above it.
+            const size_t above = level.rfind('/');
+            if (!flush_folder(above == 0 ? "/" : level.substr(0, above))) return false;
+        } else if (errno != EEXIST) {
+            return false;
+        }
         if (slash == std::string::npos) break;
     }
     struct stat status {};
@@ -144,14 +162,22 @@ int lock_journal(const std::string& folder, bool& busy) {
     return fd;
 }
 
-void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
+namespace {
+
+// Journals pruned are first renamed to a hidden name, which takes them out of every listing
+// at once; their files are removed after (removing thousands of files can take seconds).
+constexpr std::string_view set_aside_prefix = ".gone-";
+
+// Renames the journals pruning removes out of the way.
+void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
     const std::vector<std::string> ids = undo_job_ids(root);
     size_t jobs = 0;
     int64_t bytes = 0;
     bool full = false;  // once one journal does not fit, every older one goes
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const std::string folder = root + "/" + *id;
-        const int64_t size = folder_bytes(folder);
+        const std::optional<int64_t> recorded = recorded_journal_bytes(folder);
+        const int64_t size = recorded ? *recorded : folder_bytes(folder);
         full = full || jobs >= keep_jobs || bytes + size > keep_bytes;
         bool busy = false;
         const int lock = full ? lock_journal(folder, busy) : -1;
@@ -160,9 +186,30 @@ void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep
             bytes += size;
             continue;
         }
-        remove_folder(folder);
+        const std::string aside = root + "/" + std::string(set_aside_prefix) + std::to_string(::getpid()) + "-" + *id;
+        // Where it cannot be renamed, it is removed in place.
+        if (::rename(folder.c_str(), aside.c_str()) != 0) remove_folder(folder);
         if (lock >= 0) ::close(lock);
     }
+}
+
+// Removes every journal set aside below `root`, by this run or by one that was killed
+// before it could.
+void remove_set_aside(const std::string& root) {
+    DIR* listing = ::opendir(root.c_str());
+    if (!listing) return;
+    std::vector<std::string> folders;
+    while (const dirent* item = ::readdir(listing))
+        if (std::string_view(item->d_name).starts_with(set_aside_prefix)) folders.push_back(root + "/" + item->d_name);
+    ::closedir(listing);
+    for (const std::string& folder : folders) remove_folder(folder);
+}
+
+}  // namespace
+
+void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
+    set_aside_journals(root, keep_jobs, keep_bytes);
+    remove_set_aside(root);
 }
 
 std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const std::string& command,
@@ -171,10 +218,16 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         error = "cannot make the folder " + (root.empty() ? std::string("for undo journals") : root);
         return nullptr;
     }
-    // The new journal counts among those kept.
-    prune_undo_journals(root, undo_keep_jobs - 1, undo_keep_bytes);
-
     std::shared_ptr<undo_journal> journal(new undo_journal);
+    // The new journal counts among those kept. The files of the journals pruned are removed
+    // while the job runs: the wait for the disk overlaps the job's work.
+    set_aside_journals(root, undo_keep_jobs - 1, undo_keep_bytes);
+    try {
+        journal->sweeper_ = std::thread([root] { remove_set_aside(root); });
+    } catch (const std::system_error&) {
+        remove_set_aside(root);
+    }
+
     // Made under a hidden name and renamed once its manifest is locked, so that nothing
     // ever sees a journal of a running job that it could take for an abandoned one.
     const std::string making = root + "/.new-" + std::to_string(::getpid()) + "-" + new_job_id();
@@ -202,7 +255,8 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         }
     }
     journal->folder_fd_ = ::open(journal->folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (journal->folder_fd_ < 0) {
+    // The journal's name in the root is durable before any file of the job is replaced.
+    if (journal->folder_fd_ < 0 || !flush_folder(root)) {
         error = "cannot open " + journal->folder_;
         return nullptr;
     }
@@ -210,8 +264,14 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
 }
 
 undo_journal::~undo_journal() {
+    if (sweeper_.joinable()) sweeper_.join();
+    for (const int copy : unflushed_copies_) ::close(copy);
     if (manifest_fd_ >= 0) write_held_back();
-    if (kept_ == 0 && !folder_.empty()) remove_folder(folder_);
+    struct stat manifest {};
+    if (kept_ == 0 && !folder_.empty())
+        remove_folder(folder_);
+    else if (folder_fd_ >= 0 && ::fstat(manifest_fd_, &manifest) == 0)
+        write_size_record(folder_fd_, manifest, kept_bytes_.load());
     if (folder_fd_ >= 0) ::close(folder_fd_);
     if (manifest_fd_ >= 0) ::close(manifest_fd_);  // also lets go of the lock
 }
@@ -234,15 +294,20 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
     if (copy < 0) return cannot_keep;
     const auto old_size = static_cast<size_t>(loaded->length);
     const std::string old_hash = sha256_hex(std::string_view(loaded->data, old_size));
-    bool kept = loaded->mapping ? copy_file_bytes(old->fd(), copy, loaded->length)
-                                : write_all(copy, loaded->data, old_size);
-    kept = ::close(copy) == 0 && kept;
+    const bool kept = loaded->mapping ? copy_file_bytes(old->fd(), copy, loaded->length)
+                                      : write_all(copy, loaded->data, old_size);
 
     std::optional<file_digest> new_digest = staged.digest();
     if (kept && !new_digest) new_digest = digest_of_new_file(staged);
     if (!kept || !new_digest) {
+        ::close(copy);
         ::unlinkat(folder_fd_, name.c_str(), 0);
         return cannot_keep;
+    }
+    {
+        // Kept open until the batch's flush, which reports any failed write of it.
+        const std::lock_guard<std::mutex> lock(manifest_guard_);
+        unflushed_copies_.push_back(copy);
     }
     // Written with the batch's other lines, before any of its files is replaced.
     hold_back("file " + std::to_string(entry) + " " + std::to_string(old_size) + " " +
@@ -250,13 +315,24 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
               std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(staged.written_status())) +
               " " + new_digest->hash + " " + manifest_escaped(staged.target()) + "\n");
     ++kept_;
+    kept_bytes_ += loaded->length;
     return "";
 }
 
-bool undo_journal::make_durable() {
-    // The folder's descriptor was opened before any copy was written, so syncfs on it
-    // reports every write error of them.
-    return write_held_back() && ::syncfs(folder_fd_) == 0;
+bool undo_journal::make_durable(const std::vector<const file_replacement*>& batch) {
+    if (!write_held_back()) return false;
+    std::vector<int> fds;
+    {
+        const std::lock_guard<std::mutex> lock(manifest_guard_);
+        fds.swap(unflushed_copies_);
+    }
+    const size_t copies = fds.size();
+    // The copies' names are in the folder.
+    fds.push_back(manifest_fd_);
+    fds.push_back(folder_fd_);
+    const bool durable = ::make_durable(batch, fds);
+    for (size_t k = 0; k < copies; ++k) ::close(fds[k]);
+    return durable;
 }
 
 void undo_journal::mark(int64_t entry, bool replaced) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 #include "scanlib_export.h"
 
 class file_replacement;
@@ -24,7 +26,8 @@ public:
     // `command`. nullptr, with `error` set, when its folder cannot be made.
     static std::shared_ptr<undo_journal> start(const std::string& root, const std::string& command,
                                                std::string& error);
-    // Ends the journal; one that kept nothing is removed.
+    // Ends the journal: one that kept nothing is removed; one that kept files gets its
+    // size record, which pruning reads.
     ~undo_journal();
     undo_journal(const undo_journal&) = delete;
     undo_journal& operator=(const undo_journal&) = delete;
@@ -38,11 +41,12 @@ public:
     // lists them with the new file's size and hash. May run on several threads at once.
     // Returns "" (and the entry's number) or "cannot keep backup".
     std::string keep(const file_replacement& staged, int64_t& entry);
-    // Makes every copy and line so far durable; false when that failed.
-    bool make_durable();
+    // Writes the lines held back, then makes every copy and line so far durable together
+    // with the staged new files `batch`; false when any of that failed.
+    bool make_durable(const std::vector<const file_replacement*>& batch);
     // Records whether the entry's new file was put in place. Held back, like the lines of
-    // keep, and written with them in one piece: by make_durable, write_held_back or the end
-    // of the journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
+    // keep, and written with them in one piece: by write_held_back or the end of the
+    // journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
     void mark(int64_t entry, bool replaced);
     // Writes the lines held back so far; false when that failed.
     bool write_held_back();
@@ -55,15 +59,19 @@ private:
     std::string id_;
     std::string folder_;
     int folder_fd_ = -1;
+    std::thread sweeper_;  // removes the journals pruned at the start
+    std::vector<int> unflushed_copies_;  // copies kept since the last flush, still open
     int manifest_fd_ = -1;  // locked for the life of the journal
-    std::mutex manifest_guard_;  // guards the manifest's writes and held_back_
+    std::mutex manifest_guard_;  // guards the manifest's writes, held_back_ and unflushed_copies_
     std::string held_back_;
     std::atomic<int64_t> next_entry_{0};
     std::atomic<int64_t> kept_{0};
+    std::atomic<int64_t> kept_bytes_{0};  // the bytes of the copies kept so far
 };
 
 // Removes journals below `root`, oldest first, until at most `keep_jobs` are left and
 // those left take at most `keep_bytes`. A journal in use by a running job is never removed.
+// A journal's bytes are read from its size record where that is believed, else measured.
 void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes);
 
 // Creates `path` and any missing folders above it, each made 0700. False on failure.

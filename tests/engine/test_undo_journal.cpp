@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Asearch.h"
 #include "Sha256.h"
 #include "Undo_journal.h"
 #include "Undo_manifest.h"
 #include "Undo_restore.h"
+#include "Undo_size_record.h"
 #include "test_dispose_support.h"
 
 using namespace dispose_test;
@@ -20,6 +26,14 @@ using namespace dispose_test;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The bytes the regular files in `folder` take, as pruning measures them.
+int64_t measured_bytes(const std::string& folder) {
+    int64_t total = 0;
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.is_regular_file()) total += static_cast<int64_t>(item.file_size());
+    return total;
+}
 
 TEST(Sha256, known_digests_of_bytes_and_of_a_file_longer_than_one_read) {
     EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -59,13 +73,26 @@ protected:
 
     // A matched file "<name>" holding `content`, each "a" in it replaced by "XY".
     std::string add_entry(const std::string& name, const std::string& content) {
-        const std::string path = data / name;
+        return add_entry_in(data.path(), name, content);
+    }
+    std::string add_entry_in(const std::string& folder, const std::string& name, const std::string& content) {
+        const std::string path = folder + "/" + name;
         write_file(path, content);
         std::vector<found_range> places;
         for (size_t at = content.find('a'); at != std::string::npos; at = content.find('a', at + 1))
             places.push_back({0, int32_t(at), int32_t(at + 1)});
         results[path] = make_pack(make_buffer(path, content), replace_with("XY"), places);
         return path;
+    }
+
+    // Finishes the results over their inputs with a journal, closed after; its id, or "".
+    std::string overwrite_with_journal() {
+        auto journal = start_journal();
+        if (!journal) return "";
+        default_job().set_undo_journal(journal);
+        finishing(results, "Overwrite", "");
+        default_job().set_undo_journal({});
+        return journal->id();
     }
 
     std::shared_ptr<undo_journal> start_journal() {
@@ -87,6 +114,8 @@ TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     ASSERT_EQ(read_file(a), "XY b XY");
     const std::string id = journal->id();
     journal.reset();
+    // The closed journal's size record tells what measuring its files would.
+    EXPECT_EQ(recorded_journal_bytes(root + "/" + id), measured_bytes(root + "/" + id));
 
     const auto record = read_undo_record(root + "/" + id);
     ASSERT_TRUE(record);
@@ -108,6 +137,42 @@ TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     EXPECT_EQ(read_file(a), "a b a");
     EXPECT_EQ(read_file(b), std::string("\0a\0", 3));
     EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
+    // The undo wrote to the manifest since: the record is no longer believed.
+    EXPECT_EQ(recorded_journal_bytes(root + "/" + id), std::nullopt);
+}
+
+// The outputs of one round may lie on two file systems (memory and the disk): both are
+// flushed, every file is replaced with its old bytes in the journal, and no temporary file
+// is left in either folder.
+TEST_F(UndoJournalTest, one_round_across_two_file_systems_replaces_every_file) {
+    char pattern[] = "/dev/shm/gk-test-XXXXXX";
+    struct stat memory_info {}, disk_info {};
+    if (::mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no writable /dev/shm";
+    const std::string memory = pattern;
+    struct remover {
+        std::string folder;
+        ~remover() { fs::remove_all(folder); }
+    } remove_memory{memory};
+    if (::stat(memory.c_str(), &memory_info) != 0 || ::stat(data.path().c_str(), &disk_info) != 0 ||
+        memory_info.st_dev == disk_info.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system as " << data.path();
+    std::vector<std::string> paths;
+    for (int k = 0; k < 40; ++k)
+        paths.push_back(add_entry_in(k % 2 ? memory : data.path(), "f" + std::to_string(k), "a" + std::to_string(k)));
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
+
+    const auto outcomes = finish_outcomes();
+    for (int k = 0; k < 40; ++k) {
+        const std::string& path = paths[static_cast<size_t>(k)];
+        EXPECT_TRUE(outcomes.at(path).written) << path << ": " << outcomes.at(path).reason;
+        EXPECT_EQ(read_file(path), "XY" + std::to_string(k)) << path;
+    }
+    const auto record = read_undo_record(root + "/" + id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->replaced_count(), paths.size());
+    for (const std::string& folder : {memory, data.path()})
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 20) << folder;
 }
 
 // The new file's digest is taken while it is written: it must be the digest of the bytes
@@ -131,13 +196,8 @@ TEST_P(JournalledOperation, lists_the_digest_of_the_bytes_written) {
     opts.insert_option = GetParam().insert_option;
     opts.delete_option = GetParam().delete_option;
     opts.insert_text = "[inserted]";
-    auto journal = start_journal();
-    ASSERT_TRUE(journal);
-    default_job().set_undo_journal(journal);
-    finishing(results, "Overwrite", "");
-    default_job().set_undo_journal({});
-    const std::string id = journal->id();
-    journal.reset();
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
 
     const auto written = read_file(path);
     ASSERT_TRUE(written);
@@ -186,6 +246,34 @@ TEST_F(UndoJournalTest, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
     }
     EXPECT_EQ(refused, 1);
     EXPECT_EQ(journal->kept(), 2);
+}
+
+// The journals a new job prunes leave every listing at its start; their files, and those of
+// journals a killed run had set aside, are gone once the job ends.
+TEST_F(UndoJournalTest, journals_pruned_at_the_start_are_gone_when_the_job_ends) {
+    std::vector<std::string> ids;
+    for (size_t k = 0; k < undo_keep_jobs; ++k) {
+        ids.push_back("20260101-00000" + std::to_string(k) + "-000000");
+        write_file(root + "/" + ids[k] + "/" + manifest_name, std::string(manifest_header) + "\n");
+        write_file(root + "/" + ids[k] + "/old-1", "old bytes");
+    }
+    write_file(root + "/.gone-999999-20250101-000000-000000/old-1", "left by a kill");
+    add_entry("a.txt", "a");
+    auto journal = start_journal();
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(undo_job_ids(root).front(), ids[1]);
+    default_job().set_undo_journal(journal);
+    finishing(results, "Overwrite", "");
+    default_job().set_undo_journal({});
+    const std::string id = journal->id();
+    journal.reset();
+
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(root)) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected(ids.begin() + 1, ids.end());
+    expected.push_back(id);
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(UndoJournalTest, a_journal_that_kept_nothing_leaves_no_folder) {
@@ -241,5 +329,77 @@ INSTANTIATE_TEST_SUITE_P(
                       prune_case{"newest_too_large", {1, 1000}, 10, 100, SIZE_MAX, {}},
                       prune_case{"held_journal_stays", {10, 10, 10}, 1, 1 << 20, 0, {0, 2}}),
     [](const ::testing::TestParamInfo<prune_case>& info) { return info.param.name; });
+
+// A journal of 100 copied bytes whose size record is then left, removed or spoilt.
+struct size_record_case {
+    const char* name;
+    void (*spoil)(const std::string& folder);
+    bool believed;
+};
+void PrintTo(const size_record_case& given, std::ostream* out) { *out << given.name; }
+
+void replace_record(const std::string& folder, const std::string& text) {
+    write_file(folder + "/" + size_record_name, text);
+}
+
+class SizeRecord : public ::testing::TestWithParam<size_record_case> {};
+
+// A record is believed only when it is whole and the journal is as it saw it; otherwise the
+// journal is measured, so pruning keeps and removes exactly what measuring gives: never a
+// journal over the byte limit kept (an understating record), never one within it removed.
+TEST_P(SizeRecord, pruning_keeps_what_measuring_gives) {
+    temp_folder root;
+    const std::string older = root / "20260101-000000-000000", newer = root / "20260101-000001-000000";
+    for (const std::string& folder : {older, newer}) {
+        write_file(folder + "/" + manifest_name, std::string(manifest_header) + "\n");
+        write_file(folder + "/old-1", std::string(100, 'x'));
+    }
+    struct stat manifest {};
+    ASSERT_EQ(::stat((older + "/" + manifest_name).c_str(), &manifest), 0);
+    const int folder_fd = ::open(older.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_TRUE(write_size_record(folder_fd, manifest, 100));
+    ::close(folder_fd);
+    GetParam().spoil(older);
+
+    const int64_t older_bytes = measured_bytes(older), both = older_bytes + measured_bytes(newer);
+    if (GetParam().believed)
+        EXPECT_EQ(recorded_journal_bytes(older), older_bytes);
+    else
+        EXPECT_EQ(recorded_journal_bytes(older), std::nullopt);
+    prune_undo_journals(root.path(), 10, both);
+    EXPECT_EQ(undo_job_ids(root.path()).size(), 2u) << "a journal within the limit was removed";
+    prune_undo_journals(root.path(), 10, both - 1);
+    EXPECT_EQ(undo_job_ids(root.path()), std::vector<std::string>{"20260101-000001-000000"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, SizeRecord,
+    ::testing::Values(
+        size_record_case{"whole", [](const std::string&) {}, true},
+        size_record_case{"missing_as_in_earlier_versions",
+                         [](const std::string& folder) { fs::remove(folder + "/" + size_record_name); }, false},
+        size_record_case{"garbage", [](const std::string& folder) { replace_record(folder, "not a record\n"); },
+                         false},
+        size_record_case{"cut_short",
+                         [](const std::string& folder) {
+                             const std::string text = *read_file(folder + "/" + size_record_name);
+                             replace_record(folder, text.substr(0, text.size() / 2));
+                         },
+                         false},
+        size_record_case{"number_changed",
+                         [](const std::string& folder) {
+                             std::string text = *read_file(folder + "/" + size_record_name);
+                             const size_t at = text.find("bytes ") + 6;
+                             text.replace(at, text.find('\n', at) - at, "1");
+                             replace_record(folder, text);
+                         },
+                         false},
+        size_record_case{"manifest_written_since",
+                         [](const std::string& folder) {
+                             std::ofstream(folder + "/" + manifest_name, std::ios::app)
+                                 << "undone 2026-12-13T16:02:11Z\n" << std::string(500, '#') << "\n";
+                         },
+                         false}),
+    [](const ::testing::TestParamInfo<size_record_case>& info) { return info.param.name; });
 
 }  // namespace
