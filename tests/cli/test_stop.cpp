@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +28,24 @@ struct stop_case {
                                // already wound the run up, as for one signal)
 };
 
+// Whether the process catches the signal yet, from its SigCgt mask in /proc.
+bool catches(pid_t process, int number) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
+}
+
+// Waits until the run has put its stop handlers in place: a signal sent earlier would end
+// it as the default action does, which a slow start (sanitizers, a loaded machine) made
+// happen now and then.
+void wait_for_stop_handlers(pid_t process) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(catches(process, SIGINT) && catches(process, SIGTERM)) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 class CliStop : public CliTest, public ::testing::WithParamInterface<stop_case> {};
 
 TEST_P(CliStop, SignalEndsTheRunWithInputsWholeAndReported) {
@@ -35,7 +54,8 @@ TEST_P(CliStop, SignalEndsTheRunWithInputsWholeAndReported) {
         write_file("tree/d" + std::to_string(k % 10) + "/f" + std::to_string(k) + ".txt", old_content(k));
     // Signalled once the run is under way; the wait is short next to the run's length.
     while_running = [&](pid_t child) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        wait_for_stop_handlers(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         for (int number : c.signals) {
             ::kill(child, number);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
