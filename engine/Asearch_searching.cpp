@@ -15,6 +15,7 @@
 #include "File_aux.h"
 #include "File_aux_load.h"
 #include "File_aux_map.h"
+#include "File_aux_scratch.h"
 #include "Pipeline.h"
 #include "Type_identification_chain.h"
 
@@ -53,6 +54,23 @@ void skip_row(_file_& row, int32_t reason) {
     row_poke(row.result, -1);
     row_poke(row.reason, reason);
 }
+
+// However the row's search ends, a block the worker's scratch lent to the buffer goes back
+// to the scratch and is never freed with the buffer.
+class scratch_loan {
+public:
+    scratch_loan(read_scratch& scratch, const std::shared_ptr<f_buffer>& buffer)
+        : scratch_(scratch), buffer_(buffer) {}
+    ~scratch_loan() {
+        if (buffer_) scratch_.take_back(*buffer_);
+    }
+    scratch_loan(const scratch_loan&) = delete;
+    scratch_loan& operator=(const scratch_loan&) = delete;
+
+private:
+    read_scratch& scratch_;
+    const std::shared_ptr<f_buffer>& buffer_;
+};
 
 // Closes a descriptor when the row's search ends, however it ends.
 struct open_file {
@@ -114,6 +132,8 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
 
     std::shared_ptr<f_buffer> buffer = f_create_unfilled(size);
     if (!buffer || f_attach_name(buffer.get(), row.path) < 0) return skip_row(row, reason_over_budget), true;
+    read_scratch& scratch = read_scratch::of_this_thread();
+    const scratch_loan loan(scratch, buffer);
     // A small file is read onto the heap when the budget has room for it at once; a large
     // one, or one the budget cannot take now, is mapped. Mapped pages are the file's own
     // cache, not the program's memory: only what is read counts against the budget.
@@ -133,7 +153,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     row_poke(row.length, size);
 
     if (!mapped) {
-        buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+        // A file that is read (not mapped) is small or rare: most go into the worker's
+        // scratch block, which a match takes over and any other outcome gives back.
+        const auto bytes = static_cast<size_t>(size);
+        buffer->data = bytes <= read_scratch::largest_kept ? scratch.reserve(bytes) : static_cast<char*>(std::malloc(bytes));
         if (!buffer->data) return skip_row(row, reason_over_budget), true;
         asynchronous();
         // Shorter than its fstat said: it changed while it was read.
@@ -156,9 +179,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     record.fd = file.fd;
     record.place_room = job.budget.place_room(heap_bytes);
     record.entry_out = entry_out;
+    record.scratch = &scratch;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
     if (f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
-    const int32_t result = search_loaded(record, std::move(buffer));
+    const int32_t result = search_loaded(record, buffer);
     if (mapping && mapping->damaged()) {
         // The file shrank under the search: what it found (or missed) is not the file's.
         if (result == 1 && entry_out) entry_out->reset();
