@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,10 +26,18 @@ char* read_scratch::reserve(size_t size) {
 
 void read_scratch::give_to(f_buffer& buffer) {
     if (!lends_to(buffer)) return;
-    // Shrinking keeps the bytes where they are or moves them whole; should it fail, the
-    // larger block serves as well.
-    const size_t kept = std::max<size_t>(static_cast<size_t>(buffer.length), 1);
-    if (void* shrunk = std::realloc(block_, kept)) buffer.data = static_cast<char*>(shrunk);
+    const size_t length = std::max<size_t>(static_cast<size_t>(buffer.length), 1);
+    // A file much smaller than the block gets a copy: a new block for the next file would
+    // be fresh pages, where a small copy most often reuses memory freed before.
+    if (length * 2 < capacity_) {
+        if (void* copy = std::malloc(length)) {
+            std::memcpy(copy, block_, length);
+            buffer.data = static_cast<char*>(copy);
+            return;
+        }
+    }
+    // Otherwise the block goes, shrunk to the file (or whole, should shrinking fail).
+    if (void* shrunk = std::realloc(block_, length)) buffer.data = static_cast<char*>(shrunk);
     block_ = nullptr;
     capacity_ = 0;
 }

@@ -23,8 +23,9 @@ public:
     char* reserve(size_t size);
     // Whether the buffer's bytes lie in this scratch's block.
     bool lends_to(const f_buffer& buffer) const { return block_ && buffer.data == block_; }
-    // Makes the buffer, which the scratch lends to, own its bytes from now on: the block
-    // goes to it (shrunk to the buffer's length), and the scratch starts afresh.
+    // Makes the buffer, which the scratch lends to, own its bytes from now on: a copy of
+    // them, or, for a file that fills most of the block, the block itself (shrunk to the
+    // buffer's length; the scratch then starts afresh).
     void give_to(f_buffer& buffer);
     // Takes the block back from a buffer that is about to be released, so that releasing
     // it frees nothing.
