@@ -1,14 +1,19 @@
 // The streamed search: files added from another thread while the workers run come back
 // in the order added, each with the outcome a search call gives it; two names of one file
-// are searched once; a stop ends the stream with only searched files handed back.
+// are searched once; a stop ends the stream with only searched files handed back; a file
+// handed over with its walked folder is the file the walk listed, whatever happens to the
+// folder's name; a match's bytes stay its own while the worker reads other files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Search_stream.h"
+#include "Walk.h"
 #include "search_test_support.h"
 
 namespace {
@@ -106,6 +111,121 @@ TEST_F(SearchStream, StopEndsTheStreamWithOnlySearchedFilesHandedBack) {
         stream.done_with(*file);
     }
     adder.join();
+}
+
+// What becomes of a walked folder between the walk and the search of its files.
+struct folder_change {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& elsewhere)> change;
+    bool listed_files_searched;  // else they cannot be opened any more
+};
+
+class WalkedFolderChanged : public ::testing::TestWithParam<folder_change> {};
+
+// The walk lists "sub"'s files, then "sub" is changed before the search opens them; a
+// folder "elsewhere" holds files of the same names with another text. The search must
+// read the files the walk listed or none, never those found under the name now.
+TEST_P(WalkedFolderChanged, SearchReadsTheListedFilesOrNone) {
+    temp_folder folder;
+    namespace fs = std::filesystem;
+    const std::string sub = folder / "sub", elsewhere = folder / "elsewhere";
+    fs::create_directory(sub);
+    fs::create_directory(elsewhere);
+    constexpr int files = 20;
+    for (int k = 0; k < files; ++k) {
+        folder.write("sub/f" + std::to_string(k), "listed needle");
+        folder.write("elsewhere/f" + std::to_string(k), "another text");
+    }
+    std::vector<walked_file> walked;
+    walk_hooks hooks;
+    hooks.take = [&](walked_file&& file) { walked.push_back(std::move(file)); };
+    walk_options options;
+    walk_paths({sub}, options, hooks);
+    ASSERT_EQ(walked.size(), static_cast<size_t>(files));
+    ASSERT_NE(walked.front().folder, nullptr);
+
+    GetParam().change(sub, elsewhere);
+
+    scan_job job;
+    search_stream stream(job, terms("needle"));
+    std::thread adder([&] {
+        for (walked_file& file : walked) stream.add(file.full, file.shown, false, std::move(file.folder));
+        stream.close();
+    });
+    int count = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        ++count;
+        if (GetParam().listed_files_searched) {
+            EXPECT_EQ(file->row.result, 1) << file->row.path;
+            ASSERT_TRUE(file->entry.has_value());
+            EXPECT_EQ(std::string(file->entry->buffer->data, 13), "listed needle");
+        } else {
+            EXPECT_EQ(file->row.result, -1) << file->row.path;
+            EXPECT_EQ(file->row.reason, reason_cannot_open) << file->row.path;
+        }
+        stream.done_with(*file);
+    }
+    adder.join();
+    EXPECT_EQ(count, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WalkedFolderChanged,
+    ::testing::Values(
+        folder_change{"RenamedAndReplaced",
+                      [](const std::string& folder, const std::string& elsewhere) {
+                          std::filesystem::rename(folder, folder + "-moved");
+                          std::filesystem::rename(elsewhere, folder);
+                      },
+                      true},
+        folder_change{"ReplacedByALinkToAnother",
+                      [](const std::string& folder, const std::string& elsewhere) {
+                          std::filesystem::rename(folder, folder + "-moved");
+                          std::filesystem::create_directory_symlink(elsewhere, folder);
+                      },
+                      true},
+        folder_change{"Removed",
+                      [](const std::string& folder, const std::string&) { std::filesystem::remove_all(folder); },
+                      false}),
+    [](const ::testing::TestParamInfo<folder_change>& info) { return std::string(info.param.name); });
+
+// Sizes around the worker's read block: a match smaller than half of it is copied out, a
+// larger one takes the block; files that do not match are read into the same block after
+// them and must not change what a match holds.
+TEST_F(SearchStream, MatchesKeepTheirOwnBytesWhileLaterFilesAreRead) {
+    const size_t sizes[] = {1, 100, 30000, 40000, 70000, 200000, 1 << 20};
+    std::vector<std::string> names, contents;
+    int k = 0;
+    for (size_t size : sizes) {
+        for (int round = 0; round < 3; ++round, ++k) {
+            std::string content(size, static_cast<char>('a' + k % 20));
+            content.replace(0, std::min<size_t>(1, size), "N");
+            names.push_back("match" + std::to_string(k));
+            contents.push_back(content);
+            folder.write(names.back(), content);
+            // A file that does not match, at least as large, read right after it.
+            names.push_back("other" + std::to_string(k));
+            contents.push_back(std::string(size + 5000, 'z'));
+            folder.write(names.back(), contents.back());
+        }
+    }
+    search_stream stream(job, terms("N"));
+    std::thread adder = add_all(stream, names);
+    // Every file is held until all have come back, so that workers go on reading meanwhile.
+    std::vector<streamed_file> held;
+    while (std::optional<streamed_file> file = stream.next()) held.push_back(std::move(*file));
+    adder.join();
+    ASSERT_EQ(held.size(), names.size());
+    for (size_t n = 0; n < held.size(); ++n) {
+        const bool match = names[n].starts_with("match");
+        ASSERT_EQ(held[n].entry.has_value(), match) << names[n];
+        if (match) {
+            const f_buffer& buffer = *held[n].entry->buffer;
+            ASSERT_EQ(static_cast<size_t>(buffer.length), contents[n].size()) << names[n];
+            EXPECT_TRUE(std::string_view(buffer.data, contents[n].size()) == contents[n]) << names[n];
+        }
+        stream.done_with(held[n]);
+    }
 }
 
 }  // namespace

@@ -207,6 +207,8 @@ TEST_P(WalkTable, lists_what_it_should) {
     EXPECT_EQ(tree.relative(result), test.expected);
     EXPECT_TRUE(result.unreadable.empty());
     EXPECT_FALSE(result.stopped);
+    // A list kept whole holds no folder open.
+    for (const walked_file& listed : result.files) EXPECT_EQ(listed.folder, nullptr) << listed.shown;
 
     // Handed over one by one as they are found: the same files, places and names.
     walk_result streamed;
