@@ -44,6 +44,10 @@ bool holds_binary_byte_anywhere(const f_buffer& buffer, int fd) {
     return false;
 }
 
+file_format_choice format_of(const f_buffer& buffer, int fd) {
+    return holds_binary_byte_anywhere(buffer, fd) ? file_format_choice::binary : file_format_choice::text;
+}
+
 // Why a row that was never measured cannot be searched.
 int32_t unmeasured_reason(const _file_& row) {
     const int32_t known = row_peek(row.reason);
@@ -167,9 +171,11 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer->data);
     if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))
         return skip_row(row, reason_binary), true;
-    if (row.opts.file_format == file_format_choice::automatic)
-        row.opts.file_format = holds_binary_byte_anywhere(*buffer, file.fd) ? file_format_choice::binary
-                                                                            : file_format_choice::text;
+    // Auto format is settled from all the file's bytes. Only the file's entry and its
+    // writer read the format, so a streamed file is looked at once it has matched; a
+    // table row is looked at first, as the host may read its format whatever the outcome.
+    const bool format_unsettled = row.opts.file_format == file_format_choice::automatic;
+    if (format_unsettled && !entry_out) row.opts.file_format = format_of(*buffer, file.fd);
 
     // Kept to look at after the search, which may already have let go of the buffer.
     const std::shared_ptr<file_mapping> mapping = buffer->mapping;
@@ -188,6 +194,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
         if (result == 1 && entry_out) entry_out->reset();
         else if (result == 1) job.forget_result(row.path);
         return skip_row(row, reason_changed_while_searching), true;
+    }
+    if (result == 1 && format_unsettled && entry_out) {
+        row.opts.file_format = format_of(*buffer, record.fd);  // the buffer keeps the file open
+        (*entry_out)->opts.file_format = row.opts.file_format;
     }
     if (result == 1) share.keep(places_of(record));
     row_poke(row.result, result);

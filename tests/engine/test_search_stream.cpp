@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -226,6 +227,48 @@ TEST_F(SearchStream, MatchesKeepTheirOwnBytesWhileLaterFilesAreRead) {
         }
         stream.done_with(held[n]);
     }
+}
+
+// Auto format of a streamed match is settled from every byte, read or mapped: a binary
+// byte at the very end makes it binary.
+TEST_F(SearchStream, AutoFormatOfAMatchIsSettledFromAllItsBytes) {
+    struct format_case {
+        std::string name;
+        int64_t size;
+        bool binary_at_end;
+    };
+    const std::vector<format_case> cases{{"small-text", 1000, false},
+                                         {"small-binary", 1000, true},
+                                         {"read-binary", int64_t{2} << 20, true},
+                                         {"mapped-text", int64_t{5} << 20, false},
+                                         {"mapped-binary", int64_t{5} << 20, true}};
+    std::vector<std::string> names;
+    for (const format_case& one : cases) {
+        const std::string path = folder.sparse(one.name, one.size, "needle");
+        if (one.binary_at_end) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(one.size - 1);
+            file.put('\x01');
+        }
+        names.push_back(one.name);
+    }
+    options opts = terms("needle");
+    opts.file_format = file_format_choice::automatic;
+    search_stream stream(job, opts);
+    std::thread adder = add_all(stream, names);
+    size_t n = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        ASSERT_LT(n, cases.size());
+        ASSERT_TRUE(file->entry.has_value()) << cases[n].name;
+        const file_format_choice want =
+            cases[n].binary_at_end ? file_format_choice::binary : file_format_choice::text;
+        EXPECT_EQ(file->entry->opts.file_format, want) << cases[n].name;
+        EXPECT_EQ(file->row.opts.file_format, want) << cases[n].name;
+        stream.done_with(*file);
+        ++n;
+    }
+    adder.join();
+    EXPECT_EQ(n, cases.size());
 }
 
 }  // namespace
