@@ -10,8 +10,9 @@
 class read_scratch {
 public:
     // Files up to this size are read into the scratch block; larger ones get a block of
-    // their own, so that one big file does not leave a big block held for good.
-    static constexpr size_t largest_kept = size_t{4} << 20;
+    // their own (which the next large file most often finds free again), so that no big
+    // block is held for good and the block never grows through fresh pages step by step.
+    static constexpr size_t largest_kept = size_t{256} << 10;
 
     read_scratch() = default;
     read_scratch(const read_scratch&) = delete;

@@ -132,6 +132,7 @@ public:
     }
 
     void take_argument(const std::string& argument, bool last);
+    void expect_several_arguments() { several_arguments_ = true; }
     // Hands over (or, without a taker, lists) every file still held back.
     void finish();
     walk_result result;
@@ -177,7 +178,10 @@ private:
     std::set<file_id> excluded_;
     std::vector<ignore_level> ignores_;
     std::string root_full_;  // the walked folder, resolved
+    // The paths listed, kept only when several arguments are walked: within one argument
+    // every path is met once.
     std::set<std::string> seen_paths_;
+    bool several_arguments_ = false;
     std::map<file_id, listed_file> seen_files_;
     std::unique_ptr<unsigned char[]> buffer_;
     // Raw folder entries as getdents64 gives them (new[] aligns the block for them).
@@ -401,7 +405,7 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
 }
 
 void walker::add(walked_file file, const file_id* id, bool is_link, bool settled) {
-    if (!seen_paths_.insert(file.full).second) return;
+    if (several_arguments_ && !seen_paths_.insert(file.full).second) return;
     const size_t listed = handed_over_ + held_.size();
     if (id) {
         const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{listed, is_link});
@@ -451,6 +455,7 @@ bool walker::stop_seen() { return hooks_.stop && hooks_.stop->load(std::memory_o
 walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
                        const walk_hooks& hooks) {
     walker walk(options, hooks);
+    if (paths.size() > 1) walk.expect_several_arguments();
     for (size_t k = 0; k < paths.size() && !walk.result.stopped; ++k) walk.take_argument(paths[k], k + 1 == paths.size());
     walk.finish();
     return std::move(walk.result);

@@ -190,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                       false}),
     [](const ::testing::TestParamInfo<folder_change>& info) { return std::string(info.param.name); });
 
-// Sizes around the worker's read block: a match smaller than half of it is copied out, a
-// larger one takes the block; files that do not match are read into the same block after
-// them and must not change what a match holds.
+// Sizes around the worker's read block: a small match is copied out of it, a larger one
+// takes the block; files that do not match are read into the same block after them and
+// must not change what a match holds.
 TEST_F(SearchStream, MatchesKeepTheirOwnBytesWhileLaterFilesAreRead) {
     const size_t sizes[] = {1, 100, 30000, 40000, 70000, 200000, 1 << 20};
     std::vector<std::string> names, contents;
