@@ -34,6 +34,11 @@ constexpr size_t wake_after_files = 32;
 // Files the adding thread keeps back while the stream is busy, before it waits its turn.
 constexpr size_t add_batch = 64;
 
+// Files added and not yet taken up beyond which the adding thread waits until the workers
+// have caught up half-way: the walk may run ahead of the search, but not with every name
+// of a large tree held in memory at once.
+constexpr size_t lead_limit = 2048;
+
 // A file added. Until a worker takes it up it holds no more than its names: the walk may
 // run far ahead of the search.
 struct slot {
@@ -115,6 +120,8 @@ struct search_stream_state {
     bool ending = false;  // the stream's owner is going: workers leave at once
     // Who is waiting, so that nobody is woken for nothing.
     unsigned idle_workers = 0;
+    bool adder_waiting = false;
+    std::condition_variable room_to_add;  // the workers have caught up with the adding thread
     bool consumer_waiting = false;
     unsigned in_search = 0;  // files being searched right now
 
@@ -137,6 +144,7 @@ struct search_stream_state {
         return next_to_take < first + slots.size() && in_flight < search_stream::window && held < search_stream::held_limit;
     }
     bool all_taken() const { return next_to_take >= first + slots.size(); }
+    size_t not_taken() const { return first + slots.size() - std::min(next_to_take, first + slots.size()); }
     bool ready(const slot& one) const { return one.now == slot::state::searched || one.now == slot::state::stopped; }
     // Whether the waiting consumer has enough to go on with.
     bool worth_waking() const {
@@ -149,6 +157,9 @@ struct search_stream_state {
     }
 
     void work();
+    // Waits, with the guard held, until few enough files wait to be taken up, the stream
+    // ends or the job is stopped.
+    void wait_for_room(std::unique_lock<std::mutex>& lock);
     // Searches the file at `position`, taken up by this worker, without the guard; false
     // when a stop kept it from being searched.
     bool search(slot& taken, size_t position);
@@ -169,6 +180,7 @@ void search_stream_state::work() {
     while (!ending && !job.should_stop()) {
         if (may_take_up()) {
             const size_t position = next_to_take++;
+            if (adder_waiting && not_taken() <= lead_limit / 2) room_to_add.notify_one();
             slot& taken = slots[position - first];
             taken.now = slot::state::working;
             ++in_search;
@@ -212,6 +224,13 @@ void search_stream_state::settle_same_file(slot& front) {
     held -= file.held;
     if (file.held > 0) job.budget.release(file.held);
     file.held = 0;
+}
+
+void search_stream_state::wait_for_room(std::unique_lock<std::mutex>& lock) {
+    if (idle_workers > 0) work_ready.notify_all();
+    adder_waiting = true;
+    while (not_taken() > lead_limit / 2 && !ending && !job.should_stop()) room_to_add.wait_for(lock, stop_look);
+    adder_waiting = false;
 }
 
 void search_stream_state::put_incoming() {
@@ -271,6 +290,7 @@ void search_stream::add(std::string path, std::string shown, bool skip_binary,
         lock.lock();
     }
     in.put_incoming();
+    if (in.not_taken() > lead_limit) in.wait_for_room(lock);
     const bool wake = in.idle_workers > 0;
     lock.unlock();
     if (wake) in.work_ready.notify_all();

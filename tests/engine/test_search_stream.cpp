@@ -90,6 +90,26 @@ TEST_F(SearchStream, FilesComeBackInTheOrderAddedWithTheirOutcomes) {
     EXPECT_EQ(position, expected.size());
 }
 
+// Far more files than may wait to be taken up: the adding thread waits for the workers
+// now and then, and every file still comes back once, in order.
+TEST_F(SearchStream, AnAddingThreadFarAheadWaitsAndLosesNothing) {
+    constexpr int files = 6000;
+    std::vector<std::string> names;
+    for (int k = 0; k < files; ++k) names.push_back("f" + std::to_string(k));
+    for (int k = 0; k < files; k += 7) folder.write(names[static_cast<size_t>(k)], "needle");
+    search_stream stream(job, terms("needle"));
+    std::thread adder = add_all(stream, names);
+    int32_t position = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        EXPECT_EQ(file->row.index, position);
+        EXPECT_EQ(file->row.result, position % 7 == 0 ? 1 : -1) << file->shown;
+        stream.done_with(*file);
+        ++position;
+    }
+    adder.join();
+    EXPECT_EQ(position, files);
+}
+
 TEST_F(SearchStream, StopEndsTheStreamWithOnlySearchedFilesHandedBack) {
     constexpr int32_t before_stop = 100, files = 1000;
     for (int k = 0; k < files; ++k) folder.write("f" + std::to_string(k), "a needle");
