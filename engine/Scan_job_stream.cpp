@@ -130,7 +130,7 @@ struct search_stream_state {
     // The consumer's own: files taken out of `slots` and not yet given by next(), and the
     // files done with that `held` and `handed_out` do not count yet. Both are settled
     // under the guard the next time the consumer takes it.
-    std::deque<streamed_file> taken_out;
+    std::deque<std::unique_ptr<streamed_file>> taken_out;  // held by pointer: the files are large
     size_t done_count = 0;
     int64_t done_held = 0;
 
@@ -271,7 +271,7 @@ search_stream::~search_stream() {
     for (std::thread& worker : state_->workers) worker.join();
     for (slot& left : state_->slots)
         if (left.file) release_entry(*left.file);
-    for (streamed_file& left : state_->taken_out) release_entry(left);
+    for (const std::unique_ptr<streamed_file>& left : state_->taken_out) release_entry(*left);
     state_->job.budget.reset();
 }
 
@@ -309,7 +309,7 @@ std::optional<streamed_file> search_stream::next() {
     search_stream_state& in = *state_;
     if (in.taken_out.empty()) in.take_ready();
     if (in.taken_out.empty()) return std::nullopt;
-    streamed_file file = std::move(in.taken_out.front());
+    streamed_file file = std::move(*in.taken_out.front());
     in.taken_out.pop_front();
     return file;
 }
@@ -324,7 +324,7 @@ void search_stream_state::take_ready() {
         } else if (slots.front().now == slot::state::searched) {
             while (!slots.empty() && slots.front().now == slot::state::searched) {
                 settle_same_file(slots.front());
-                taken_out.push_back(std::move(*slots.front().file));
+                taken_out.push_back(std::move(slots.front().file));
                 slots.pop_front();
                 ++first;
                 ++handed_out;
