@@ -15,6 +15,7 @@
 #include "File_aux.h"
 #include "File_aux_load.h"
 #include "File_aux_map.h"
+#include "File_aux_scratch.h"
 #include "Pipeline.h"
 #include "Type_identification_chain.h"
 
@@ -43,6 +44,10 @@ bool holds_binary_byte_anywhere(const f_buffer& buffer, int fd) {
     return false;
 }
 
+file_format_choice format_of(const f_buffer& buffer, int fd) {
+    return holds_binary_byte_anywhere(buffer, fd) ? file_format_choice::binary : file_format_choice::text;
+}
+
 // Why a row that was never measured cannot be searched.
 int32_t unmeasured_reason(const _file_& row) {
     const int32_t known = row_peek(row.reason);
@@ -53,6 +58,23 @@ void skip_row(_file_& row, int32_t reason) {
     row_poke(row.result, -1);
     row_poke(row.reason, reason);
 }
+
+// However the row's search ends, a block the worker's scratch lent to the buffer goes back
+// to the scratch and is never freed with the buffer.
+class scratch_loan {
+public:
+    scratch_loan(read_scratch& scratch, const std::shared_ptr<f_buffer>& buffer)
+        : scratch_(scratch), buffer_(buffer) {}
+    ~scratch_loan() {
+        if (buffer_) scratch_.take_back(*buffer_);
+    }
+    scratch_loan(const scratch_loan&) = delete;
+    scratch_loan& operator=(const scratch_loan&) = delete;
+
+private:
+    read_scratch& scratch_;
+    const std::shared_ptr<f_buffer>& buffer_;
+};
 
 // Closes a descriptor when the row's search ends, however it ends.
 struct open_file {
@@ -114,6 +136,8 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
 
     std::shared_ptr<f_buffer> buffer = f_create_unfilled(size);
     if (!buffer || f_attach_name(buffer.get(), row.path) < 0) return skip_row(row, reason_over_budget), true;
+    read_scratch& scratch = read_scratch::of_this_thread();
+    const scratch_loan loan(scratch, buffer);
     // A small file is read onto the heap when the budget has room for it at once; a large
     // one, or one the budget cannot take now, is mapped. Mapped pages are the file's own
     // cache, not the program's memory: only what is read counts against the budget.
@@ -133,7 +157,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     row_poke(row.length, size);
 
     if (!mapped) {
-        buffer->data = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+        // A file that is read (not mapped) is small or rare: most go into the worker's
+        // scratch block, which a match takes over and any other outcome gives back.
+        const auto bytes = static_cast<size_t>(size);
+        buffer->data = bytes <= read_scratch::largest_kept ? scratch.reserve(bytes) : static_cast<char*>(std::malloc(bytes));
         if (!buffer->data) return skip_row(row, reason_over_budget), true;
         asynchronous();
         // Shorter than its fstat said: it changed while it was read.
@@ -144,9 +171,11 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer->data);
     if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))
         return skip_row(row, reason_binary), true;
-    if (row.opts.file_format == file_format_choice::automatic)
-        row.opts.file_format = holds_binary_byte_anywhere(*buffer, file.fd) ? file_format_choice::binary
-                                                                            : file_format_choice::text;
+    // Auto format is settled from all the file's bytes. Only the file's entry and its
+    // writer read the format, so a streamed file is looked at once it has matched; a
+    // table row is looked at first, as the host may read its format whatever the outcome.
+    const bool format_unsettled = row.opts.file_format == file_format_choice::automatic;
+    if (format_unsettled && !entry_out) row.opts.file_format = format_of(*buffer, file.fd);
 
     // Kept to look at after the search, which may already have let go of the buffer.
     const std::shared_ptr<file_mapping> mapping = buffer->mapping;
@@ -156,14 +185,19 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     record.fd = file.fd;
     record.place_room = job.budget.place_room(heap_bytes);
     record.entry_out = entry_out;
+    record.scratch = &scratch;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
     if (f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
-    const int32_t result = search_loaded(record, std::move(buffer));
+    const int32_t result = search_loaded(record, buffer);
     if (mapping && mapping->damaged()) {
         // The file shrank under the search: what it found (or missed) is not the file's.
         if (result == 1 && entry_out) entry_out->reset();
         else if (result == 1) job.forget_result(row.path);
         return skip_row(row, reason_changed_while_searching), true;
+    }
+    if (result == 1 && format_unsettled && entry_out) {
+        row.opts.file_format = format_of(*buffer, record.fd);  // the buffer keeps the file open
+        (*entry_out)->opts.file_format = row.opts.file_format;
     }
     if (result == 1) share.keep(places_of(record));
     row_poke(row.result, result);

@@ -19,6 +19,7 @@
 #include "Asearch_rows.h"
 #include "File_aux.h"
 #include "Scan_job_state.h"
+#include "Walk_folder.h"
 
 namespace {
 
@@ -33,6 +34,11 @@ constexpr size_t wake_after_files = 32;
 // Files the adding thread keeps back while the stream is busy, before it waits its turn.
 constexpr size_t add_batch = 64;
 
+// Files added and not yet taken up beyond which the adding thread waits until the workers
+// have caught up half-way: the walk may run ahead of the search, but not with every name
+// of a large tree held in memory at once.
+constexpr size_t lead_limit = 2048;
+
 // A file added. Until a worker takes it up it holds no more than its names: the walk may
 // run far ahead of the search.
 struct slot {
@@ -40,6 +46,7 @@ struct slot {
     std::string path;
     std::string shown;
     bool skip_binary = false;
+    std::shared_ptr<const walk_folder_fd> folder;  // let go of once the file is open
     std::unique_ptr<streamed_file> file;  // made when a worker takes it up
     file_identity identity{};
     state now = state::waiting;
@@ -50,6 +57,14 @@ void skip_row(_file_& row, int32_t reason) {
     row_poke(row.reason, reason);
 }
 
+// Opens a slot's file, by its last name in the walk's open folder when the slot holds
+// one, else by its path; fills `info`. The folder is let go of either way.
+int open_slot_file(slot& taken, const std::string& path, struct stat& info) {
+    const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
+    if (!folder) return open_regular_file(path, info);
+    return open_regular_file(path.substr(path.rfind('/') + 1), info, folder->fd);
+}
+
 // Measures and searches one file; false when a stop kept it from being searched. One open
 // and its fstat tell the file's size and identity and serve its search.
 bool search_slot(scan_job::state& job, slot& taken) {
@@ -58,7 +73,7 @@ bool search_slot(scan_job::state& job, slot& taken) {
     row_poke(row.reason, reason_none);
     try {
         opened_file opened{-1, {}};
-        opened.fd = open_regular_file(row.path, opened.info);
+        opened.fd = open_slot_file(taken, row.path, opened.info);
         if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
         taken.identity = {opened.info.st_dev, opened.info.st_ino};
         store_length(row, opened.info.st_size);
@@ -85,8 +100,8 @@ void release_entry(streamed_file& file) {
 
 }  // namespace
 
-struct search_stream::inner {
-    inner(scan_job::state& job, options opts) : job(job), opts(std::move(opts)) {}
+struct search_stream_state {
+    search_stream_state(scan_job::state& job, options opts) : job(job), opts(std::move(opts)) {}
 
     scan_job::state& job;
     const options opts;
@@ -105,6 +120,8 @@ struct search_stream::inner {
     bool ending = false;  // the stream's owner is going: workers leave at once
     // Who is waiting, so that nobody is woken for nothing.
     unsigned idle_workers = 0;
+    bool adder_waiting = false;
+    std::condition_variable room_to_add;  // the workers have caught up with the adding thread
     bool consumer_waiting = false;
     unsigned in_search = 0;  // files being searched right now
 
@@ -113,7 +130,7 @@ struct search_stream::inner {
     // The consumer's own: files taken out of `slots` and not yet given by next(), and the
     // files done with that `held` and `handed_out` do not count yet. Both are settled
     // under the guard the next time the consumer takes it.
-    std::deque<streamed_file> taken_out;
+    std::deque<std::unique_ptr<streamed_file>> taken_out;  // held by pointer: the files are large
     size_t done_count = 0;
     int64_t done_held = 0;
 
@@ -124,9 +141,10 @@ struct search_stream::inner {
 
     bool may_take_up() const {
         const size_t in_flight = next_to_take - (first - handed_out);
-        return next_to_take < first + slots.size() && in_flight < window && held < held_limit;
+        return next_to_take < first + slots.size() && in_flight < search_stream::window && held < search_stream::held_limit;
     }
     bool all_taken() const { return next_to_take >= first + slots.size(); }
+    size_t not_taken() const { return first + slots.size() - std::min(next_to_take, first + slots.size()); }
     bool ready(const slot& one) const { return one.now == slot::state::searched || one.now == slot::state::stopped; }
     // Whether the waiting consumer has enough to go on with.
     bool worth_waking() const {
@@ -139,6 +157,9 @@ struct search_stream::inner {
     }
 
     void work();
+    // Waits, with the guard held, until few enough files wait to be taken up, the stream
+    // ends or the job is stopped.
+    void wait_for_room(std::unique_lock<std::mutex>& lock);
     // Searches the file at `position`, taken up by this worker, without the guard; false
     // when a stop kept it from being searched.
     bool search(slot& taken, size_t position);
@@ -149,13 +170,17 @@ struct search_stream::inner {
     bool count_done();
     // Marks a file that names the same file as an earlier one, and lets go of its entry.
     void settle_same_file(slot& front);
+    // Waits for the next file in order, then takes it out with every searched file after
+    // it, into `taken_out`.
+    void take_ready();
 };
 
-void search_stream::inner::work() {
+void search_stream_state::work() {
     std::unique_lock<std::mutex> lock(guard);
     while (!ending && !job.should_stop()) {
         if (may_take_up()) {
             const size_t position = next_to_take++;
+            if (adder_waiting && not_taken() <= lead_limit / 2) room_to_add.notify_one();
             slot& taken = slots[position - first];
             taken.now = slot::state::working;
             ++in_search;
@@ -176,7 +201,7 @@ void search_stream::inner::work() {
     if (consumer_waiting) file_ready.notify_one();
 }
 
-bool search_stream::inner::search(slot& taken, size_t position) {
+bool search_stream_state::search(slot& taken, size_t position) {
     taken.file = std::make_unique<streamed_file>();
     streamed_file& file = *taken.file;
     file.shown = std::move(taken.shown);
@@ -187,7 +212,7 @@ bool search_stream::inner::search(slot& taken, size_t position) {
     return search_slot(job, taken);
 }
 
-void search_stream::inner::settle_same_file(slot& front) {
+void search_stream_state::settle_same_file(slot& front) {
     streamed_file& file = *front.file;
     if (front.identity == file_identity{}) return;
     const auto [kept, added_now] = first_paths.emplace(front.identity, file.row.path);
@@ -201,12 +226,19 @@ void search_stream::inner::settle_same_file(slot& front) {
     file.held = 0;
 }
 
-void search_stream::inner::put_incoming() {
+void search_stream_state::wait_for_room(std::unique_lock<std::mutex>& lock) {
+    if (idle_workers > 0) work_ready.notify_all();
+    adder_waiting = true;
+    while (not_taken() > lead_limit / 2 && !ending && !job.should_stop()) room_to_add.wait_for(lock, stop_look);
+    adder_waiting = false;
+}
+
+void search_stream_state::put_incoming() {
     for (slot& added : incoming) slots.push_back(std::move(added));
     incoming.clear();
 }
 
-bool search_stream::inner::count_done() {
+bool search_stream_state::count_done() {
     held -= done_held;
     handed_out -= done_count;
     const bool room_made = done_count > 0;
@@ -216,14 +248,14 @@ bool search_stream::inner::count_done() {
 }
 
 search_stream::search_stream(scan_job& job, options opts, unsigned workers)
-    : inner_(std::make_unique<inner>(job.engine_side(), std::move(opts))) {
-    inner_->job.budget.reset();
+    : state_(std::make_unique<search_stream_state>(job.engine_side(), std::move(opts))) {
+    state_->job.budget.reset();
     unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned k = 0; k < count; ++k) {
         try {
-            inner_->workers.emplace_back([this] { inner_->work(); });
+            state_->workers.emplace_back([this] { state_->work(); });
         } catch (const std::system_error&) {
-            if (inner_->workers.empty()) throw;  // not one worker: the stream cannot run
+            if (state_->workers.empty()) throw;  // not one worker: the stream cannot run
             break;
         }
     }
@@ -231,24 +263,26 @@ search_stream::search_stream(scan_job& job, options opts, unsigned workers)
 
 search_stream::~search_stream() {
     {
-        const std::lock_guard<std::mutex> lock(inner_->guard);
-        inner_->ending = true;
-        inner_->closed = true;
+        const std::lock_guard<std::mutex> lock(state_->guard);
+        state_->ending = true;
+        state_->closed = true;
     }
-    inner_->work_ready.notify_all();
-    for (std::thread& worker : inner_->workers) worker.join();
-    for (slot& left : inner_->slots)
+    state_->work_ready.notify_all();
+    for (std::thread& worker : state_->workers) worker.join();
+    for (slot& left : state_->slots)
         if (left.file) release_entry(*left.file);
-    for (streamed_file& left : inner_->taken_out) release_entry(left);
-    inner_->job.budget.reset();
+    for (const std::unique_ptr<streamed_file>& left : state_->taken_out) release_entry(*left);
+    state_->job.budget.reset();
 }
 
-void search_stream::add(std::string path, std::string shown, bool skip_binary) {
-    inner& in = *inner_;
+void search_stream::add(std::string path, std::string shown, bool skip_binary,
+                        std::shared_ptr<const walk_folder_fd> folder) {
+    search_stream_state& in = *state_;
     in.incoming.emplace_back();
     in.incoming.back().path = std::move(path);
     in.incoming.back().shown = std::move(shown);
     in.incoming.back().skip_binary = skip_binary;
+    in.incoming.back().folder = std::move(folder);
     // While a worker or the consumer has the guard, files wait here rather than the walk.
     std::unique_lock<std::mutex> lock(in.guard, std::try_to_lock);
     if (!lock.owns_lock()) {
@@ -256,6 +290,7 @@ void search_stream::add(std::string path, std::string shown, bool skip_binary) {
         lock.lock();
     }
     in.put_incoming();
+    if (in.not_taken() > lead_limit) in.wait_for_room(lock);
     const bool wake = in.idle_workers > 0;
     lock.unlock();
     if (wake) in.work_ready.notify_all();
@@ -263,58 +298,56 @@ void search_stream::add(std::string path, std::string shown, bool skip_binary) {
 
 void search_stream::close() {
     {
-        const std::lock_guard<std::mutex> lock(inner_->guard);
-        inner_->put_incoming();
-        inner_->closed = true;
+        const std::lock_guard<std::mutex> lock(state_->guard);
+        state_->put_incoming();
+        state_->closed = true;
     }
-    inner_->work_ready.notify_all();
+    state_->work_ready.notify_all();
 }
 
 std::optional<streamed_file> search_stream::next() {
-    inner& in = *inner_;
-    if (in.taken_out.empty()) take_ready();
+    search_stream_state& in = *state_;
+    if (in.taken_out.empty()) in.take_ready();
     if (in.taken_out.empty()) return std::nullopt;
-    streamed_file file = std::move(in.taken_out.front());
+    streamed_file file = std::move(*in.taken_out.front());
     in.taken_out.pop_front();
     return file;
 }
 
-// Waits for the next file in order, then takes it out with every searched file after it.
-void search_stream::take_ready() {
-    inner& in = *inner_;
-    std::unique_lock<std::mutex> lock(in.guard);
-    if (in.count_done()) in.work_ready.notify_all();
+void search_stream_state::take_ready() {
+    std::unique_lock<std::mutex> lock(guard);
+    if (count_done()) work_ready.notify_all();
     for (;;) {
-        const bool stopping = in.job.stop.load(std::memory_order_relaxed);
-        if (in.slots.empty()) {
-            if (in.closed || stopping) return;
-        } else if (in.slots.front().now == slot::state::searched) {
-            while (!in.slots.empty() && in.slots.front().now == slot::state::searched) {
-                in.settle_same_file(in.slots.front());
-                in.taken_out.push_back(std::move(*in.slots.front().file));
-                in.slots.pop_front();
-                ++in.first;
-                ++in.handed_out;
+        const bool stopping = job.stop.load(std::memory_order_relaxed);
+        if (slots.empty()) {
+            if (closed || stopping) return;
+        } else if (slots.front().now == slot::state::searched) {
+            while (!slots.empty() && slots.front().now == slot::state::searched) {
+                settle_same_file(slots.front());
+                taken_out.push_back(std::move(slots.front().file));
+                slots.pop_front();
+                ++first;
+                ++handed_out;
             }
             return;
-        } else if (stopping && in.slots.front().now != slot::state::working) {
+        } else if (stopping && slots.front().now != slot::state::working) {
             // Never searched, and never will be: passed over.
-            in.slots.pop_front();
-            ++in.first;
-            in.next_to_take = std::max(in.next_to_take, in.first);
+            slots.pop_front();
+            ++first;
+            next_to_take = std::max(next_to_take, first);
             continue;
         }
-        in.consumer_waiting = true;
-        in.file_ready.wait_for(lock, stop_look);
-        in.consumer_waiting = false;
+        consumer_waiting = true;
+        file_ready.wait_for(lock, stop_look);
+        consumer_waiting = false;
     }
 }
 
 void search_stream::done_with(streamed_file& file) {
     release_entry(file);
-    if (file.held > 0) inner_->job.budget.release(file.held);
+    if (file.held > 0) state_->job.budget.release(file.held);
     // Counted the next time the consumer takes the guard: before it could wait for room.
-    ++inner_->done_count;
-    inner_->done_held += file.held;
+    ++state_->done_count;
+    state_->done_held += file.held;
     file.held = 0;
 }

@@ -9,6 +9,7 @@
 #include "Asearch_scan.h"
 #include "File_aux.h"
 #include "File_aux_load.h"
+#include "File_aux_scratch.h"
 #include "Pattern_term.h"
 #include "Scan_job_state.h"
 #include "Type_identification_chain.h"
@@ -17,6 +18,7 @@ namespace {
 
 // Searches may run on several workers at once; they meet only here.
 void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer) {
+    if (record.scratch) record.scratch->give_to(*buffer);
     _pack pack;
     pack.buffer = buffer;
     pack.opts = record.row.opts;
@@ -82,6 +84,7 @@ bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
 }
 
 int32_t fail_search(analyze& record, std::shared_ptr<f_buffer>& buffer, int32_t reason) {
+    if (record.scratch && buffer) record.scratch->take_back(*buffer);
     f_destroy(buffer.get());
     buffer.reset();
     record.row.reason = reason;

@@ -13,6 +13,8 @@
 #include "pack.h"
 #include "Utf16_text.h"
 
+class read_scratch;
+
 // The default job's result map (Scan_job.h).
 extern result_map_type& result_map;
 
@@ -21,6 +23,9 @@ struct analyze {
     scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
     int fd = -1;  // the file, open for reading while it is searched; -1 when not known
     std::optional<_pack>* entry_out = nullptr;  // when set, a match's entry goes here instead
+    // The worker's scratch block, which the buffer's bytes may lie in: a match's entry takes
+    // the block over, a failed search hands it back. Null when the buffer owns its bytes.
+    read_scratch* scratch = nullptr;
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;

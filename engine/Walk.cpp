@@ -1,4 +1,4 @@
-// The walk reads each folder through a descriptor (openat, fdopendir) and looks at its
+// The walk reads each folder through a descriptor (openat, getdents64) and looks at its
 // entries relative to it (fstatat, openat), taking an entry's kind from the folder listing
 // where the file system gives it, so that most files cost no stat of their own.
 #include "Walk.h"
@@ -21,6 +21,7 @@
 #include "Binary_bytes.h"
 #include "Ignore_rules.h"
 #include "Walk_filters.h"
+#include "Walk_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,7 @@ namespace {
 
 constexpr size_t ignore_file_limit = 1 << 20;  // larger ignore files are not read
 constexpr size_t progress_stride = 256;
+constexpr size_t listing_block = 32 * 1024;  // bytes of folder entries read at a time
 
 struct folder_entry {
     std::string name;
@@ -44,6 +46,18 @@ struct fd_closer {
         if (fd >= 0) ::close(fd);
     }
 };
+
+using shared_folder = std::shared_ptr<const walk_folder_fd>;
+
+// Takes over an open folder's descriptor: closed when the last holder lets go.
+shared_folder hold_folder(int fd) {
+    try {
+        return std::make_shared<const walk_folder_fd>(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
 
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -108,7 +122,8 @@ std::string read_small_file(int folder_fd, const char* name) {
 class walker {
 public:
     walker(const walk_options& options, const walk_hooks& hooks)
-        : options_(options), hooks_(hooks), globs_(options.globs), buffer_(new unsigned char[binary_skip_bytes]) {
+        : options_(options), hooks_(hooks), globs_(options.globs), buffer_(new unsigned char[binary_skip_bytes]),
+          listing_(new char[listing_block]), shared_limit_(hooks.take ? walk_folder_fd::shared_limit() : 0) {
         for (const std::string& folder : options.excluded_folders) {
             struct stat info;
             if (!folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
@@ -117,6 +132,7 @@ public:
     }
 
     void take_argument(const std::string& argument, bool last);
+    void expect_several_arguments() { several_arguments_ = true; }
     // Hands over (or, without a taker, lists) every file still held back.
     void finish();
     walk_result result;
@@ -143,8 +159,8 @@ private:
     };
 
     void walk_root(const std::string& shown);
-    bool walk_folder(int fd, const std::string& relative, const std::string& shown);
-    bool take_entry(int folder_fd, dev_t folder_dev, const folder_entry& entry,
+    bool walk_folder(const shared_folder& folder, const std::string& relative, const std::string& shown);
+    bool take_entry(int folder_fd, dev_t folder_dev, const shared_folder& handed, const folder_entry& entry,
                     const std::string& relative, const std::string& shown);
     std::vector<folder_entry> read_entries(int fd, const std::string& shown);
     size_t push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative);
@@ -162,9 +178,16 @@ private:
     std::set<file_id> excluded_;
     std::vector<ignore_level> ignores_;
     std::string root_full_;  // the walked folder, resolved
+    // The paths listed, kept only when several arguments are walked: within one argument
+    // every path is met once.
     std::set<std::string> seen_paths_;
+    bool several_arguments_ = false;
     std::map<file_id, listed_file> seen_files_;
     std::unique_ptr<unsigned char[]> buffer_;
+    // Raw folder entries as getdents64 gives them (new[] aligns the block for them).
+    std::unique_ptr<char[]> listing_;
+    // Open folders beyond which the files found are handed over without their folder.
+    const size_t shared_limit_;
     size_t since_progress_ = 0;
     // Files listed and not yet handed over, from list position `handed_over_` on.
     std::deque<held_file> held_;
@@ -197,13 +220,13 @@ void walker::walk_root(const std::string& shown) {
         if (fd >= 0) ::close(fd);
         return;
     }
-    fd_closer closer{fd};
-    if (!walk_folder(fd, std::string(), shown)) result.stopped = true;
+    if (!walk_folder(hold_folder(fd), std::string(), shown)) result.stopped = true;
 }
 
-// Walks the open folder `fd`, found at `relative` below the walked folder. Returns false
-// when a stop request ended the walk.
-bool walker::walk_folder(int fd, const std::string& relative, const std::string& shown) {
+// Walks the open folder, found at `relative` below the walked folder. Returns false when a
+// stop request ended the walk.
+bool walker::walk_folder(const shared_folder& folder, const std::string& relative, const std::string& shown) {
+    const int fd = folder->fd;
     struct stat folder_info;
     if (::fstat(fd, &folder_info) != 0) return true;
     // An output folder is left out where it lies inside the walked folder; the walked
@@ -212,9 +235,11 @@ bool walker::walk_folder(int fd, const std::string& relative, const std::string&
 
     const std::vector<folder_entry> entries = read_entries(fd, shown);
     const size_t pushed = options_.skip_ignored ? push_ignore_files(fd, entries, relative) : 0;
+    // Files handed over take the folder with them while few enough folders are held open.
+    const shared_folder handed = walk_folder_fd::open_count() <= shared_limit_ ? folder : nullptr;
     bool going = true;
     for (const folder_entry& entry : entries) {
-        if (stop_seen() || !take_entry(fd, folder_info.st_dev, entry, relative, shown)) {
+        if (stop_seen() || !take_entry(fd, folder_info.st_dev, handed, entry, relative, shown)) {
             going = false;
             break;
         }
@@ -225,7 +250,7 @@ bool walker::walk_folder(int fd, const std::string& relative, const std::string&
 
 // Looks at one entry of a folder: walks it, takes it, or leaves it. Returns false when a
 // stop request ended the walk below it.
-bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& entry,
+bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& handed, const folder_entry& entry,
                         const std::string& relative, const std::string& shown) {
     const std::string& name = entry.name;
     if (is_writer_temp_name(name)) return true;
@@ -250,8 +275,7 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& ent
                 result.unreadable.push_back({entry_shown, std::strerror(errno)});
             return true;
         }
-        fd_closer closer{fd};
-        return walk_folder(fd, entry_relative, entry_shown);
+        return walk_folder(hold_folder(fd), entry_relative, entry_shown);
     }
     if (type != DT_REG && type != DT_LNK) return true;  // FIFOs, sockets, devices
     if (ignored(entry_relative, name, false) || !globs_.takes_file(entry_relative, name)) return true;
@@ -262,7 +286,7 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& ent
     uint64_t size = 0;
     file_id id{folder_dev, 0};
     if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
-    add({entry_shown, full, size, true}, &id, is_link, !is_link || link_settled(full, entry_relative));
+    add({entry_shown, full, size, true, handed}, &id, is_link, !is_link || link_settled(full, entry_relative));
     return true;
 }
 
@@ -270,25 +294,21 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const folder_entry& ent
 // read to its end is reported; what it gave is still walked.
 std::vector<folder_entry> walker::read_entries(int fd, const std::string& shown) {
     std::vector<folder_entry> entries;
-    const int own_fd = ::dup(fd);  // the stream closes its descriptor; the walk keeps `fd`
-    DIR* folder = own_fd >= 0 ? ::fdopendir(own_fd) : nullptr;
-    if (!folder) {
-        result.unreadable.push_back({shown, std::strerror(errno)});
-        if (own_fd >= 0) ::close(own_fd);
-        return entries;
-    }
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(folder);
-        if (!entry) {
-            if (errno) result.unreadable.push_back({shown, std::strerror(errno)});
-            break;
+    // The folder was opened for this walk alone, so its listing starts at the beginning.
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, listing_.get(), listing_block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) result.unreadable.push_back({shown, std::strerror(errno)});
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            // The kernel aligns each record for its 64-bit fields.
+            const auto* entry = reinterpret_cast<const dirent64*>(listing_.get() + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            entries.push_back({name, entry->d_type, entry->d_ino});
         }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        entries.push_back({name, entry->d_type, entry->d_ino});
     }
-    ::closedir(folder);
     std::sort(entries.begin(), entries.end(),
               [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
     return entries;
@@ -385,7 +405,7 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
 }
 
 void walker::add(walked_file file, const file_id* id, bool is_link, bool settled) {
-    if (!seen_paths_.insert(file.full).second) return;
+    if (several_arguments_ && !seen_paths_.insert(file.full).second) return;
     const size_t listed = handed_over_ + held_.size();
     if (id) {
         const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{listed, is_link});
@@ -435,6 +455,7 @@ bool walker::stop_seen() { return hooks_.stop && hooks_.stop->load(std::memory_o
 walk_result walk_paths(const std::vector<std::string>& paths, const walk_options& options,
                        const walk_hooks& hooks) {
     walker walk(options, hooks);
+    if (paths.size() > 1) walk.expect_several_arguments();
     for (size_t k = 0; k < paths.size() && !walk.result.stopped; ++k) walk.take_argument(paths[k], k + 1 == paths.size());
     walk.finish();
     return std::move(walk.result);

@@ -23,6 +23,9 @@ struct streamed_file {
     int64_t held = 0;            // bytes the job's memory budget holds for the entry
 };
 
+struct search_stream_state;  // the workers and the files in hand; the engine's own
+struct walk_folder_fd;       // Walk.h
+
 class SCANLIB_API search_stream {
 public:
     // Files taken up and not yet done with are at most `window`, and workers take up no
@@ -42,8 +45,12 @@ public:
 
     // Adds the file at `path` (absolute), with the name the caller shows for it; with
     // `skip_binary` it is left out unsearched (reason_binary) when its first bytes are
-    // binary. Files are added, and the stream closed, from one thread at a time.
-    void add(std::string path, std::string shown = {}, bool skip_binary = false);
+    // binary. With the walk's open `folder` of the file (walked_file::folder), the file is
+    // opened by its last name relative to that folder. Files are added, and the stream
+    // closed, from one thread at a time, not the consumer's: while a few thousand added
+    // files wait to be taken up, add() waits for the workers.
+    void add(std::string path, std::string shown = {}, bool skip_binary = false,
+             std::shared_ptr<const walk_folder_fd> folder = nullptr);
     // No file is added after this.
     void close();
 
@@ -58,10 +65,6 @@ public:
     // released, its memory goes back to the budget and a worker may take up another file.
     void done_with(streamed_file& file);
 
-    struct inner;
-
 private:
-    void take_ready();
-
-    std::unique_ptr<inner> inner_;
+    std::unique_ptr<search_stream_state> state_;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,20 @@ struct walk_options {
     std::vector<std::string> excluded_folders;
 };
 
+// A folder the walk holds open (engine-internal). Closed once the walk and every file
+// that holds it have let go of it.
+struct walk_folder_fd;
+
 struct walked_file {
     std::string shown;  // the argument, joined with the path below it
     std::string full;   // absolute, with the links of its folders resolved
     uint64_t size = 0;  // bytes, when measured
     bool walked = false;  // found by walking a folder, not named
+    // For a file handed over while the walk goes on (walk_hooks::take), the folder it was
+    // found in, open, when the walk can spare the descriptor: the file's last name opened
+    // relative to it is the file the walk listed, even if the folder has been renamed or
+    // replaced since, and costs no walk down its whole path. Null otherwise.
+    std::shared_ptr<const walk_folder_fd> folder = nullptr;
 };
 
 struct unreadable_folder {

@@ -1,14 +1,20 @@
 // The streamed search: files added from another thread while the workers run come back
 // in the order added, each with the outcome a search call gives it; two names of one file
-// are searched once; a stop ends the stream with only searched files handed back.
+// are searched once; a stop ends the stream with only searched files handed back; a file
+// handed over with its walked folder is the file the walk listed, whatever happens to the
+// folder's name; a match's bytes stay its own while the worker reads other files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Search_stream.h"
+#include "Walk.h"
 #include "search_test_support.h"
 
 namespace {
@@ -84,6 +90,26 @@ TEST_F(SearchStream, FilesComeBackInTheOrderAddedWithTheirOutcomes) {
     EXPECT_EQ(position, expected.size());
 }
 
+// Far more files than may wait to be taken up: the adding thread waits for the workers
+// now and then, and every file still comes back once, in order.
+TEST_F(SearchStream, AnAddingThreadFarAheadWaitsAndLosesNothing) {
+    constexpr int files = 6000;
+    std::vector<std::string> names;
+    for (int k = 0; k < files; ++k) names.push_back("f" + std::to_string(k));
+    for (int k = 0; k < files; k += 7) folder.write(names[static_cast<size_t>(k)], "needle");
+    search_stream stream(job, terms("needle"));
+    std::thread adder = add_all(stream, names);
+    int32_t position = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        EXPECT_EQ(file->row.index, position);
+        EXPECT_EQ(file->row.result, position % 7 == 0 ? 1 : -1) << file->shown;
+        stream.done_with(*file);
+        ++position;
+    }
+    adder.join();
+    EXPECT_EQ(position, files);
+}
+
 TEST_F(SearchStream, StopEndsTheStreamWithOnlySearchedFilesHandedBack) {
     constexpr int32_t before_stop = 100, files = 1000;
     for (int k = 0; k < files; ++k) folder.write("f" + std::to_string(k), "a needle");
@@ -106,6 +132,163 @@ TEST_F(SearchStream, StopEndsTheStreamWithOnlySearchedFilesHandedBack) {
         stream.done_with(*file);
     }
     adder.join();
+}
+
+// What becomes of a walked folder between the walk and the search of its files.
+struct folder_change {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& elsewhere)> change;
+    bool listed_files_searched;  // else they cannot be opened any more
+};
+
+class WalkedFolderChanged : public ::testing::TestWithParam<folder_change> {};
+
+// The walk lists "sub"'s files, then "sub" is changed before the search opens them; a
+// folder "elsewhere" holds files of the same names with another text. The search must
+// read the files the walk listed or none, never those found under the name now.
+TEST_P(WalkedFolderChanged, SearchReadsTheListedFilesOrNone) {
+    temp_folder folder;
+    namespace fs = std::filesystem;
+    const std::string sub = folder / "sub", elsewhere = folder / "elsewhere";
+    fs::create_directory(sub);
+    fs::create_directory(elsewhere);
+    constexpr int files = 20;
+    for (int k = 0; k < files; ++k) {
+        folder.write("sub/f" + std::to_string(k), "listed needle");
+        folder.write("elsewhere/f" + std::to_string(k), "another text");
+    }
+    std::vector<walked_file> walked;
+    walk_hooks hooks;
+    hooks.take = [&](walked_file&& file) { walked.push_back(std::move(file)); };
+    walk_options options;
+    walk_paths({sub}, options, hooks);
+    ASSERT_EQ(walked.size(), static_cast<size_t>(files));
+    ASSERT_NE(walked.front().folder, nullptr);
+
+    GetParam().change(sub, elsewhere);
+
+    scan_job job;
+    search_stream stream(job, terms("needle"));
+    std::thread adder([&] {
+        for (walked_file& file : walked) stream.add(file.full, file.shown, false, std::move(file.folder));
+        stream.close();
+    });
+    int count = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        ++count;
+        if (GetParam().listed_files_searched) {
+            EXPECT_EQ(file->row.result, 1) << file->row.path;
+            ASSERT_TRUE(file->entry.has_value());
+            EXPECT_EQ(std::string(file->entry->buffer->data, 13), "listed needle");
+        } else {
+            EXPECT_EQ(file->row.result, -1) << file->row.path;
+            EXPECT_EQ(file->row.reason, reason_cannot_open) << file->row.path;
+        }
+        stream.done_with(*file);
+    }
+    adder.join();
+    EXPECT_EQ(count, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WalkedFolderChanged,
+    ::testing::Values(
+        folder_change{"RenamedAndReplaced",
+                      [](const std::string& folder, const std::string& elsewhere) {
+                          std::filesystem::rename(folder, folder + "-moved");
+                          std::filesystem::rename(elsewhere, folder);
+                      },
+                      true},
+        folder_change{"ReplacedByALinkToAnother",
+                      [](const std::string& folder, const std::string& elsewhere) {
+                          std::filesystem::rename(folder, folder + "-moved");
+                          std::filesystem::create_directory_symlink(elsewhere, folder);
+                      },
+                      true},
+        folder_change{"Removed",
+                      [](const std::string& folder, const std::string&) { std::filesystem::remove_all(folder); },
+                      false}),
+    [](const ::testing::TestParamInfo<folder_change>& info) { return std::string(info.param.name); });
+
+// Sizes around the worker's read block: a small match is copied out of it, a larger one
+// takes the block; files that do not match are read into the same block after them and
+// must not change what a match holds.
+TEST_F(SearchStream, MatchesKeepTheirOwnBytesWhileLaterFilesAreRead) {
+    const size_t sizes[] = {1, 100, 30000, 40000, 70000, 200000, 1 << 20};
+    std::vector<std::string> names, contents;
+    int k = 0;
+    for (size_t size : sizes) {
+        for (int round = 0; round < 3; ++round, ++k) {
+            std::string content(size, static_cast<char>('a' + k % 20));
+            content.replace(0, std::min<size_t>(1, size), "N");
+            names.push_back("match" + std::to_string(k));
+            contents.push_back(content);
+            folder.write(names.back(), content);
+            // A file that does not match, at least as large, read right after it.
+            names.push_back("other" + std::to_string(k));
+            contents.push_back(std::string(size + 5000, 'z'));
+            folder.write(names.back(), contents.back());
+        }
+    }
+    search_stream stream(job, terms("N"));
+    std::thread adder = add_all(stream, names);
+    // Every file is held until all have come back, so that workers go on reading meanwhile.
+    std::vector<streamed_file> held;
+    while (std::optional<streamed_file> file = stream.next()) held.push_back(std::move(*file));
+    adder.join();
+    ASSERT_EQ(held.size(), names.size());
+    for (size_t n = 0; n < held.size(); ++n) {
+        const bool match = names[n].starts_with("match");
+        ASSERT_EQ(held[n].entry.has_value(), match) << names[n];
+        if (match) {
+            const f_buffer& buffer = *held[n].entry->buffer;
+            ASSERT_EQ(static_cast<size_t>(buffer.length), contents[n].size()) << names[n];
+            EXPECT_TRUE(std::string_view(buffer.data, contents[n].size()) == contents[n]) << names[n];
+        }
+        stream.done_with(held[n]);
+    }
+}
+
+// Auto format of a streamed match is settled from every byte, read or mapped: a binary
+// byte at the very end makes it binary.
+TEST_F(SearchStream, AutoFormatOfAMatchIsSettledFromAllItsBytes) {
+    struct format_case {
+        std::string name;
+        int64_t size;
+        bool binary_at_end;
+    };
+    const std::vector<format_case> cases{{"small-text", 1000, false},
+                                         {"small-binary", 1000, true},
+                                         {"read-binary", int64_t{2} << 20, true},
+                                         {"mapped-text", int64_t{5} << 20, false},
+                                         {"mapped-binary", int64_t{5} << 20, true}};
+    std::vector<std::string> names;
+    for (const format_case& one : cases) {
+        const std::string path = folder.sparse(one.name, one.size, "needle");
+        if (one.binary_at_end) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(one.size - 1);
+            file.put('\x01');
+        }
+        names.push_back(one.name);
+    }
+    options opts = terms("needle");
+    opts.file_format = file_format_choice::automatic;
+    search_stream stream(job, opts);
+    std::thread adder = add_all(stream, names);
+    size_t n = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        ASSERT_LT(n, cases.size());
+        ASSERT_TRUE(file->entry.has_value()) << cases[n].name;
+        const file_format_choice want =
+            cases[n].binary_at_end ? file_format_choice::binary : file_format_choice::text;
+        EXPECT_EQ(file->entry->opts.file_format, want) << cases[n].name;
+        EXPECT_EQ(file->row.opts.file_format, want) << cases[n].name;
+        stream.done_with(*file);
+        ++n;
+    }
+    adder.join();
+    EXPECT_EQ(n, cases.size());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The folder walk: order, what it takes and leaves, ignore files, globs, links, stopping
 // and unreadable folders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +18,7 @@
 
 #include "Glob.h"
 #include "Walk.h"
+#include "Walk_folder.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +209,8 @@ TEST_P(WalkTable, lists_what_it_should) {
     EXPECT_EQ(tree.relative(result), test.expected);
     EXPECT_TRUE(result.unreadable.empty());
     EXPECT_FALSE(result.stopped);
+    // A list kept whole holds no folder open.
+    for (const walked_file& listed : result.files) EXPECT_EQ(listed.folder, nullptr) << listed.shown;
 
     // Handed over one by one as they are found: the same files, places and names.
     walk_result streamed;
@@ -218,6 +222,33 @@ TEST_P(WalkTable, lists_what_it_should) {
 
 INSTANTIATE_TEST_SUITE_P(cases, WalkTable, ::testing::ValuesIn(walk_cases()),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// Files handed over keep their folders open only while few enough are: with a low limit
+// on open files, the files of later folders come without theirs, and the folders held
+// open stay within the walk's share of the limit.
+TEST(Walk, folders_handed_over_open_stay_within_a_share_of_the_open_file_limit) {
+    walk_fixture tree;
+    constexpr int folders = 60;
+    for (int k = 0; k < folders; ++k) tree.make(file("d" + std::to_string(k) + "/f"));
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    struct rlimit low = was;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<walked_file> handed;
+    walk_hooks hooks;
+    hooks.take = [&](walked_file&& found) {
+        handed.push_back(std::move(found));
+        EXPECT_LE(walk_folder_fd::open_count(), 64u / 4 + 2);  // the share, the walked folder and one more level
+    };
+    walk_paths({tree.root()}, defaults(), hooks);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+    ASSERT_EQ(handed.size(), static_cast<size_t>(folders));
+    EXPECT_NE(handed.front().folder, nullptr);
+    EXPECT_EQ(handed.back().folder, nullptr);
+    handed.clear();
+    EXPECT_EQ(walk_folder_fd::open_count(), 0u);
+}
 
 TEST(Walk, gives_resolved_full_paths_sizes_and_named_files_unfiltered) {
     walk_fixture tree;

@@ -1,0 +1,52 @@
+// The search workers' reusable read blocks.
+#include "File_aux_scratch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A new block is never smaller than this, so that the first few small files settle the
+// block's size at once.
+constexpr size_t smallest_block = size_t{64} << 10;
+
+}  // namespace
+
+read_scratch::~read_scratch() { std::free(block_); }
+
+char* read_scratch::reserve(size_t size) {
+    if (size <= capacity_) return block_;
+    std::free(block_);
+    capacity_ = std::min(largest_kept, std::max({size, smallest_block, capacity_ * 2}));
+    block_ = static_cast<char*>(std::malloc(capacity_));
+    if (!block_) capacity_ = 0;
+    return block_;
+}
+
+void read_scratch::give_to(f_buffer& buffer) {
+    if (!lends_to(buffer)) return;
+    const size_t length = std::max<size_t>(static_cast<size_t>(buffer.length), 1);
+    // A file much smaller than the block gets a copy: a new block for the next file would
+    // be fresh pages, where a small copy most often reuses memory freed before.
+    if (length * 2 < capacity_) {
+        if (void* copy = std::malloc(length)) {
+            std::memcpy(copy, block_, length);
+            buffer.data = static_cast<char*>(copy);
+            return;
+        }
+    }
+    // Otherwise the block goes, shrunk to the file (or whole, should shrinking fail).
+    if (void* shrunk = std::realloc(block_, length)) buffer.data = static_cast<char*>(shrunk);
+    block_ = nullptr;
+    capacity_ = 0;
+}
+
+void read_scratch::take_back(f_buffer& buffer) {
+    if (lends_to(buffer)) buffer.data = nullptr;
+}
+
+read_scratch& read_scratch::of_this_thread() {
+    thread_local read_scratch scratch;
+    return scratch;
+}
