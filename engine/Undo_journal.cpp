@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -193,14 +195,33 @@ void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_
     }
 }
 
+// A journal is made under this hidden name, followed by its run's process id, and renamed
+// once its manifest is locked.
+constexpr std::string_view making_prefix = ".new-";
+
+// Whether the hidden folder a journal was being made in was left by a run killed before it
+// could rename it: that process is gone and nothing holds the manifest. A process this one
+// may not signal counts as alive.
+bool left_while_made(const std::string& root, std::string_view name) {
+    const long pid = std::strtol(std::string(name.substr(making_prefix.size())).c_str(), nullptr, 10);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return false;
+    bool busy = false;
+    const int lock = lock_journal(root + "/" + std::string(name), busy);
+    if (lock >= 0) ::close(lock);
+    return !busy;
+}
+
 // Removes every journal set aside below `root`, by this run or by one that was killed
-// before it could.
+// before it could, and the journals killed runs left half made.
 void remove_set_aside(const std::string& root) {
     DIR* listing = ::opendir(root.c_str());
     if (!listing) return;
     std::vector<std::string> folders;
-    while (const dirent* item = ::readdir(listing))
-        if (std::string_view(item->d_name).starts_with(set_aside_prefix)) folders.push_back(root + "/" + item->d_name);
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name = item->d_name;
+        if (name.starts_with(set_aside_prefix) || (name.starts_with(making_prefix) && left_while_made(root, name)))
+            folders.push_back(root + "/" + item->d_name);
+    }
     ::closedir(listing);
     for (const std::string& folder : folders) remove_folder(folder);
 }
@@ -230,7 +251,7 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
 
     // Made under a hidden name and renamed once its manifest is locked, so that nothing
     // ever sees a journal of a running job that it could take for an abandoned one.
-    const std::string making = root + "/.new-" + std::to_string(::getpid()) + "-" + new_job_id();
+    const std::string making = root + "/" + std::string(making_prefix) + std::to_string(::getpid()) + "-" + new_job_id();
     if (::mkdir(making.c_str(), 0700) != 0) {
         error = "cannot make a folder in " + root;
         return nullptr;

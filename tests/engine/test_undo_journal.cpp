@@ -276,6 +276,22 @@ TEST_F(UndoJournalTest, journals_pruned_at_the_start_are_gone_when_the_job_ends)
     EXPECT_EQ(left, expected);
 }
 
+// A journal half made by a run killed before it renamed it is removed by a later prune; one
+// a living run is making is not. No process ever has an id above 4,194,304.
+TEST_F(UndoJournalTest, pruning_removes_journals_left_half_made_by_ended_runs_only) {
+    const std::string dead_run = root + "/.new-4194305-20250101-000000-000000";
+    const std::string dead_run_no_manifest = root + "/.new-4194306-20250101-000000-000001";
+    const std::string living_run = root + "/.new-" + std::to_string(::getpid()) + "-20250101-000000-000002";
+    write_file(dead_run + "/" + manifest_name, std::string(manifest_header) + "\n");
+    fs::create_directories(dead_run_no_manifest);
+    write_file(living_run + "/" + manifest_name, std::string(manifest_header) + "\n");
+
+    prune_undo_journals(root, undo_keep_jobs, undo_keep_bytes);
+    EXPECT_FALSE(fs::exists(dead_run));
+    EXPECT_FALSE(fs::exists(dead_run_no_manifest));
+    EXPECT_TRUE(fs::exists(living_run + "/" + manifest_name));
+}
+
 TEST_F(UndoJournalTest, a_journal_that_kept_nothing_leaves_no_folder) {
     auto journal = start_journal();
     ASSERT_TRUE(journal);
