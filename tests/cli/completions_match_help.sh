@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the shell completions offer exactly the options `gravelkin --help` lists:
-# bash by running its completion function on a lone "-", zsh by reading the option specs
+# bash by running its completion function on a lone "-", zsh by reading the option entries
 # of its _arguments call.
 # Usage: completions_match_help.sh GRAVELKIN COMPLETIONS_DIR
 set -euo pipefail
@@ -19,8 +19,9 @@ trap 'rm -rf "$scratch"' EXIT
 bash -c '. "$1" && COMP_WORDS=(gravelkin -) && COMP_CWORD=1 && _gravelkin && printf "%s\n" "${COMPREPLY[@]}"' \
   _ "$completions/gravelkin.bash" | sort -u >"$scratch/bash"
 
-# A spec names its option(s) as {-x+,--long=} or as --long[ / --long=[ after the opening
-# quote, a "*" or an exclusion list "(...)"; names inside an exclusion list are not specs.
+# An _arguments entry names its option(s) as {-x+,--long=} or as --long[ / --long=[ after
+# the opening quote, a "*" or an exclusion list "(...)"; names inside an exclusion list do
+# not start an entry.
 {
   grep -oE '\{-[^}]*\}' "$completions/_gravelkin" | tr -d '{}' | tr ',' '\n'
   grep -oE "('|\)|\*)--?[A-Za-z0-9][A-Za-z0-9-]*[=+]?\[" "$completions/_gravelkin" | sed -E "s/^['*)]+//"
