@@ -66,7 +66,9 @@ private:
 };
 
 job_summary job_runner::run(const input_source& inputs) {
-    search_stream stream(job_, request_.opts);
+    // A dry run reports places only: matched files' bytes are never kept.
+    search_stream stream(job_, request_.opts, 0,
+                         request_.dry_run ? stream_entries::places_only : stream_entries::with_bytes);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;

@@ -17,6 +17,7 @@
 #include "File_aux_map.h"
 #include "File_aux_scratch.h"
 #include "Pipeline.h"
+#include "Term_places.h"
 #include "Type_identification_chain.h"
 
 void (*file_loaded_hook)(const std::string& path) = nullptr;
@@ -91,8 +92,10 @@ public:
     ~budget_share() {
         if (!kept_) budget_.give_back(bytes_);
     }
-    void keep(int64_t places) {
-        budget_.keep(bytes_, places);
+    // The match stays held: its places, and its bytes unless the entry let go of them.
+    void keep(int64_t places, bool with_bytes) {
+        if (!with_bytes) budget_.give_back(bytes_);
+        budget_.keep(with_bytes ? bytes_ : 0, places);
         kept_ = true;
     }
 
@@ -108,9 +111,18 @@ int64_t places_of(const analyze& record) {
     return places;
 }
 
+// The size from which a file is mapped rather than read. When the entry keeps no bytes and
+// the terms are plain bytes, a file too large for the worker's scratch block is mapped
+// and read in blocks into that scratch (Term_places): it costs no fresh pages at all.
+int64_t mapping_from(const options& opts, bool keep_bytes) {
+    if (keep_bytes || opts.position == position_choice::line || !finds_plain_bytes(opts)) return map_threshold;
+    return static_cast<int64_t>(read_scratch::largest_kept) + 1;
+}
+
 }  // namespace
 
-bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out, const opened_file* opened) {
+bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out, const opened_file* opened,
+                bool keep_bytes) {
     open_file given{opened ? opened->fd : -1};
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const file_offset measured = row_peek(row.length);
@@ -141,7 +153,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     // A small file is read onto the heap when the budget has room for it at once; a large
     // one, or one the budget cannot take now, is mapped. Mapped pages are the file's own
     // cache, not the program's memory: only what is read counts against the budget.
-    const bool read_at_once = size < map_threshold && job.budget.try_admit(size);
+    const bool read_at_once = size < mapping_from(row.opts, keep_bytes) && job.budget.try_admit(size);
     const bool mapped = !read_at_once && f_map_descriptor(*buffer, file.fd, info);
     const int64_t heap_bytes = mapped ? 0 : size;
     if (!read_at_once && !mapped) {  // the system refused the mapping: read after all
@@ -174,7 +186,8 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     // Auto format is settled from all the file's bytes. Only the file's entry and its
     // writer read the format, so a streamed file is looked at once it has matched; a
     // table row is looked at first, as the host may read its format whatever the outcome.
-    const bool format_unsettled = row.opts.file_format == file_format_choice::automatic;
+    // An entry without bytes has no writer, which is all the format is for.
+    const bool format_unsettled = keep_bytes && row.opts.file_format == file_format_choice::automatic;
     if (format_unsettled && !entry_out) row.opts.file_format = format_of(*buffer, file.fd);
 
     // Kept to look at after the search, which may already have let go of the buffer.
@@ -186,8 +199,9 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     record.place_room = job.budget.place_room(heap_bytes);
     record.entry_out = entry_out;
     record.scratch = &scratch;
+    record.keep_bytes = keep_bytes;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
-    if (f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
+    if (keep_bytes && f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
     const int32_t result = search_loaded(record, buffer);
     if (mapping && mapping->damaged()) {
         // The file shrank under the search: what it found (or missed) is not the file's.
@@ -199,7 +213,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
         row.opts.file_format = format_of(*buffer, record.fd);  // the buffer keeps the file open
         (*entry_out)->opts.file_format = row.opts.file_format;
     }
-    if (result == 1) share.keep(places_of(record));
+    if (result == 1) share.keep(places_of(record), keep_bytes);
     row_poke(row.result, result);
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);
     return true;

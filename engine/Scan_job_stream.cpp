@@ -67,7 +67,7 @@ int open_slot_file(slot& taken, const std::string& path, struct stat& info) {
 
 // Measures and searches one file; false when a stop kept it from being searched. One open
 // and its fstat tell the file's size and identity and serve its search.
-bool search_slot(scan_job::state& job, slot& taken) {
+bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes) {
     _file_& row = taken.file->row;
     std::optional<_pack>& entry = taken.file->entry;
     row_poke(row.reason, reason_none);
@@ -77,7 +77,7 @@ bool search_slot(scan_job::state& job, slot& taken) {
         if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
         taken.identity = {opened.info.st_dev, opened.info.st_ino};
         store_length(row, opened.info.st_size);
-        if (!search_row(job, row, &entry, &opened)) return false;
+        if (!search_row(job, row, &entry, &opened, keep_bytes)) return false;
     } catch (const std::bad_alloc&) {
         entry.reset();
         skip_row(row, reason_over_budget);
@@ -87,7 +87,8 @@ bool search_slot(scan_job::state& job, slot& taken) {
         // own cache) and the cost of every place.
         int64_t places = 0;
         for (const auto& begins : entry->begins) places += static_cast<int64_t>(begins.size());
-        const int64_t heap = entry->buffer && !entry->buffer->mapping ? entry->buffer->length : 0;
+        const f_buffer* buffer = entry->buffer.get();
+        const int64_t heap = buffer && !buffer->released && !buffer->mapping ? buffer->length : 0;
         taken.file->held = heap + places * search_budget::place_cost;
     }
     return true;
@@ -101,10 +102,12 @@ void release_entry(streamed_file& file) {
 }  // namespace
 
 struct search_stream_state {
-    search_stream_state(scan_job::state& job, options opts) : job(job), opts(std::move(opts)) {}
+    search_stream_state(scan_job::state& job, options opts, stream_entries entries)
+        : job(job), opts(std::move(opts)), keep_bytes(entries == stream_entries::with_bytes) {}
 
     scan_job::state& job;
     const options opts;
+    const bool keep_bytes;
     std::mutex guard;
     std::condition_variable work_ready;  // a file added, room made, or the stream ending
     std::condition_variable file_ready;  // a file searched
@@ -209,7 +212,7 @@ bool search_stream_state::search(slot& taken, size_t position) {
     file.row.index = static_cast<int32_t>(position);
     file.row.opts = opts;
     file.row.skip_binary = taken.skip_binary;
-    return search_slot(job, taken);
+    return search_slot(job, taken, keep_bytes);
 }
 
 void search_stream_state::settle_same_file(slot& front) {
@@ -247,8 +250,8 @@ bool search_stream_state::count_done() {
     return room_made && idle_workers > 0;
 }
 
-search_stream::search_stream(scan_job& job, options opts, unsigned workers)
-    : state_(std::make_unique<search_stream_state>(job.engine_side(), std::move(opts))) {
+search_stream::search_stream(scan_job& job, options opts, unsigned workers, stream_entries entries)
+    : state_(std::make_unique<search_stream_state>(job.engine_side(), std::move(opts), entries)) {
     state_->job.budget.reset();
     unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned k = 0; k < count; ++k) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Asearch_scan.h"
+#include "File_aux_scratch.h"
 #include "Pattern_term.h"
 #include "Replacement_text.h"
 #include "option_choices.h"
@@ -96,9 +97,9 @@ term_places find_kind(const terms_setting& setting, range_scanner scanner,
     return places;
 }
 
-// Windows at least this long that lie in a mapped file are read in blocks of this size.
-constexpr file_offset read_block = file_offset{1} << 20;
-constexpr file_offset read_from = 4 * read_block;
+// A window of a mapped file is read in blocks of the worker's scratch size (or twice the
+// term, if longer), into the scratch block itself: no fresh pages per file.
+constexpr file_offset read_block = static_cast<file_offset>(read_scratch::largest_kept);
 
 // Reads `count` bytes of the file at `at`; false when the file ends first or cannot be read.
 bool read_exactly(int fd, char* into, file_offset count, file_offset at) {
@@ -113,7 +114,7 @@ bool read_exactly(int fd, char* into, file_offset count, file_offset at) {
     return true;
 }
 
-// The places of `text` (length n) in a long window of a mapped file, found by reading it
+// The places of `text` (length n) in a window of a mapped file, found by reading it
 // in blocks rather than through the mapping: bringing mapped pages in costs several times
 // what reading them does (0.75 s against 0.25 s per GiB on the build machine). Each block
 // starts where the last one's search could go on (after its last place, or n - 1 bytes
@@ -125,18 +126,22 @@ void find_bytes_by_reading(const search_window& window, const std::string& text,
                            scan::capped_list<file_offset>& starts, const Add& add) {
     const auto n = static_cast<file_offset>(text.size());
     const file_offset block = std::max(read_block, 2 * n);
-    const auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(block));
+    // The scratch is never lent to a mapped file's buffer, so it is free while one is searched.
+    std::unique_ptr<char[]> own;
+    char* const scratch = block == read_block ? read_scratch::of_this_thread().reserve(static_cast<size_t>(block)) : nullptr;
+    if (!scratch) own = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(block));
+    char* const bytes_at = scratch ? scratch : own.get();
     file_offset from = 0;
     while (from + n <= window.length) {
         const file_offset count = std::min(block, window.length - from);
-        if (!read_exactly(window.fd, bytes.get(), count, window.offset + from)) {
+        if (!read_exactly(window.fd, bytes_at, count, window.offset + from)) {
             starts.reset(room);
             scan::find_literal(window.bytes + from, window.length - from, text.data(), static_cast<int32_t>(n), starts);
             for (file_offset s : starts) add(from + s);
             return;
         }
         starts.reset(room);
-        scan::find_literal(bytes.get(), count, text.data(), static_cast<int32_t>(n), starts);
+        scan::find_literal(bytes_at, count, text.data(), static_cast<int32_t>(n), starts);
         file_offset resume = from + count - (n - 1);
         for (file_offset s : starts) {
             add(from + s);
@@ -159,7 +164,7 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
             places.add(window.offset + s, window.offset + s + pattern_length, setting.place_texts,
                        place_text);
         };
-        if (window.fd >= 0 && window.length >= read_from) {
+        if (window.fd >= 0) {
             find_bytes_by_reading(window, text, places.room_left(), starts, add);
             return;
         }
@@ -205,6 +210,10 @@ terms_setting setting_for(const options& opts, file_text_form file) {
     return setting;
 }
 
+bool finds_plain_bytes(const options& opts) {
+    return opts.text_type == text_type_choice::ordinary && !opts.ignore_case && !opts.whole_word;
+}
+
 term_places find_term(const terms_setting& setting, const std::string& text,
                       const window_source& all_windows, int64_t room) {
     if (text.empty()) return {};
@@ -220,8 +229,6 @@ term_places find_term(const terms_setting& setting, const std::string& text,
         const range_scanner scanner = scanner_named(text);
         return scanner ? find_kind(setting, scanner, place_text, windows, places_room) : term_places{};
     }
-    const bool plain_bytes = opts.text_type == text_type_choice::ordinary && !opts.ignore_case && !opts.whole_word &&
-                             !is_utf16(setting.file.form);
-    if (plain_bytes) return find_bytes(setting, text, place_text, windows, places_room);
+    if (finds_plain_bytes(opts) && !is_utf16(setting.file.form)) return find_bytes(setting, text, place_text, windows, places_room);
     return find_matches(setting, text, place_text, windows, places_room);
 }

@@ -37,6 +37,10 @@ struct terms_setting {
 
 terms_setting setting_for(const options& opts, file_text_form file);
 
+// Whether the terms are literal bytes, found by plain comparison (in any file that is not
+// UTF-16): then a mapped file's windows are read in blocks, never through its pages.
+bool finds_plain_bytes(const options& opts);
+
 // Every place of `text` in the windows, in file order. Throws pattern_failure when a
 // pattern cannot be compiled or matched, and scan::too_many_places when there are more
 // than `room` places.

@@ -18,7 +18,12 @@ namespace {
 
 // Searches may run on several workers at once; they meet only here.
 void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer) {
-    if (record.scratch) record.scratch->give_to(*buffer);
+    if (!record.keep_bytes) {
+        if (record.scratch) record.scratch->take_back(*buffer);
+        f_destroy(buffer.get());
+    } else if (record.scratch) {
+        record.scratch->give_to(*buffer);
+    }
     _pack pack;
     pack.buffer = buffer;
     pack.opts = record.row.opts;

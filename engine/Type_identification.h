@@ -26,6 +26,9 @@ struct analyze {
     // The worker's scratch block, which the buffer's bytes may lie in: a match's entry takes
     // the block over, a failed search hands it back. Null when the buffer owns its bytes.
     read_scratch* scratch = nullptr;
+    // Whether a match's entry keeps the file's bytes; if not, its buffer is released as the
+    // entry is made (places only).
+    bool keep_bytes = true;
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;

@@ -23,6 +23,11 @@ struct streamed_file {
     int64_t held = 0;            // bytes the job's memory budget holds for the entry
 };
 
+// What a matched file's entry holds: its bytes (with its file kept open and its Auto format
+// settled) for a writer or a viewer, or its places only (a released buffer, the format as
+// given), for a consumer that reports places and never reads the bytes.
+enum class stream_entries { with_bytes, places_only };
+
 struct search_stream_state;  // the workers and the files in hand; the engine's own
 struct walk_folder_fd;       // Walk.h
 
@@ -37,7 +42,8 @@ public:
 
     // Starts `workers` threads (0: one per core) on `job`, whose stop request ends the
     // stream: no file is taken up after it. Every file is searched with `opts`.
-    search_stream(scan_job& job, options opts, unsigned workers = 0);
+    search_stream(scan_job& job, options opts, unsigned workers = 0,
+                  stream_entries entries = stream_entries::with_bytes);
     // Ends the stream (as close()) and waits for the workers.
     ~search_stream();
     search_stream(const search_stream&) = delete;
