@@ -292,3 +292,85 @@ TEST_F(SearchStream, AutoFormatOfAMatchIsSettledFromAllItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of `size` 'x' bytes with texts written at given offsets.
+struct block_edge_case {
+    const char* name;
+    size_t size;
+    std::vector<std::pair<size_t, std::string>> texts;
+    std::string term;
+};
+
+// Every place of `term` in `content` that one pass left to right finds, resuming after each.
+std::vector<file_offset> one_pass_places(const std::string& content, const std::string& term) {
+    std::vector<file_offset> places;
+    for (size_t at = content.find(term); at != std::string::npos; at = content.find(term, at + term.size()))
+        places.push_back(static_cast<file_offset>(at));
+    return places;
+}
+
+class PlacesOnlyStream : public ::testing::TestWithParam<block_edge_case> {};
+
+// A dry run's stream keeps only the places of a match. A file larger than the worker's
+// read block is then searched a block at a time: a term across a block's edge, on either
+// side of it, or in a run of repeats must be found where one pass over the whole file
+// finds it, as the stream that keeps the bytes (and reads the file whole) finds it.
+TEST_P(PlacesOnlyStream, FindsThePlacesOnePassFinds) {
+    const block_edge_case& param = GetParam();
+    std::string content(param.size, 'x');
+    for (const auto& [at, text] : param.texts) content.replace(at, text.size(), text);
+    const std::vector<file_offset> want = one_pass_places(content, param.term);
+
+    for (const stream_entries entries : {stream_entries::places_only, stream_entries::with_bytes}) {
+        const bool places_only = entries == stream_entries::places_only;
+        SCOPED_TRACE(places_only ? "places only" : "with bytes");
+        temp_folder folder;
+        scan_job job;
+        const std::string path = folder.write("input", content);
+        search_stream stream(job, terms(param.term), 0, entries);
+        std::thread adder([&] {
+            stream.add(path);
+            stream.close();
+        });
+        std::optional<streamed_file> file = stream.next();
+        adder.join();
+        ASSERT_TRUE(file.has_value());
+        ASSERT_EQ(file->entry.has_value(), !want.empty());
+        EXPECT_EQ(file->row.reason, want.empty() ? reason_no_match : reason_none);
+        if (file->entry) {
+            EXPECT_EQ(file->entry->begins[0], want);
+            for (size_t k = 0; k < want.size(); ++k)
+                EXPECT_EQ(file->entry->ends[0][k] - file->entry->begins[0][k], static_cast<file_offset>(param.term.size()));
+            const f_buffer& buffer = *file->entry->buffer;
+            EXPECT_EQ(buffer.released, places_only);
+            if (!places_only) EXPECT_TRUE(std::string_view(buffer.data, content.size()) == content);
+        }
+        stream.done_with(*file);
+        EXPECT_FALSE(stream.next().has_value());
+    }
+}
+
+// The read block is 256 KiB; a block after the first starts where the search of the one
+// before could go on: after its last place, or the term's length less one before its end.
+constexpr size_t block = 256 << 10;
+
+INSTANTIATE_TEST_SUITE_P(
+    BlockEdges, PlacesOnlyStream,
+    ::testing::Values(
+        block_edge_case{"SmallFileReadWhole", 1000, {{10, "needle"}}, "needle"},
+        block_edge_case{"SmallestFileReadInBlocks", block + 1, {{block - 5, "needle"}}, "needle"},
+        block_edge_case{"OneByteAcrossFirstEdge", 3 * block, {{block - 1, "needle"}}, "needle"},
+        block_edge_case{"HalfAcrossFirstEdge", 3 * block, {{block - 3, "needle"}}, "needle"},
+        block_edge_case{"AllButOneByteAcrossFirstEdge", 3 * block, {{block - 5, "needle"}}, "needle"},
+        block_edge_case{"EndsAtFirstEdge", 3 * block, {{block - 6, "needle"}}, "needle"},
+        block_edge_case{"StartsAtFirstEdge", 3 * block, {{block, "needle"}}, "needle"},
+        block_edge_case{"AcrossSecondEdge", 3 * block, {{2 * block - 5 - 3, "needle"}}, "needle"},
+        block_edge_case{"RepeatsAcrossFirstEdge", 3 * block, {{block - 7, std::string(20, 'a')}}, "aaa"},
+        block_edge_case{"PlaceBeforeEdgeMovesTheNextBlock", 3 * block, {{block - 5, "ababababab"}}, "abab"},
+        block_edge_case{"LastBytesOfTheFile", 2 * block + 100, {{2 * block + 94, "needle"}}, "needle"},
+        block_edge_case{"NowhereInALargeFile", 3 * block, {}, "needle"}),
+    [](const ::testing::TestParamInfo<block_edge_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
