@@ -3,10 +3,10 @@
 #include "Search_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -19,6 +19,7 @@
 #include "Asearch_rows.h"
 #include "File_aux.h"
 #include "Scan_job_state.h"
+#include "Stream_first_paths.h"
 #include "Walk_folder.h"
 
 namespace {
@@ -29,10 +30,14 @@ constexpr auto stop_look = std::chrono::milliseconds(20);
 
 // A waiting consumer is woken once this many files in a row are ready for it (or no file
 // is being searched): one wake-up per file would cost more than the file's search.
-constexpr size_t wake_after_files = 32;
+constexpr size_t wake_after_files = 64;
 
-// Files the adding thread keeps back while the stream is busy, before it waits its turn.
+// Files the adding thread keeps back while every worker is busy, before it takes the guard.
 constexpr size_t add_batch = 64;
+
+// The most files a worker takes up at once. It takes fewer when few wait, so that every
+// worker has some: a worker takes the guard twice per run of files, not twice per file.
+constexpr size_t most_taken_at_once = 16;
 
 // Files added and not yet taken up beyond which the adding thread waits until the workers
 // have caught up half-way: the walk may run ahead of the search, but not with every name
@@ -47,9 +52,23 @@ struct slot {
     std::string shown;
     bool skip_binary = false;
     std::shared_ptr<const walk_folder_fd> folder;  // let go of once the file is open
-    std::unique_ptr<streamed_file> file;  // made when a worker takes it up
+    std::unique_ptr<streamed_file> file;  // given when a worker takes it up
     file_identity identity{};
-    state now = state::waiting;
+    // Set by the worker that searches the file without the guard (once searched, the worker
+    // touches the slot no more), read under the guard.
+    std::atomic<state> now{state::waiting};
+
+    slot() = default;
+    slot(slot&& other) noexcept
+        : path(std::move(other.path)), shown(std::move(other.shown)), skip_binary(other.skip_binary),
+          folder(std::move(other.folder)), file(std::move(other.file)), identity(other.identity),
+          now(other.now.load(std::memory_order_relaxed)) {}
+};
+
+// A searched file taken out for the consumer, with the identity its search measured.
+struct taken_file {
+    std::unique_ptr<streamed_file> file;
+    file_identity identity;
 };
 
 void skip_row(_file_& row, int32_t reason) {
@@ -121,34 +140,49 @@ struct search_stream_state {
     int64_t held = 0;         // bytes held for searched files not yet done with
     bool closed = false;
     bool ending = false;  // the stream's owner is going: workers leave at once
-    // Who is waiting, so that nobody is woken for nothing.
-    unsigned idle_workers = 0;
+    // Who is waiting, so that nobody is woken for nothing. Workers that wait are counted
+    // under the guard; the adding thread also reads the count without it, to hand its
+    // files over at once rather than in a batch while a worker has nothing to do.
+    std::atomic<unsigned> idle_workers{0};
     bool adder_waiting = false;
     std::condition_variable room_to_add;  // the workers have caught up with the adding thread
     bool consumer_waiting = false;
-    unsigned in_search = 0;  // files being searched right now
+    size_t in_search = 0;  // files taken up by workers and not yet searched
+    // Files the consumer let go of, kept to be given to later files: a file's record is
+    // large, and made and freed on different threads.
+    std::vector<std::unique_ptr<streamed_file>> spare;
 
     // The adding thread's own: files not yet put in `slots`.
     std::vector<slot> incoming;
-    // The consumer's own: files taken out of `slots` and not yet given by next(), and the
-    // files done with that `held` and `handed_out` do not count yet. Both are settled
-    // under the guard the next time the consumer takes it.
-    std::deque<std::unique_ptr<streamed_file>> taken_out;  // held by pointer: the files are large
+    // The consumer's own: files taken out of `slots` and not yet given by next(); records
+    // emptied by next() and not yet put back in `spare`; and the files done with that
+    // `held` and `handed_out` do not count yet. All are settled under the guard the next
+    // time the consumer takes it.
+    std::deque<taken_file> taken_out;
+    std::vector<std::unique_ptr<streamed_file>> emptied;
     size_t done_count = 0;
     int64_t done_held = 0;
-
-    // The first path each file came under, so that a later name of it is not searched
-    // twice.
-    std::map<file_identity, std::string> first_paths;
+    // The first path each file came under (the consumer's own), so that a later name of it
+    // is not searched twice.
+    stream_first_paths first_paths;
     std::vector<std::thread> workers;
 
-    bool may_take_up() const {
+    // How many files a worker may take up now (0: none).
+    size_t may_take_up() const {
         const size_t in_flight = next_to_take - (first - handed_out);
-        return next_to_take < first + slots.size() && in_flight < search_stream::window && held < search_stream::held_limit;
+        const size_t waiting = not_taken();
+        if (waiting == 0 || in_flight >= search_stream::window || held >= search_stream::held_limit) return 0;
+        // Near the limit of held bytes, one at a time: a run's matches could overshoot it.
+        if (held >= search_stream::held_limit / 2) return 1;
+        const size_t share = waiting / (2 * std::max<size_t>(workers.size(), 1));
+        return std::clamp<size_t>(share, 1, std::min(most_taken_at_once, search_stream::window - in_flight));
     }
     bool all_taken() const { return next_to_take >= first + slots.size(); }
     size_t not_taken() const { return first + slots.size() - std::min(next_to_take, first + slots.size()); }
-    bool ready(const slot& one) const { return one.now == slot::state::searched || one.now == slot::state::stopped; }
+    static bool ready(const slot& one) {
+        const slot::state now = one.now.load(std::memory_order_acquire);
+        return now == slot::state::searched || now == slot::state::stopped;
+    }
     // Whether the waiting consumer has enough to go on with.
     bool worth_waking() const {
         if (!consumer_waiting || slots.empty() || !ready(slots.front())) return false;
@@ -168,31 +202,45 @@ struct search_stream_state {
     bool search(slot& taken, size_t position);
     // Moves the files added and kept back into `slots`; with the guard held.
     void put_incoming();
-    // Counts the files the consumer is done with; with the guard held. True when a
-    // worker waits for the room made.
+    // Counts the files the consumer is done with and keeps their emptied records; with
+    // the guard held. True when a worker waits for the room made.
     bool count_done();
     // Marks a file that names the same file as an earlier one, and lets go of its entry.
-    void settle_same_file(slot& front);
+    void settle_same_file(taken_file& taken);
     // Waits for the next file in order, then takes it out with every searched file after
     // it, into `taken_out`.
     void take_ready();
 };
 
 void search_stream_state::work() {
+    std::vector<std::pair<slot*, size_t>> run;  // the files taken up, with their positions
     std::unique_lock<std::mutex> lock(guard);
     while (!ending && !job.should_stop()) {
-        if (may_take_up()) {
-            const size_t position = next_to_take++;
+        if (const size_t count = may_take_up(); count > 0) {
+            run.clear();
+            for (size_t k = 0; k < count; ++k, ++next_to_take) {
+                slot& taken = slots[next_to_take - first];
+                taken.now.store(slot::state::working, std::memory_order_relaxed);
+                if (!spare.empty()) {
+                    taken.file = std::move(spare.back());
+                    spare.pop_back();
+                }
+                run.emplace_back(&taken, next_to_take);
+            }
+            in_search += count;
             if (adder_waiting && not_taken() <= lead_limit / 2) room_to_add.notify_one();
-            slot& taken = slots[position - first];
-            taken.now = slot::state::working;
-            ++in_search;
             lock.unlock();
-            const bool searched = search(taken, position);
+            int64_t run_held = 0;
+            for (const auto& [taken, position] : run) {
+                // After a stop, the rest of the run is left unsearched, like files not taken up.
+                const bool searched = !job.should_stop() && search(*taken, position);
+                if (searched) run_held += taken->file->held;
+                // The consumer may take the file as soon as it sees this.
+                taken->now.store(searched ? slot::state::searched : slot::state::stopped, std::memory_order_release);
+            }
             lock.lock();
-            --in_search;
-            taken.now = searched ? slot::state::searched : slot::state::stopped;
-            held += taken.file->held;
+            in_search -= count;
+            held += run_held;
             if (worth_waking()) file_ready.notify_one();
             continue;
         }
@@ -205,7 +253,10 @@ void search_stream_state::work() {
 }
 
 bool search_stream_state::search(slot& taken, size_t position) {
-    taken.file = std::make_unique<streamed_file>();
+    if (taken.file)
+        *taken.file = streamed_file{};
+    else
+        taken.file = std::make_unique<streamed_file>();
     streamed_file& file = *taken.file;
     file.shown = std::move(taken.shown);
     file.row.path = std::move(taken.path);
@@ -215,16 +266,17 @@ bool search_stream_state::search(slot& taken, size_t position) {
     return search_slot(job, taken, keep_bytes);
 }
 
-void search_stream_state::settle_same_file(slot& front) {
-    streamed_file& file = *front.file;
-    if (front.identity == file_identity{}) return;
-    const auto [kept, added_now] = first_paths.emplace(front.identity, file.row.path);
-    if (added_now) return;
+void search_stream_state::settle_same_file(taken_file& taken) {
+    if (taken.identity == file_identity{}) return;
+    streamed_file& file = *taken.file;
+    std::optional<std::string> earlier = first_paths.earlier(taken.identity, file.row.path);
+    if (!earlier) return;
     _file_& row = file.row;
-    row.same_file = kept->second;
+    row.same_file = std::move(*earlier);
     skip_row(row, reason_same_file);
     release_entry(file);
-    held -= file.held;
+    // No longer held: counted with the files done with.
+    done_held += file.held;
     if (file.held > 0) job.budget.release(file.held);
     file.held = 0;
 }
@@ -247,6 +299,8 @@ bool search_stream_state::count_done() {
     const bool room_made = done_count > 0;
     done_held = 0;
     done_count = 0;
+    for (std::unique_ptr<streamed_file>& record : emptied) spare.push_back(std::move(record));
+    emptied.clear();
     return room_made && idle_workers > 0;
 }
 
@@ -254,6 +308,9 @@ search_stream::search_stream(scan_job& job, options opts, unsigned workers, stre
     : state_(std::make_unique<search_stream_state>(job.engine_side(), std::move(opts), entries)) {
     state_->job.budget.reset();
     unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
+    // Every worker is counted before any takes up files (they share out what waits).
+    state_->workers.reserve(count);
+    const std::lock_guard<std::mutex> lock(state_->guard);
     for (unsigned k = 0; k < count; ++k) {
         try {
             state_->workers.emplace_back([this] { state_->work(); });
@@ -274,7 +331,7 @@ search_stream::~search_stream() {
     for (std::thread& worker : state_->workers) worker.join();
     for (slot& left : state_->slots)
         if (left.file) release_entry(*left.file);
-    for (const std::unique_ptr<streamed_file>& left : state_->taken_out) release_entry(*left);
+    for (taken_file& left : state_->taken_out) release_entry(*left.file);
     state_->job.budget.reset();
 }
 
@@ -286,12 +343,10 @@ void search_stream::add(std::string path, std::string shown, bool skip_binary,
     in.incoming.back().shown = std::move(shown);
     in.incoming.back().skip_binary = skip_binary;
     in.incoming.back().folder = std::move(folder);
-    // While a worker or the consumer has the guard, files wait here rather than the walk.
-    std::unique_lock<std::mutex> lock(in.guard, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        if (in.incoming.size() < add_batch) return;
-        lock.lock();
-    }
+    // Files are handed over in batches while every worker is busy: the guard is taken once
+    // per batch, not once per file.
+    if (in.incoming.size() < add_batch && in.idle_workers.load(std::memory_order_relaxed) == 0) return;
+    std::unique_lock<std::mutex> lock(in.guard);
     in.put_incoming();
     if (in.not_taken() > lead_limit) in.wait_for_room(lock);
     const bool wake = in.idle_workers > 0;
@@ -312,7 +367,10 @@ std::optional<streamed_file> search_stream::next() {
     search_stream_state& in = *state_;
     if (in.taken_out.empty()) in.take_ready();
     if (in.taken_out.empty()) return std::nullopt;
-    streamed_file file = std::move(*in.taken_out.front());
+    taken_file& front = in.taken_out.front();
+    in.settle_same_file(front);
+    streamed_file file = std::move(*front.file);
+    in.emptied.push_back(std::move(front.file));
     in.taken_out.pop_front();
     return file;
 }
@@ -324,16 +382,15 @@ void search_stream_state::take_ready() {
         const bool stopping = job.stop.load(std::memory_order_relaxed);
         if (slots.empty()) {
             if (closed || stopping) return;
-        } else if (slots.front().now == slot::state::searched) {
-            while (!slots.empty() && slots.front().now == slot::state::searched) {
-                settle_same_file(slots.front());
-                taken_out.push_back(std::move(slots.front().file));
+        } else if (slots.front().now.load(std::memory_order_acquire) == slot::state::searched) {
+            while (!slots.empty() && slots.front().now.load(std::memory_order_acquire) == slot::state::searched) {
+                taken_out.push_back({std::move(slots.front().file), slots.front().identity});
                 slots.pop_front();
                 ++first;
                 ++handed_out;
             }
             return;
-        } else if (stopping && slots.front().now != slot::state::working) {
+        } else if (stopping && slots.front().now.load(std::memory_order_acquire) != slot::state::working) {
             // Never searched, and never will be: passed over.
             slots.pop_front();
             ++first;
