@@ -7,9 +7,10 @@
 
 namespace {
 
-// A new block is never smaller than this, so that the first few small files settle the
-// block's size at once.
-constexpr size_t smallest_block = size_t{64} << 10;
+// A new block is never smaller than this: the block is made once at its full size rather
+// than grown step by step through fresh pages. Its pages cost nothing until a file is
+// read into them.
+constexpr size_t smallest_block = read_scratch::largest_kept;
 
 }  // namespace
 

@@ -42,7 +42,7 @@ constexpr size_t most_taken_at_once = 16;
 // Files added and not yet taken up beyond which the adding thread waits until the workers
 // have caught up half-way: the walk may run ahead of the search, but not with every name
 // of a large tree held in memory at once.
-constexpr size_t lead_limit = 2048;
+constexpr size_t lead_limit = 1024;
 
 // A file added. Until a worker takes it up it holds no more than its names: the walk may
 // run far ahead of the search.

@@ -1,10 +1,20 @@
 #include "Stream_first_paths.h"
 
+#include <algorithm>
+#include <cstring>
+
 std::optional<std::string> stream_first_paths::earlier(const file_identity& identity, const std::string& path) {
-    const auto found = begins_.find(identity);
-    if (found != begins_.end()) return std::string(text_.c_str() + found->second);
-    const size_t begin = text_.size();
-    text_.append(path.c_str(), path.size() + 1);
-    begins_.emplace(identity, begin);
+    const auto found = paths_.find(identity);
+    if (found != paths_.end()) return std::string(found->second);
+    const size_t size = path.size() + 1;
+    if (used_ + size > block_size) {
+        // A path longer than a block gets a block of its own.
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(size, block_size)));
+        used_ = 0;
+    }
+    char* const kept = blocks_.back().get() + used_;
+    std::memcpy(kept, path.c_str(), size);
+    used_ += size;
+    paths_.emplace(identity, kept);
     return std::nullopt;
 }

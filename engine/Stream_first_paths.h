@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Scan_job_state.h"
 
@@ -21,9 +23,11 @@ private:
             return static_cast<size_t>(identity.second) * 0x9E3779B97F4A7C15ull ^ static_cast<size_t>(identity.first);
         }
     };
-    // Where each first path begins in `text_`, which holds them all one after another,
-    // each ended by a NUL: a tree's worth of paths costs a few growing blocks, not a block
-    // per path.
-    std::unordered_map<file_identity, size_t, identity_hash> begins_;
-    std::string text_;
+    // The paths, each ended by a NUL, one after another in blocks that are filled and never
+    // moved: a tree's worth of paths costs a few blocks, not one allocation per path, and
+    // no block is copied as it grows.
+    static constexpr size_t block_size = size_t{64} << 10;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = block_size;  // in the last block
+    std::unordered_map<file_identity, const char*, identity_hash> paths_;
 };
