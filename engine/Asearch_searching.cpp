@@ -146,8 +146,8 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     const bool changed = size != measured;
     if (changed && (size <= 0 || size > largest_file_length)) return skip_row(row, reason_changed), true;
 
-    std::shared_ptr<f_buffer> buffer = f_create_unfilled(size);
-    if (!buffer || f_attach_name(buffer.get(), row.path) < 0) return skip_row(row, reason_over_budget), true;
+    std::shared_ptr<f_buffer> buffer = f_create_unfilled(size, row.path);
+    if (!buffer) return skip_row(row, reason_over_budget), true;
     read_scratch& scratch = read_scratch::of_this_thread();
     const scratch_loan loan(scratch, buffer);
     // A small file is read onto the heap when the budget has room for it at once; a large

@@ -29,11 +29,12 @@ std::shared_ptr<f_buffer> f_create(std::FILE* fp, file_offset length) {
     return buffer;
 }
 
-std::shared_ptr<f_buffer> f_create_unfilled(file_offset length) {
+std::shared_ptr<f_buffer> f_create_unfilled(file_offset length, const std::string& name) {
     auto buffer = std::make_shared<f_buffer>();
     buffer->length = length > 0 ? length : 0;
-    buffer->name = static_cast<char*>(std::calloc(1, 1));  // empty until a path is attached
+    buffer->name = static_cast<char*>(std::malloc(name.size() + 1));
     if (!buffer->name) return nullptr;
+    std::memcpy(buffer->name, name.c_str(), name.size() + 1);
     return buffer;
 }
 

@@ -24,9 +24,10 @@ int32_t f_load(f_buffer* buffer);
 // of the block is then zeroed).
 int32_t f_load_descriptor(f_buffer& buffer, int fd, const struct stat& info, off_t position);
 
-// A buffer of `length` bytes with a name and no content block yet, to be read into by
-// f_load_descriptor (after allocating `data`) or mapped by f_map_descriptor.
-std::shared_ptr<f_buffer> f_create_unfilled(file_offset length);
+// A buffer of `length` bytes named `name` (empty until a path is attached) and with no
+// content block yet, to be read into by f_load_descriptor (after allocating `data`) or
+// mapped by f_map_descriptor; null when memory runs out.
+std::shared_ptr<f_buffer> f_create_unfilled(file_offset length, const std::string& name = {});
 
 // Makes the buffer a read-only mapping of the whole file `info` describes (its length must
 // be the file's size) and records what `info` says about the file. False when the system

@@ -59,10 +59,15 @@ shared_folder hold_folder(int fd) {
     }
 }
 
+// Made in one allocation: the walk joins three names per file.
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (folder.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 // `path` with every link resolved, or "" when it does not lead anywhere.
