@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Identity_hash.h"
 #include "Scan_job_state.h"
 
 class stream_first_paths {
@@ -18,11 +19,6 @@ public:
     std::optional<std::string> earlier(const file_identity& identity, const std::string& path);
 
 private:
-    struct identity_hash {
-        size_t operator()(const file_identity& identity) const {
-            return static_cast<size_t>(identity.second) * 0x9E3779B97F4A7C15ull ^ static_cast<size_t>(identity.first);
-        }
-    };
     // The paths, each ended by a NUL, one after another in blocks that are filled and never
     // moved: a tree's worth of paths costs a few blocks, not one allocation per path, and
     // no block is copied as it grows.

@@ -13,12 +13,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "Binary_bytes.h"
+#include "Identity_hash.h"
 #include "Ignore_rules.h"
 #include "Walk_filters.h"
 #include "Walk_folder.h"
@@ -187,7 +188,7 @@ private:
     // every path is met once.
     std::set<std::string> seen_paths_;
     bool several_arguments_ = false;
-    std::map<file_id, listed_file> seen_files_;
+    std::unordered_map<file_id, listed_file, identity_hash> seen_files_;
     std::unique_ptr<unsigned char[]> buffer_;
     // Raw folder entries as getdents64 gives them (new[] aligns the block for them).
     std::unique_ptr<char[]> listing_;
