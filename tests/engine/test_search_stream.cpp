@@ -134,6 +134,32 @@ TEST_F(SearchStream, StopEndsTheStreamWithOnlySearchedFilesHandedBack) {
     adder.join();
 }
 
+// Workers take up runs of files at a time. A stop that comes while they hold runs ends
+// the stream soon: every file that comes back was searched, each once, in the order
+// added, and the files before the stop all came back.
+TEST_F(SearchStream, StopWhileWorkersHoldRunsOfFilesLosesAndDoublesNothing) {
+    constexpr int32_t files = 3000, stop_after = 500;
+    std::vector<std::string> names;
+    for (int32_t k = 0; k < files; ++k) {
+        names.push_back("f" + std::to_string(k));
+        folder.write(names.back(), std::string(static_cast<size_t>(k % 40) * 100, 'x') + "needle");
+    }
+    search_stream stream(job, terms("needle"));
+    std::thread adder = add_all(stream, names);
+    int32_t last = -1, count = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        if (count < stop_after) EXPECT_EQ(file->row.index, last + 1);  // nothing lost before the stop
+        EXPECT_GT(file->row.index, last);                                 // nor doubled or reordered after it
+        EXPECT_EQ(file->row.result, 1) << file->row.path;
+        last = file->row.index;
+        if (++count == stop_after) job.request_stop();
+        stream.done_with(*file);
+    }
+    adder.join();
+    EXPECT_GE(count, stop_after);
+    EXPECT_LT(count, files);
+}
+
 // What becomes of a walked folder between the walk and the search of its files.
 struct folder_change {
     const char* name;
