@@ -13,7 +13,7 @@
 // Opens `path` read-only when it is a regular file and fills `info` from it; returns the
 // descriptor, or -1 for anything that is missing, unreadable or not a regular file. With
 // a folder descriptor, `path` is a name in that folder.
-int open_regular_file(const std::string& path, struct stat& info, int folder_fd = AT_FDCWD);
+int open_regular_file(const char* path, struct stat& info, int folder_fd = AT_FDCWD);
 
 // Stores a measured size as the row's length. A file longer than largest_file_length
 // stays unmeasured (-1), is marked too large, and false comes back.

@@ -134,7 +134,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
 
     struct stat info {};
     if (opened) info = opened->info;
-    open_file own{opened ? -1 : open_regular_file(row.path, info)};
+    open_file own{opened ? -1 : open_regular_file(row.path.c_str(), info)};
     open_file& file = opened ? given : own;
     if (file.fd < 0) {
         row_poke(row.length, -1);  // unreadable after all: unmeasured, like any such file

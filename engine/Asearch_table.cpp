@@ -22,7 +22,7 @@ bool valid_row(const std::vector<_file_>& files, int i) {
 // Wraps a regular file in a stdio handle for binary reading.
 std::FILE* open_regular_stream(const std::string& path) {
     struct stat info {};
-    const int fd = open_regular_file(path, info);
+    const int fd = open_regular_file(path.c_str(), info);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);
@@ -34,8 +34,8 @@ std::FILE* open_regular_stream(const std::string& path) {
 // O_NONBLOCK keeps the open from waiting on a FIFO's writer or a device; fstat then refuses
 // anything that is not a regular file. It may stay set: reads of a regular file never
 // return early for it.
-int open_regular_file(const std::string& path, struct stat& info, int folder_fd) {
-    const int fd = openat(folder_fd, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+int open_regular_file(const char* path, struct stat& info, int folder_fd) {
+    const int fd = openat(folder_fd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);

@@ -80,8 +80,8 @@ void skip_row(_file_& row, int32_t reason) {
 // one, else by its path; fills `info`. The folder is let go of either way.
 int open_slot_file(slot& taken, const std::string& path, struct stat& info) {
     const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
-    if (!folder) return open_regular_file(path, info);
-    return open_regular_file(path.substr(path.rfind('/') + 1), info, folder->fd);
+    if (!folder) return open_regular_file(path.c_str(), info);
+    return open_regular_file(path.c_str() + path.rfind('/') + 1, info, folder->fd);
 }
 
 // Measures and searches one file; false when a stop kept it from being searched. One open
