@@ -45,17 +45,22 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
     job.results.insert_or_assign(record.row.path, std::move(pack));
 }
 
-window_source single_window(const analyze& record, const f_buffer& buffer, file_offset offset,
-                            file_offset length) {
-    const int fd = buffer.mapping ? record.fd : -1;
-    return [&buffer, offset, length, fd](const std::function<void(const search_window&)>& visit) {
-        visit({offset, buffer.data + offset, length, fd});
-    };
+// The bytes from `offset` on, `length` of them, searched as one window.
+search_window window_of(const analyze& record, const f_buffer& buffer, file_offset offset, file_offset length) {
+    return {offset, buffer.data + offset, length, buffer.mapping ? record.fd : -1};
+}
+
+// Runs the term chain over one window. The source holds only a pointer to the window, so
+// that handing it around allocates nothing.
+bool chain_over(analyze& record, const search_window& window) {
+    return run_term_chain(record, [window = &window](const std::function<void(const search_window&)>& visit) {
+        visit(*window);
+    });
 }
 
 int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (!load_row(record, buffer)) return -1;
-    if (!run_term_chain(record, single_window(record, *buffer, 0, buffer->length)))
+    if (!chain_over(record, window_of(record, *buffer, 0, buffer->length)))
         return fail_search(record, buffer, reason_no_match);
     return 1;
 }
@@ -106,7 +111,7 @@ int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
                                ? length
                                : std::min(record.row.opts.block_finish, length);
     if (finish <= start) return fail_search(record, buffer, reason_no_match);
-    if (!run_term_chain(record, single_window(record, *buffer, start, finish - start)))
+    if (!chain_over(record, window_of(record, *buffer, start, finish - start)))
         return fail_search(record, buffer, reason_no_match);
     return 1;
 }
