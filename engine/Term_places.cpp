@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -159,7 +160,7 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
     places.room = room;
     const auto pattern_length = static_cast<int32_t>(text.size());
     scan::capped_list<file_offset> starts;
-    windows([&](const search_window& window) {
+    const auto visit = [&](const search_window& window) {
         const auto add = [&](file_offset s) {
             places.add(window.offset + s, window.offset + s + pattern_length, setting.place_texts,
                        place_text);
@@ -171,7 +172,8 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
         starts.reset(places.room_left());
         scan::find_literal(window.bytes, window.length, text.data(), pattern_length, starts);
         for (file_offset s : starts) add(s);
-    });
+    };
+    windows(std::ref(visit));  // by reference: the visitor is not copied onto the heap per file
     return places;
 }
 
