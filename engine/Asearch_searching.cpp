@@ -33,13 +33,15 @@ bool holds_binary_byte_anywhere(const f_buffer& buffer, int fd) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data);
     const auto count = static_cast<size_t>(buffer.length);
     if (!buffer.mapping) return holds_binary_byte(bytes, count);
-    constexpr size_t block_size = size_t{1} << 20;
-    const auto block = std::make_unique_for_overwrite<unsigned char[]>(block_size);
+    constexpr size_t block_size = read_scratch::largest_kept;
+    std::unique_ptr<char[]> own;
+    auto* const block = reinterpret_cast<unsigned char*>(read_scratch::piece_block(block_size, own));
+    if (!block) throw std::bad_alloc();
     for (size_t at = 0; at < count;) {
-        const ssize_t got = ::pread(fd, block.get(), std::min(block_size, count - at), static_cast<off_t>(at));
+        const ssize_t got = ::pread(fd, block, std::min(block_size, count - at), static_cast<off_t>(at));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        if (holds_binary_byte(block.get(), static_cast<size_t>(got))) return true;
+        if (holds_binary_byte(block, static_cast<size_t>(got))) return true;
         at += static_cast<size_t>(got);
     }
     return false;

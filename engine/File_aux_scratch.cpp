@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -45,6 +46,13 @@ void read_scratch::give_to(f_buffer& buffer) {
 
 void read_scratch::take_back(f_buffer& buffer) {
     if (lends_to(buffer)) buffer.data = nullptr;
+}
+
+char* read_scratch::piece_block(size_t size, std::unique_ptr<char[]>& own) {
+    if (size <= largest_kept)
+        if (char* block = of_this_thread().reserve(size)) return block;
+    own.reset(new (std::nothrow) char[size]);
+    return own.get();
 }
 
 read_scratch& read_scratch::of_this_thread() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "pack.h"
 
@@ -34,6 +35,11 @@ public:
 
     // The calling thread's own scratch.
     static read_scratch& of_this_thread();
+    // A block of `size` bytes to read pieces of a mapped file into: the calling thread's
+    // scratch block when `size` fits it (the scratch is never lent to a mapped file's
+    // buffer, so it is free meanwhile), else a block of its own, kept in `own`. Reusing
+    // the scratch costs no fresh pages per file. Null when memory runs out.
+    static char* piece_block(size_t size, std::unique_ptr<char[]>& own);
 
 private:
     char* block_ = nullptr;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "Asearch_scan.h"
@@ -127,11 +128,9 @@ void find_bytes_by_reading(const search_window& window, const std::string& text,
                            scan::capped_list<file_offset>& starts, const Add& add) {
     const auto n = static_cast<file_offset>(text.size());
     const file_offset block = std::max(read_block, 2 * n);
-    // The scratch is never lent to a mapped file's buffer, so it is free while one is searched.
     std::unique_ptr<char[]> own;
-    char* const scratch = block == read_block ? read_scratch::of_this_thread().reserve(static_cast<size_t>(block)) : nullptr;
-    if (!scratch) own = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(block));
-    char* const bytes_at = scratch ? scratch : own.get();
+    char* const bytes_at = read_scratch::piece_block(static_cast<size_t>(block), own);
+    if (!bytes_at) throw std::bad_alloc();
     file_offset from = 0;
     while (from + n <= window.length) {
         const file_offset count = std::min(block, window.length - from);
