@@ -42,7 +42,7 @@ constexpr size_t most_taken_at_once = 16;
 // Files added and not yet taken up beyond which the adding thread waits until the workers
 // have caught up half-way: the walk may run ahead of the search, but not with every name
 // of a large tree held in memory at once.
-constexpr size_t lead_limit = 1024;
+constexpr size_t lead_limit = 2048;
 
 // A file added. Until a worker takes it up it holds no more than its names: the walk may
 // run far ahead of the search.
@@ -140,14 +140,17 @@ struct search_stream_state {
     int64_t held = 0;         // bytes held for searched files not yet done with
     bool closed = false;
     bool ending = false;  // the stream's owner is going: workers leave at once
-    // Who is waiting, so that nobody is woken for nothing. Workers that wait are counted
-    // under the guard; the adding thread also reads the count without it, to hand its
-    // files over at once rather than in a batch while a worker has nothing to do.
-    std::atomic<unsigned> idle_workers{0};
+    // Who is waiting, so that nobody is woken for nothing.
+    unsigned idle_workers = 0;
     bool adder_waiting = false;
     std::condition_variable room_to_add;  // the workers have caught up with the adding thread
     bool consumer_waiting = false;
     size_t in_search = 0;  // files taken up by workers and not yet searched
+    // How many files wait to be taken up, as last seen under the guard. The adding thread
+    // reads it without the guard to hand its files over at once when the workers are
+    // about to run dry, rather than in a batch.
+    std::atomic<size_t> untaken{0};
+    void note_untaken() { untaken.store(not_taken(), std::memory_order_relaxed); }
     // Files the consumer let go of, kept to be given to later files: a file's record is
     // large, and made and freed on different threads.
     std::vector<std::unique_ptr<streamed_file>> spare;
@@ -228,6 +231,7 @@ void search_stream_state::work() {
                 run.emplace_back(&taken, next_to_take);
             }
             in_search += count;
+            note_untaken();
             if (adder_waiting && not_taken() <= lead_limit / 2) room_to_add.notify_one();
             lock.unlock();
             int64_t run_held = 0;
@@ -291,6 +295,7 @@ void search_stream_state::wait_for_room(std::unique_lock<std::mutex>& lock) {
 void search_stream_state::put_incoming() {
     for (slot& added : incoming) slots.push_back(std::move(added));
     incoming.clear();
+    note_untaken();
 }
 
 bool search_stream_state::count_done() {
@@ -343,9 +348,9 @@ void search_stream::add(std::string path, std::string shown, bool skip_binary,
     in.incoming.back().shown = std::move(shown);
     in.incoming.back().skip_binary = skip_binary;
     in.incoming.back().folder = std::move(folder);
-    // Files are handed over in batches while every worker is busy: the guard is taken once
-    // per batch, not once per file.
-    if (in.incoming.size() < add_batch && in.idle_workers.load(std::memory_order_relaxed) == 0) return;
+    // Files are handed over in batches while the workers have enough in hand: the guard is
+    // taken once per batch, not once per file.
+    if (in.incoming.size() < add_batch && in.untaken.load(std::memory_order_relaxed) >= add_batch) return;
     std::unique_lock<std::mutex> lock(in.guard);
     in.put_incoming();
     if (in.not_taken() > lead_limit) in.wait_for_room(lock);

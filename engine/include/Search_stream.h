@@ -53,7 +53,7 @@ public:
     // `skip_binary` it is left out unsearched (reason_binary) when its first bytes are
     // binary. With the walk's open `folder` of the file (walked_file::folder), the file is
     // opened by its last name relative to that folder. Files are added, and the stream
-    // closed, from one thread at a time, not the consumer's: while about a thousand added
+    // closed, from one thread at a time, not the consumer's: while a few thousand added
     // files wait to be taken up, add() waits for the workers.
     void add(std::string path, std::string shown = {}, bool skip_binary = false,
              std::shared_ptr<const walk_folder_fd> folder = nullptr);

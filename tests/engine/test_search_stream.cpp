@@ -148,8 +148,10 @@ TEST_F(SearchStream, StopWhileWorkersHoldRunsOfFilesLosesAndDoublesNothing) {
     std::thread adder = add_all(stream, names);
     int32_t last = -1, count = 0;
     while (std::optional<streamed_file> file = stream.next()) {
-        if (count < stop_after) EXPECT_EQ(file->row.index, last + 1);  // nothing lost before the stop
-        EXPECT_GT(file->row.index, last);                                 // nor doubled or reordered after it
+        if (count < stop_after) {
+            EXPECT_EQ(file->row.index, last + 1);  // nothing lost before the stop
+        }
+        EXPECT_GT(file->row.index, last);  // nor doubled or reordered after it
         EXPECT_EQ(file->row.result, 1) << file->row.path;
         last = file->row.index;
         if (++count == stop_after) job.request_stop();
@@ -371,7 +373,9 @@ TEST_P(PlacesOnlyStream, FindsThePlacesOnePassFinds) {
                 EXPECT_EQ(file->entry->ends[0][k] - file->entry->begins[0][k], static_cast<file_offset>(param.term.size()));
             const f_buffer& buffer = *file->entry->buffer;
             EXPECT_EQ(buffer.released, places_only);
-            if (!places_only) EXPECT_TRUE(std::string_view(buffer.data, content.size()) == content);
+            if (!places_only) {
+                EXPECT_TRUE(std::string_view(buffer.data, content.size()) == content);
+            }
         }
         stream.done_with(*file);
         EXPECT_FALSE(stream.next().has_value());
