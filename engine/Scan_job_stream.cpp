@@ -1,5 +1,8 @@
 // The streamed search: files are measured and searched on workers that each take up the
-// next file as soon as they are free, and come back to the consumer in the order added.
+// next run of files as soon as they are free, and come back to the consumer in the order
+// added. The guard is taken once per run of files on every side: the walk hands over files
+// in batches, a worker takes up a run and publishes each file as it is done, and the
+// consumer is woken for a run of ready files.
 #include "Search_stream.h"
 
 #include <algorithm>

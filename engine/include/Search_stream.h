@@ -1,6 +1,6 @@
 // A search over files that arrive one by one, such as from a folder walk still running:
-// worker threads take up each file as soon as it is added and one of them is free, and the
-// files come back searched in the order they were added.
+// worker threads take up the files (a short run at a time) as soon as they are added and
+// one of them is free, and the files come back searched in the order they were added.
 #pragma once
 
 #include <cstddef>
