@@ -6,21 +6,14 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-// A new block is never smaller than this: the block is made once at its full size rather
-// than grown step by step through fresh pages. Its pages cost nothing until a file is
-// read into them.
-constexpr size_t smallest_block = read_scratch::largest_kept;
-
-}  // namespace
-
 read_scratch::~read_scratch() { std::free(block_); }
 
+// The block is made at its full size at once rather than grown step by step through fresh
+// pages; its pages cost nothing until a file is read into them.
 char* read_scratch::reserve(size_t size) {
     if (size <= capacity_) return block_;
     std::free(block_);
-    capacity_ = std::min(largest_kept, std::max({size, smallest_block, capacity_ * 2}));
+    capacity_ = largest_kept;
     block_ = static_cast<char*>(std::malloc(capacity_));
     if (!block_) capacity_ = 0;
     return block_;

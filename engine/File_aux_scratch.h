@@ -20,7 +20,7 @@ public:
     read_scratch& operator=(const read_scratch&) = delete;
     ~read_scratch();
 
-    // The block, grown to at least `size` (<= largest_kept) bytes; its content is
+    // The block, of largest_kept bytes (`size` must not exceed it); its content is
     // undefined. Null when memory runs out.
     char* reserve(size_t size);
     // Whether the buffer's bytes lie in this scratch's block.
