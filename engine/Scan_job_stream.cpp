@@ -248,7 +248,12 @@ void search_stream_state::work() {
             lock.lock();
             in_search -= count;
             held += run_held;
-            if (worth_waking()) file_ready.notify_one();
+            if (worth_waking()) {
+                // Woken outside the guard, so that the consumer does not wake only to wait for it.
+                lock.unlock();
+                file_ready.notify_one();
+                lock.lock();
+            }
             continue;
         }
         if (closed && all_taken()) break;
