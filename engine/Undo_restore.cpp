@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,10 @@ public:
         : folder_(folder), allowed_(allowed), manifest_(manifest), each_(each), done_(done) {}
 
     void add(const undo_file_entry& entry) {
+        // A job killed between naming a new file and renaming it into place left it beside
+        // the input under a hidden temporary name; it goes here too where nothing is staged.
+        const std::string folder = split_path(entry.path).folder;
+        remove_stale_temporaries(folder.empty() ? "/" : folder);
         if (auto outcome = check_and_stage(entry)) tell(entry, *outcome);
         if (staged_.size() >= batch_files) flush();
     }
@@ -131,22 +136,32 @@ private:
     std::vector<std::unique_ptr<staged_restore>> staged_;
 };
 
+// Whether the job folder `folder` still has its manifest. A journal's removal takes the
+// manifest first, so one without it was being removed: it is no longer a job.
+bool has_manifest(const std::string& folder) {
+    struct stat status {};
+    return ::lstat((folder + "/" + manifest_name).c_str(), &status) == 0 || errno != ENOENT;
+}
+
 }  // namespace
 
 std::string last_undo_job(const std::string& root) {
     const auto ids = undo_job_ids(root);
-    return ids.empty() ? std::string() : ids.back();
+    const auto last = std::find_if(ids.rbegin(), ids.rend(), [&](const std::string& id) {
+        return has_manifest(root + "/" + id);
+    });
+    return last == ids.rend() ? std::string() : *last;
 }
 
 restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
                            const std::function<void(const restore_outcome&)>& each) {
     restore_report report;
     const auto ids = undo_job_ids(root);
-    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end()) {
+    const std::string folder = root + "/" + id;
+    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end() || !has_manifest(folder)) {
         report.error = "no such job";
         return report;
     }
-    const std::string folder = root + "/" + id;
     bool busy = false;
     const open_file manifest(lock_journal(folder, busy));
     if (manifest.fd < 0) {

@@ -21,7 +21,8 @@ struct restore_outcome {
 };
 
 struct restore_report {
-    // When the job could not be undone at all: "no such job", "journal in use" (its job
+    // When the job could not be undone at all: "no such job" (also one whose journal was
+    // being removed), "journal in use" (its job
     // is still running, or another undo is), "already undone" (every file it replaced has
     // been restored), "cannot read journal". "" otherwise.
     std::string error;
@@ -29,7 +30,8 @@ struct restore_report {
     std::vector<restore_outcome> files;
 };
 
-// The id of the newest journal below `root`, or "" when there is none.
+// The id of the newest journal below `root`, or "" when there is none. A journal whose
+// removal was cut short (its manifest gone) is none.
 SCANLIB_API std::string last_undo_job(const std::string& root);
 
 // Undoes the job `id` below `root`. A file the job replaced is restored only when its
