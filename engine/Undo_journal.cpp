@@ -164,6 +164,11 @@ int lock_journal(const std::string& folder, bool& busy) {
     return fd;
 }
 
+bool journal_removed_part_way(const std::string& folder) {
+    struct stat status {};
+    return ::lstat((folder + "/" + manifest_name).c_str(), &status) != 0 && errno == ENOENT;
+}
+
 namespace {
 
 // Journals pruned are first renamed to a hidden name, which takes them out of every listing
@@ -187,12 +192,6 @@ void set_aside(const std::string& root, const std::string& id) {
     if (::rename(folder.c_str(), aside.c_str()) != 0) remove_journal(folder, true);
 }
 
-// Whether the job folder `folder` has lost its manifest: its removal was cut short.
-bool removed_part_way(const std::string& folder) {
-    struct stat status {};
-    return ::lstat((folder + "/" + manifest_name).c_str(), &status) != 0 && errno == ENOENT;
-}
-
 // Renames the journals pruning removes out of the way, and the folders of journals whose
 // removal was cut short, whatever the limits.
 void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
@@ -202,7 +201,7 @@ void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_
     bool full = false;  // once one journal does not fit, every older one goes
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const std::string folder = root + "/" + *id;
-        if (removed_part_way(folder)) {
+        if (journal_removed_part_way(folder)) {
             set_aside(root, *id);
             continue;
         }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -136,19 +135,12 @@ private:
     std::vector<std::unique_ptr<staged_restore>> staged_;
 };
 
-// Whether the job folder `folder` still has its manifest. A journal's removal takes the
-// manifest first, so one without it was being removed: it is no longer a job.
-bool has_manifest(const std::string& folder) {
-    struct stat status {};
-    return ::lstat((folder + "/" + manifest_name).c_str(), &status) == 0 || errno != ENOENT;
-}
-
 }  // namespace
 
 std::string last_undo_job(const std::string& root) {
     const auto ids = undo_job_ids(root);
     const auto last = std::find_if(ids.rbegin(), ids.rend(), [&](const std::string& id) {
-        return has_manifest(root + "/" + id);
+        return !journal_removed_part_way(root + "/" + id);
     });
     return last == ids.rend() ? std::string() : *last;
 }
@@ -158,7 +150,7 @@ restore_report restore_job(const std::string& root, const std::string& id, const
     restore_report report;
     const auto ids = undo_job_ids(root);
     const std::string folder = root + "/" + id;
-    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end() || !has_manifest(folder)) {
+    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end() || journal_removed_part_way(folder)) {
         report.error = "no such job";
         return report;
     }
@@ -182,11 +174,13 @@ restore_report restore_job(const std::string& root, const std::string& id, const
         report.error = "already undone";
         return report;
     }
-    const std::string undone = "undone " + utc_timestamp() + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(manifest.fd, undone.data(), undone.size());
     restorer files(folder, allowed, manifest.fd, each, report.files);
     for (const undo_file_entry* entry : left) files.add(*entry);
     files.flush();
+    // Only once every file left has been tried: an undo killed part way leaves the job
+    // unmarked, its restored files marked one by one.
+    const std::string undone = "undone " + utc_timestamp() + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(manifest.fd, undone.data(), undone.size());
     ::fsync(manifest.fd);
     return report;
 }

@@ -31,7 +31,8 @@ journals=$XDG_STATE_HOME/gravelkin/undo
 pristine=$work/pristine
 tree=$work/tree
 
-# Small text files, most holding the word, spread over 23 folders, and two larger ones.
+# Small text files, most holding the word, spread over 23 folders, and two larger ones
+# (4,000 bytes for every small file) that take a while to write.
 mkdir -p "$pristine"/d{0..22}
 for ((k = 0; k < files; ++k)); do
   folder=$pristine/d$((k % 23))
@@ -42,7 +43,7 @@ for ((k = 0; k < files; ++k)); do
   fi
 done
 for ((k = 0; k < 2; ++k)); do
-  { yes 'alpha and some padding after it' || true; } | head -c 4000000 >"$pristine/d$k/big.txt"
+  { yes 'alpha and some padding after it' || true; } | head -c $((files * 4000)) >"$pristine/d$k/big.txt"
 done
 cp -a "$pristine" "$work/expected"
 find "$work/expected" -type f -print0 | xargs -0 sed -i 's/alpha/beta/g'
@@ -73,21 +74,18 @@ check_inputs() {
   [ -z "$bad" ] || fail "inputs neither old nor new: $(head -3 <<<"$bad" | tr '\n' ' ')"
 }
 
-# Every journal with a manifest holds a whole copy of every file it lists. A last line
-# without its line end does not count (the reader ignores it too).
+# Every journal with a manifest holds a whole copy of every file it lists. A line cut short
+# by the kill is not taken (the reader ignores it too): a "file" line counts when its first
+# eight fields are whole, and its copy was whole before the line was written.
 check_journals() {
-  local folder manifest missing
-  for folder in "$journals"/[0-9]*; do
-    manifest=$folder/manifest
-    [ -f "$manifest" ] || continue
-    if [ -n "$(tail -c 1 "$manifest")" ]; then sed '$d' "$manifest"; else cat "$manifest"; fi |
-      awk '$1 == "file" {print "old-" $2, $5}' | sort >"$work/listed"
-    (cd "$folder" && find . -maxdepth 1 -name 'old-*' -printf '%f\0' | xargs -0 -r sha256sum |
-      awk '{print $2, $1}' | sort) >"$work/held"
-    missing=$(comm -23 "$work/listed" "$work/held")
-    [ -z "$missing" ] ||
-      fail "journal ${folder##*/} lists $(wc -l <<<"$missing") file(s) without a whole copy"
-  done
+  local missing
+  (cd "$journals" && find . -mindepth 2 -maxdepth 2 -name manifest -print0 |
+    xargs -0 -r awk '$1 == "file" && NF >= 9 && length($5) == 64 {
+      folder = FILENAME; sub("/manifest$", "", folder); print folder "/old-" $2, $5 }' | sort) >"$work/listed"
+  (cd "$journals" && find . -mindepth 2 -maxdepth 2 -name 'old-*' -print0 | xargs -0 -r sha256sum |
+    awk '{print $2, $1}' | sort) >"$work/held"
+  missing=$(comm -23 "$work/listed" "$work/held")
+  [ -z "$missing" ] || fail "journals list files without a whole copy: $(head -3 <<<"$missing" | tr '\n' ' ')"
 }
 
 # A second --undo finishes what was left, or says the job was undone already; then every
