@@ -12,9 +12,11 @@
 #   - the next complete run finishes what the killed one left of the journals: no job
 #     folder without a manifest and no folder set aside stays.
 #
-# Where strace may trace this shell's children, runs are also killed at chosen system calls
+# Where strace may trace this shell's children, runs are also killed at chosen moments
 # first: at each of the first unlinks of a journal removed in place (its renaming aside
-# made to fail), and as a run that kept nothing removes its empty journal.
+# made to fail); as a run that kept nothing removes its empty journal; as -i and as --undo
+# have named their new files but not yet renamed them into place; and part way through
+# removing a journal set aside.
 #
 # Usage: kill_undo.sh GRAVELKIN [KILLS] [FILES]
 set -euo pipefail
@@ -74,12 +76,13 @@ check_inputs() {
   [ -z "$bad" ] || fail "inputs neither old nor new: $(head -3 <<<"$bad" | tr '\n' ' ')"
 }
 
-# Every journal with a manifest holds a whole copy of every file it lists. A line cut short
-# by the kill is not taken (the reader ignores it too): a "file" line counts when its first
-# eight fields are whole, and its copy was whole before the line was written.
+# Every journal with a manifest holds a whole copy of every file it lists (folders set aside
+# are no journals: undo never reads them). A line cut short by the kill is not taken (the
+# reader ignores it too): a "file" line counts when its first eight fields are whole, and
+# its copy was whole before the line was written.
 check_journals() {
   local missing
-  (cd "$journals" && find . -mindepth 2 -maxdepth 2 -name manifest -print0 |
+  (cd "$journals" && find . -mindepth 2 -maxdepth 2 -path './[0-9]*/manifest' -print0 |
     xargs -0 -r awk '$1 == "file" && NF >= 9 && length($5) == 64 {
       folder = FILENAME; sub("/manifest$", "", folder); print folder "/old-" $2, $5 }' | sort) >"$work/listed"
   (cd "$journals" && find . -mindepth 2 -maxdepth 2 -name 'old-*' -print0 | xargs -0 -r sha256sum |
@@ -143,6 +146,22 @@ traced() {
   (strace -f -o /dev/null -e trace="$calls" "$@" >/dev/null 2>&1 || true) 2>/dev/null
 }
 
+# Runs the rest of the arguments under strace -f with every new file's naming held back 5 s,
+# and kills the run once a hidden temporary file has appeared in "$1": between naming a
+# file and renaming it into place.
+kill_once_named() {
+  local folder=$1
+  shift
+  strace -f -o /dev/null -e trace=linkat -e inject=linkat:delay_exit=5000000 "$@" >/dev/null 2>&1 &
+  local tracer=$! waited
+  for ((waited = 0; waited < 200; ++waited)); do
+    [ -z "$(temporaries "$folder")" ] || break
+    sleep 0.05
+  done
+  kill -KILL $(ps -o pid= --ppid "$tracer") 2>/dev/null || true
+  wait "$tracer" 2>/dev/null || true
+}
+
 forced=0
 if strace -f -o /dev/null true 2>/dev/null; then
   # The oldest journal cannot be renamed aside, so it is removed in place; the run is killed
@@ -173,8 +192,40 @@ if strace -f -o /dev/null true 2>/dev/null; then
   check_undo_finishes
   "$gravelkin" -q -i -f alpha -r beta "$work/no-match" >/dev/null || true
   check_leftovers_finished
+  # A run killed between naming its new files and renaming them into place leaves the
+  # inputs old and the new files under hidden names, in folders where --undo has nothing
+  # to restore: the undo clears them.
+  what="-i naming its new files" moment="before their renames"
+  two=$work/two-folders
+  mkdir -p "$two/x" "$two/y" && echo alpha >"$two/x/a" && echo alpha >"$two/y/b"
+  kill_once_named "$two" "$gravelkin" -q -i -f alpha -r beta "$two"
+  [ -n "$(temporaries "$two")" ] || fail "no temporary file was named before the kill"
+  "$gravelkin" -q --undo >"$work/undo.out" 2>&1 || fail "--undo failed: $(head -3 "$work/undo.out" | tr '\n' ' ')"
+  [ "$(cat "$two/x/a" "$two/y/b")" = "$(printf 'alpha\nalpha')" ] || fail "the inputs are not old"
+  [ -z "$(temporaries "$two")" ] || fail "temporary files left after --undo: $(temporaries "$two" | tr '\n' ' ')"
   XDG_STATE_HOME=$work/state journals=$work/state/gravelkin/undo
-  forced=$((forced + 1))
+  forced=$((forced + 2))
+
+  # --undo killed between naming restored files and renaming them into place.
+  what="--undo naming restored files" moment="before their renames"
+  rm -rf "$tree" && cp -a "$pristine" "$tree"
+  "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
+  kill_once_named "$tree" "$gravelkin" -q --undo
+  check_inputs
+  check_journals
+  check_undo_finishes
+
+  # A run killed as it removes the files of the journal it set aside.
+  what="-i removing a journal set aside" moment="at its 20th unlink"
+  rm -rf "$tree" && cp -a "$pristine" "$tree"
+  traced unlinkat -e inject=unlinkat:signal=SIGKILL:when=20 "$gravelkin" -q -i -f alpha -r beta "$tree"
+  check_inputs
+  check_journals
+  check_undo_finishes
+  "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
+  check_leftovers_finished
+  "$gravelkin" -q --undo >/dev/null
+  forced=$((forced + 2))
 else
   echo "strace cannot trace here: no kills at chosen system calls"
 fi
