@@ -162,6 +162,22 @@ kill_once_named() {
   wait "$tracer" 2>/dev/null || true
 }
 
+# The checks after a kill over the tree: inputs, journals, and a second --undo.
+check_after_kill() {
+  check_inputs
+  check_journals
+  check_undo_finishes
+}
+
+# The checks after a kill while a journal was being removed; then the next complete run
+# (undone after it) must finish what that removal left.
+check_removal_finished() {
+  check_after_kill
+  "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
+  check_leftovers_finished
+  "$gravelkin" -q --undo >/dev/null
+}
+
 forced=0
 if strace -f -o /dev/null true 2>/dev/null; then
   # The oldest journal cannot be renamed aside, so it is removed in place; the run is killed
@@ -171,12 +187,7 @@ if strace -f -o /dev/null true 2>/dev/null; then
     rm -rf "$tree" && cp -a "$pristine" "$tree"
     traced rename,unlinkat -e inject=rename:error=EIO:when=1 -e inject=unlinkat:signal=SIGKILL:when=$n \
       "$gravelkin" -q -i -f alpha -r beta "$tree"
-    check_inputs
-    check_journals
-    check_undo_finishes
-    "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
-    check_leftovers_finished
-    "$gravelkin" -q --undo >/dev/null
+    check_removal_finished
     forced=$((forced + 1))
   done
   # A run that kept nothing is killed as it removes its empty journal: --undo still takes
@@ -211,20 +222,13 @@ if strace -f -o /dev/null true 2>/dev/null; then
   rm -rf "$tree" && cp -a "$pristine" "$tree"
   "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
   kill_once_named "$tree" "$gravelkin" -q --undo
-  check_inputs
-  check_journals
-  check_undo_finishes
+  check_after_kill
 
   # A run killed as it removes the files of the journal it set aside.
   what="-i removing a journal set aside" moment="at its 20th unlink"
   rm -rf "$tree" && cp -a "$pristine" "$tree"
   traced unlinkat -e inject=unlinkat:signal=SIGKILL:when=20 "$gravelkin" -q -i -f alpha -r beta "$tree"
-  check_inputs
-  check_journals
-  check_undo_finishes
-  "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
-  check_leftovers_finished
-  "$gravelkin" -q --undo >/dev/null
+  check_removal_finished
   forced=$((forced + 2))
 else
   echo "strace cannot trace here: no kills at chosen system calls"
@@ -244,9 +248,7 @@ for ((round = 1; round <= kills; ++round)); do
     kill_at_random "$run_ms" "$gravelkin" -q -i -f alpha -r beta "$tree"
     rewritten=$((rewritten + $(holding "$work/new.sums") - unchanged))
   fi
-  check_inputs
-  check_journals
-  check_undo_finishes
+  check_after_kill
   check_journals
 done
 # The journals the last killed run left half removed are finished by the next run.
