@@ -164,13 +164,36 @@ int lock_journal(const std::string& folder, bool& busy) {
     return fd;
 }
 
+bool journal_removed_part_way(const std::string& folder) {
+    struct stat status {};
+    return ::lstat((folder + "/" + manifest_name).c_str(), &status) != 0 && errno == ENOENT;
+}
+
 namespace {
 
 // Journals pruned are first renamed to a hidden name, which takes them out of every listing
 // at once; their files are removed after (removing thousands of files can take seconds).
 constexpr std::string_view set_aside_prefix = ".gone-";
 
-// Renames the journals pruning removes out of the way.
+// Removes the journal in `folder`, its manifest first: a removal cut short then leaves a
+// folder that undo never takes for a journal, and that pruning finishes. Where copies
+// follow, the manifest's removal is made durable before the first of them goes.
+void remove_journal(const std::string& folder, bool holds_copies) {
+    const std::string manifest = folder + "/" + manifest_name;
+    if (::unlink(manifest.c_str()) != 0 && errno != ENOENT) return;
+    if (holds_copies && !flush_folder(folder)) return;
+    remove_folder(folder);
+}
+
+// Renames the journal `id` out of the way, or where that fails removes it in place.
+void set_aside(const std::string& root, const std::string& id) {
+    const std::string folder = root + "/" + id;
+    const std::string aside = root + "/" + std::string(set_aside_prefix) + std::to_string(::getpid()) + "-" + id;
+    if (::rename(folder.c_str(), aside.c_str()) != 0) remove_journal(folder, true);
+}
+
+// Renames the journals pruning removes out of the way, and the folders of journals whose
+// removal was cut short, whatever the limits.
 void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
     const std::vector<std::string> ids = undo_job_ids(root);
     size_t jobs = 0;
@@ -178,6 +201,10 @@ void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_
     bool full = false;  // once one journal does not fit, every older one goes
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const std::string folder = root + "/" + *id;
+        if (journal_removed_part_way(folder)) {
+            set_aside(root, *id);
+            continue;
+        }
         const std::optional<int64_t> recorded = recorded_journal_bytes(folder);
         const int64_t size = recorded ? *recorded : folder_bytes(folder);
         full = full || jobs >= keep_jobs || bytes + size > keep_bytes;
@@ -188,9 +215,7 @@ void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_
             bytes += size;
             continue;
         }
-        const std::string aside = root + "/" + std::string(set_aside_prefix) + std::to_string(::getpid()) + "-" + *id;
-        // Where it cannot be renamed, it is removed in place.
-        if (::rename(folder.c_str(), aside.c_str()) != 0) remove_folder(folder);
+        set_aside(root, *id);
         if (lock >= 0) ::close(lock);
     }
 }
@@ -223,6 +248,9 @@ void remove_set_aside(const std::string& root) {
             folders.push_back(root + "/" + item->d_name);
     }
     ::closedir(listing);
+    // The renames that set them aside are made durable before any of their files goes, so
+    // that no crash can bring back a journal under its own name with copies missing.
+    if (folders.empty() || !flush_folder(root)) return;
     for (const std::string& folder : folders) remove_folder(folder);
 }
 
@@ -290,7 +318,7 @@ undo_journal::~undo_journal() {
     if (manifest_fd_ >= 0) write_held_back();
     struct stat manifest {};
     if (kept_ == 0 && !folder_.empty())
-        remove_folder(folder_);
+        remove_journal(folder_, false);
     else if (folder_fd_ >= 0 && ::fstat(manifest_fd_, &manifest) == 0)
         write_size_record(folder_fd_, manifest, kept_bytes_.load());
     if (folder_fd_ >= 0) ::close(folder_fd_);

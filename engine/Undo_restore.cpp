@@ -51,6 +51,10 @@ public:
         : folder_(folder), allowed_(allowed), manifest_(manifest), each_(each), done_(done) {}
 
     void add(const undo_file_entry& entry) {
+        // A job killed between naming a new file and renaming it into place left it beside
+        // the input under a hidden temporary name; it goes here too where nothing is staged.
+        const std::string folder = split_path(entry.path).folder;
+        remove_stale_temporaries(folder.empty() ? "/" : folder);
         if (auto outcome = check_and_stage(entry)) tell(entry, *outcome);
         if (staged_.size() >= batch_files) flush();
     }
@@ -135,18 +139,21 @@ private:
 
 std::string last_undo_job(const std::string& root) {
     const auto ids = undo_job_ids(root);
-    return ids.empty() ? std::string() : ids.back();
+    const auto last = std::find_if(ids.rbegin(), ids.rend(), [&](const std::string& id) {
+        return !journal_removed_part_way(root + "/" + id);
+    });
+    return last == ids.rend() ? std::string() : *last;
 }
 
 restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
                            const std::function<void(const restore_outcome&)>& each) {
     restore_report report;
     const auto ids = undo_job_ids(root);
-    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end()) {
+    const std::string folder = root + "/" + id;
+    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end() || journal_removed_part_way(folder)) {
         report.error = "no such job";
         return report;
     }
-    const std::string folder = root + "/" + id;
     bool busy = false;
     const open_file manifest(lock_journal(folder, busy));
     if (manifest.fd < 0) {
@@ -167,11 +174,13 @@ restore_report restore_job(const std::string& root, const std::string& id, const
         report.error = "already undone";
         return report;
     }
-    const std::string undone = "undone " + utc_timestamp() + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(manifest.fd, undone.data(), undone.size());
     restorer files(folder, allowed, manifest.fd, each, report.files);
     for (const undo_file_entry* entry : left) files.add(*entry);
     files.flush();
+    // Only once every file left has been tried: an undo killed part way leaves the job
+    // unmarked, its restored files marked one by one.
+    const std::string undone = "undone " + utc_timestamp() + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(manifest.fd, undone.data(), undone.size());
     ::fsync(manifest.fd);
     return report;
 }

@@ -10,6 +10,6 @@ BUILD_DIR=build-sanitize scripts/build.sh -DGK_ENGINE_ONLY=OFF -DGK_SANITIZE=ON 
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The package check builds and inspects a Debian package, and the kill test attacks crash
-# safety with twenty complete runs; the normal run covers both.
-ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -E '^(cli_package_contents|cli_kill_in_place)$'
+# The package check builds and inspects a Debian package, and the kill tests attack crash
+# safety with many complete runs; the normal run covers them.
+ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -E '^(cli_package_contents|cli_kill_in_place|cli_kill_undo)$'

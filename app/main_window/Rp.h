@@ -130,6 +130,7 @@ public:
     };
     std::vector<UndoableJob> LastUndoJobs;
     std::vector<restore_outcome> UndoOutcomes;  // written by the undo's worker while it runs
+    std::vector<std::string> UndoErrors;  // "JOB: reason" of each job it could not undo at all
     // Files done out of files in the job, in the status strip during Go and Finish
     // (created with the first job, Rp_job.cpp).
     QProgressBar* JobProgress = nullptr;

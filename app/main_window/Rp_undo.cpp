@@ -52,12 +52,14 @@ void TReplacerForm::EndFinishJournal() {
 void TReplacerForm::UndoFinishBtnClick() {
     if (IsBusy() || LastUndoJobs.empty()) return;
     UndoOutcomes.clear();
+    UndoErrors.clear();
     // Newest first: a forced finishing came after the one it completed.
     const std::vector<UndoableJob> jobs(LastUndoJobs.rbegin(), LastUndoJobs.rend());
     StartJobStep(JobStep::Undo, 0, [this, jobs] {
         for (const UndoableJob& job : jobs) {
             const restore_report report = restore_job(undo_root(), job.id, job.allowed);
             UndoOutcomes.insert(UndoOutcomes.end(), report.files.begin(), report.files.end());
+            if (!report.error.empty()) UndoErrors.push_back(job.id + ": " + report.error);
         }
     });
 }
@@ -79,10 +81,15 @@ void TReplacerForm::UndoEnded() {
             SetRowStatus(path, status_fail, QString::fromStdString(file.reason));
         }
     }
-    PanelStatus->setText(QStringLiteral("%1 restored, %2 changed since finish, %3 failed.")
-                             .arg(restored)
-                             .arg(changed)
-                             .arg(failed));
+    QString text = QStringLiteral("%1 restored, %2 changed since finish, %3 failed.")
+                       .arg(restored)
+                       .arg(changed)
+                       .arg(failed);
+    // A job that could not be undone at all (its journal in use or gone) says so, rather
+    // than passing for one with nothing to restore.
+    for (const std::string& error : UndoErrors)
+        text += QStringLiteral(" Not undone: %1.").arg(QString::fromStdString(error));
+    PanelStatus->setText(text);
     LastUndoJobs.clear();
     UndoFinishBtn->hide();
 }

@@ -74,6 +74,10 @@ private:
 // A journal's bytes are read from its size record where that is believed, else measured.
 void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes);
 
+// Whether the job folder `folder` has lost its manifest: a journal's removal takes the
+// manifest first, so this one's was cut short. It is no job; pruning removes it.
+bool journal_removed_part_way(const std::string& folder);
+
 // Creates `path` and any missing folders above it, each made 0700. False on failure.
 bool make_private_folders(const std::string& path);
 

@@ -10,7 +10,7 @@
 //   replaced N                             the new file was put in place
 //   not-replaced N                         the input was left as it was
 //   restored N                             an undo put the old bytes back
-//   undone 2026-12-13T16:02:11Z            an undo ran over the job
+//   undone 2026-12-13T16:02:11Z            an undo tried every file left
 //
 // Sizes are bytes, times nanoseconds since 1970, hashes SHA-256 in hexadecimal. A "file"
 // line is durable, with its old-N copy, before the file is replaced; the lines after it are

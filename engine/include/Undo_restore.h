@@ -21,22 +21,25 @@ struct restore_outcome {
 };
 
 struct restore_report {
-    // When the job could not be undone at all: "no such job", "journal in use" (its job
-    // is still running, or another undo is), "already undone" (every file it replaced has
-    // been restored), "cannot read journal". "" otherwise.
+    // When the job could not be undone at all: "no such job" (also one whose journal was
+    // being removed), "journal in use" (its job is still running, or another undo is),
+    // "already undone" (every file it replaced has been restored), "cannot read journal".
+    // "" otherwise.
     std::string error;
     undo_record job;  // as read before this undo
     std::vector<restore_outcome> files;
 };
 
-// The id of the newest journal below `root`, or "" when there is none.
+// The id of the newest journal below `root`, or "" when there is none. A journal whose
+// removal was cut short (its manifest gone) is none.
 SCANLIB_API std::string last_undo_job(const std::string& root);
 
 // Undoes the job `id` below `root`. A file the job replaced is restored only when its
 // size and SHA-256 are those the job wrote; one that already holds its old bytes counts
 // as restored. The replacement keeps the file's owner, mode and attributes, and what
 // `allowed` lets it give up. `each` hears every file as it is done (on this thread).
-// The job is marked undone, and each restored file marked, so that undoing it again
-// only tries the files left.
+// Each restored file is marked as it is done, and the job marked undone once every file
+// left has been tried, so that undoing it again only tries the files left. Hidden
+// temporary files of ended runs beside those files are removed.
 SCANLIB_API restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
                            const std::function<void(const restore_outcome&)>& each = {});

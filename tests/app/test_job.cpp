@@ -1,6 +1,10 @@
 // A whole job from the main window: Go, the row statuses and their reasons, Working Stop,
 // finishing into a customised folder, Check Searching Results, the viewer's sequence, and
 // Undo Last Finish after an Overwrite.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -31,6 +35,8 @@
 #include "Job_window.h"
 #include "Open_url.h"
 #include "Rp.h"
+#include "Undo_manifest.h"
+#include "Undo_restore.h"
 #include "Viewer.h"
 #include "support/working_folder.h"
 
@@ -83,6 +89,7 @@ private slots:
     void viewerSequence_data();
     void viewerSequence();
     void overwriteThenUndoLastFinish();
+    void undoOfAJournalInUseSaysSo();
     // Last: the window it closes is shown again, but its job is not wound up.
     void closingDuringGoWaitsOnlyForTheFilesInHand();
 
@@ -488,6 +495,31 @@ void TestJob::overwriteThenUndoLastFinish() {
     QCOMPARE(Status(edited), QString("changed since finish"));
     QCOMPARE(ReplacerForm->PanelStatus->text(), QString("2 restored, 1 changed since finish, 0 failed."));
     QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
+}
+
+// An undo that cannot take the job back at all (here another undo holds its journal) says
+// so in the status strip, and leaves the files as the Overwrite wrote them.
+void TestJob::undoOfAJournalInUseSaysSo() {
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    const std::string path = write_file(*files_, "a.txt", "old text\n");
+    Open({path});
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
+    QCOMPARE(read_file(path), QByteArray("new text\n"));
+
+    const std::string id = last_undo_job(undo_root());
+    const std::string manifest = undo_root() + "/" + id + "/" + manifest_name;
+    const int held = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    WaitForJob([] { ReplacerForm->UndoFinishBtn->click(); });
+    ::close(held);
+    QCOMPARE(read_file(path), QByteArray("new text\n"));
+    QCOMPARE(ReplacerForm->PanelStatus->text(),
+             QString("0 restored, 0 changed since finish, 0 failed. Not undone: %1: journal in use.")
+                 .arg(QString::fromStdString(id)));
 }
 
 void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -290,6 +291,171 @@ TEST_F(UndoJournalTest, pruning_removes_journals_left_half_made_by_ended_runs_on
     EXPECT_FALSE(fs::exists(dead_run));
     EXPECT_FALSE(fs::exists(dead_run_no_manifest));
     EXPECT_TRUE(fs::exists(living_run + "/" + manifest_name));
+}
+
+// An undo killed once it has told `told` of three files: those are restored and marked,
+// the job is not marked undone, and the next undo restores the rest and marks it.
+struct cut_undo_case {
+    const char* name;
+    size_t told;
+};
+void PrintTo(const cut_undo_case& given, std::ostream* out) { *out << given.name; }
+
+class CutUndo : public UndoJournalTest, public ::testing::WithParamInterface<cut_undo_case> {};
+
+TEST_P(CutUndo, the_next_undo_restores_the_rest) {
+    std::vector<std::string> paths;
+    for (int k = 0; k < 3; ++k) paths.push_back(add_entry("f" + std::to_string(k), "a" + std::to_string(k)));
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
+    const size_t told = GetParam().told;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        size_t heard = 0;
+        restore_job(root, id, {}, [&](const restore_outcome&) {
+            if (++heard == told) ::_exit(0);
+        });
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const auto cut = read_undo_record(root + "/" + id);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->undone_date, "");
+    size_t old_files = 0;
+    for (const undo_file_entry& entry : cut->files) {
+        const bool old = read_file(entry.path)->starts_with("a");
+        EXPECT_EQ(entry.restored, old) << entry.path;
+        old_files += old;
+    }
+    EXPECT_EQ(old_files, told);
+
+    const restore_report next = restore_job(root, id, {});
+    EXPECT_EQ(next.error, "");
+    EXPECT_EQ(next.files.size(), paths.size() - told);
+    for (const restore_outcome& file : next.files) EXPECT_TRUE(file.restored) << file.path << ": " << file.reason;
+    for (size_t k = 0; k < paths.size(); ++k) EXPECT_EQ(read_file(paths[k]), "a" + std::to_string(k));
+    EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, CutUndo,
+                         ::testing::Values(cut_undo_case{"after_the_first_file", 1},
+                                           cut_undo_case{"after_the_last_file", 3}),
+                         [](const ::testing::TestParamInfo<cut_undo_case>& info) { return info.param.name; });
+
+// A copy in the journal that is gone, cut short or not the old bytes: the file is never
+// given wrong or partial bytes nor reported restored, and a later undo tries it again.
+struct damaged_copy_case {
+    const char* name;
+    void (*spoil)(const std::string& copy);
+};
+void PrintTo(const damaged_copy_case& given, std::ostream* out) { *out << given.name; }
+
+class DamagedCopy : public UndoJournalTest, public ::testing::WithParamInterface<damaged_copy_case> {};
+
+TEST_P(DamagedCopy, leaves_the_file_as_the_job_wrote_it) {
+    const std::string path = add_entry("a.txt", "a b a " + std::string(5000, 'c'));
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
+    const std::string written = *read_file(path);
+    GetParam().spoil(root + "/" + id + "/old-1");
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const restore_report report = restore_job(root, id, {});
+        EXPECT_EQ(report.error, "") << "attempt " << attempt;
+        ASSERT_EQ(report.files.size(), 1u) << "attempt " << attempt;
+        EXPECT_FALSE(report.files[0].restored);
+        EXPECT_EQ(report.files[0].reason, "backup damaged");
+        EXPECT_EQ(read_file(path), written);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, DamagedCopy,
+    ::testing::Values(
+        damaged_copy_case{"removed", [](const std::string& copy) { fs::remove(copy); }},
+        damaged_copy_case{"cut_short", [](const std::string& copy) { fs::resize_file(copy, 3000); }},
+        damaged_copy_case{"other_bytes_of_the_same_size",
+                          [](const std::string& copy) {
+                              std::string bytes = *read_file(copy);
+                              bytes[4000] = 'X';
+                              write_file(copy, bytes);
+                          }},
+        damaged_copy_case{"a_link_to_the_old_bytes",
+                          [](const std::string& copy) {
+                              fs::rename(copy, copy + "-moved");
+                              fs::create_symlink(copy + "-moved", copy);
+                          }}),
+    [](const ::testing::TestParamInfo<damaged_copy_case>& info) { return info.param.name; });
+
+// What a kill may leave of the newer of two journals: a removal cut short (the manifest
+// goes first), or a run killed before it kept anything. A folder without its manifest is
+// no job: undo passes it over and says there is no such job, and pruning removes it
+// whatever the limits. A manifest that lists no file is a job, kept as before.
+struct leftover_case {
+    const char* name;
+    std::vector<std::string> files;  // what is left in the newer job's folder
+    bool is_job;
+};
+void PrintTo(const leftover_case& given, std::ostream* out) { *out << given.name; }
+
+class LeftoverJournal : public ::testing::TestWithParam<leftover_case> {};
+
+TEST_P(LeftoverJournal, is_a_job_or_is_passed_over_and_removed) {
+    temp_folder root;
+    const std::string older = "20260101-000000-000000", newer = "20260101-000001-000000";
+    write_file(root / older + "/" + manifest_name, std::string(manifest_header) + "\n");
+    write_file(root / older + "/old-1", "old bytes");
+    fs::create_directories(root / newer);
+    for (const std::string& name : GetParam().files)
+        write_file(root / newer + "/" + name, name == manifest_name ? std::string(manifest_header) + "\n" : "x");
+
+    const bool is_job = GetParam().is_job;
+    EXPECT_EQ(last_undo_job(root.path()), is_job ? newer : older);
+    EXPECT_EQ(restore_job(root.path(), newer, {}).error, is_job ? "" : "no such job");
+    prune_undo_journals(root.path(), undo_keep_jobs, undo_keep_bytes);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(root.path())) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected =
+        is_job ? std::vector<std::string>{older, newer} : std::vector<std::string>{older};
+    EXPECT_EQ(left, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, LeftoverJournal,
+    ::testing::Values(leftover_case{"manifest_gone_copies_and_size_left", {"old-1", "old-2", "size"}, false},
+                      leftover_case{"manifest_gone_nothing_left", {}, false},
+                      leftover_case{"manifest_listing_no_file", {manifest_name}, true}),
+    [](const ::testing::TestParamInfo<leftover_case>& info) { return info.param.name; });
+
+// A run killed between naming a new file and renaming it into place leaves it beside the
+// input under a hidden temporary name, and the input as it was: undo has nothing to
+// restore there but clears that file. Only names exactly ours, of ended runs, go. No
+// process ever has an id above 4,194,304.
+TEST_F(UndoJournalTest, undo_clears_hidden_temporaries_of_ended_runs_beside_its_files) {
+    const std::string old_bytes = "old bytes";
+    const std::string path = data / "a.txt";
+    write_file(path, old_bytes);
+    const std::string id = "20260101-000000-000000";
+    write_file(root + "/" + id + "/" + manifest_name,
+               std::string(manifest_header) + "\nfile 1 9 0 " + sha256_hex(old_bytes) + " 9 0 " +
+                   sha256_hex("new bytes") + " " + path + "\n");
+    write_file(root + "/" + id + "/old-1", old_bytes);
+    const std::string ended = ".gravelkin-4194305-0.tmp";
+    const std::vector<std::string> kept = {".gravelkin-" + std::to_string(::getpid()) + "-0.tmp",
+                                           ".gravelkin-4194305-0.tmp.mine", ".gravelkin-4194305-x.tmp",
+                                           "gravelkin-4194305-0.tmp"};
+    write_file(data / ended, "new bytes");
+    for (const std::string& name : kept) write_file(data / name, "not ours to take");
+
+    EXPECT_EQ(restore_job(root, id, {}).error, "");
+    EXPECT_EQ(read_file(path), old_bytes);
+    EXPECT_FALSE(fs::exists(data / ended));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(data / name)) << name;
 }
 
 TEST_F(UndoJournalTest, a_journal_that_kept_nothing_leaves_no_folder) {
