@@ -48,8 +48,9 @@ tree=$work/tree
 copy_to() { rm -rf "$1" && cp -a "$source_tree" "$1" && find "$1" -type l -delete; }
 prepare="rm -rf '$tree' && cp -a '$source_tree' '$tree' && find '$tree' -type l -delete"
 
-names=(gravelkin)
-commands=("'$gravelkin' -q -i -f uint32_t -r u32 '$tree' >/dev/null")
+names=(gravelkin "gk --no-backup")
+commands=("'$gravelkin' -q -i -f uint32_t -r u32 '$tree' >/dev/null"
+          "'$gravelkin' -q -i --no-backup -f uint32_t -r u32 '$tree' >/dev/null")
 if ensure_tool rg ripgrep; then
   names+=("rg+sed")
   commands+=("rg -l -F -0 uint32_t '$tree' | xargs -0 -r sed -i 's/uint32_t/u32/g'")
@@ -58,7 +59,8 @@ if ensure_tool sd sd; then
   names+=("sd")
   commands+=("find '$tree' -type f -print0 | xargs -0 -r sd -s uint32_t u32")
 fi
-# The floor: a program making only the system calls no safe tool can do without.
+# The floor: a program making only the system calls no safe tool can do without. It keeps
+# no undo journal: gravelkin --no-backup is the run to set beside it.
 floor=$(dirname "$gravelkin")/syscall_floor
 if [ -x "$floor" ]; then
   names+=("floor")
@@ -71,11 +73,14 @@ for k in "${!names[@]}"; do hyperfine_args+=(--command-name "${names[$k]}" "${co
 hyperfine "${hyperfine_args[@]}" >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log"; exit 1; }
 
 # Prints each command's median from hyperfine's CSV (command,mean,stddev,median,user,
-# system,min,max; seconds) and the first command's ratio to each other one.
+# system,min,max; seconds), the first command's ratio to each other one, and gravelkin
+# without journal against the floor (neither keeps one).
 print_medians() {
-  awk -F, 'NR > 1 { printf "%-14s median %7.3f s\n", $1, $4; name[NR] = $1; median[NR] = $4 }
+  awk -F, 'NR > 1 { printf "%-14s median %7.3f s\n", $1, $4; name[NR] = $1; median[NR] = $4; at[$1] = $4 }
            END { for (k = 3; k <= NR; ++k)
-                   printf "%s / %-10s %6.2f\n", name[2], name[k], median[2] / median[k] }' "$1"
+                   printf "%s / %-10s %6.2f\n", name[2], name[k], median[2] / median[k]
+                 if (("gk --no-backup" in at) && ("floor" in at))
+                   printf "gk --no-backup / floor %6.2f\n", at["gk --no-backup"] / at["floor"] }' "$1"
 }
 echo
 print_medians "$work/times.csv"
