@@ -5,9 +5,10 @@
 # file behind and every file new.
 #
 # A killed run may leave its hidden temporary files (".gravelkin-<pid>-<n>.tmp") in the
-# folders it was writing to; the walk never takes them as inputs, and the next run that
-# writes in such a folder removes them. So the checks after the kill and after --undo look
-# at the inputs only, and the check after the complete run at every file.
+# folders it was writing to; the walk never takes them as inputs, --undo clears those beside
+# the files it looks at, and the next run that writes in such a folder removes them. So the
+# checks after the kill and after --undo look at the inputs only, and the check after the
+# complete run at every file.
 #
 # Usage: kill_in_place.sh GRAVELKIN [KILLS] [FILES]
 # KILL_FROM_PERCENT (0-99, default 0): no kill comes before this share of a whole run's
@@ -104,8 +105,8 @@ for ((round = 1; round <= kills; ++round)); do
     diff <(input_sums "$tree") "$work/old.sums" | head
     failures=$((failures + 1))
   fi
-  # Where the killed run was renaming a file into a folder in which it had replaced
-  # nothing yet, --undo has no file to restore there and its temporary file stays.
+  # A temporary named before its journal line (where the file system has no nameless
+  # files) is not one --undo knows of, and stays until the next run.
   if [ -n "$(temporaries "$tree")" ]; then left_after_undo=$((left_after_undo + 1)); fi
 
   # A complete run after the kill finishes the job and leaves no temporary file.
