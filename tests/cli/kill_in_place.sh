@@ -14,6 +14,7 @@
 # KILL_FROM_PERCENT (0-99, default 0): no kill comes before this share of a whole run's
 # time, so that the kills can be gathered in the writing phase.
 set -euo pipefail
+source "$(dirname "$0")/kill_helpers.sh"
 export LC_ALL=C
 
 gravelkin=$1
@@ -48,11 +49,6 @@ done
 cp -a "$pristine" "$expected"
 find "$expected" -type f -print0 | xargs -0 sed -i 's/alpha/beta/g'
 
-# "checksum relative-path" lines of a tree, sorted by path: of every file, or of the inputs
-# only (the writer's temporary files left out).
-sums() { (cd "$1" && find . -type f -print0 | xargs -0 -r sha1sum | sort -k2); }
-temporaries() { find "$1" -type f -regextype posix-extended -regex '.*/\.gravelkin-[0-9]+-[0-9]+\.tmp'; }
-input_sums() { sums "$1" | grep -Ev '/\.gravelkin-[0-9]+-[0-9]+\.tmp$' || true; }
 sums "$pristine" >"$work/old.sums"
 sums "$expected" >"$work/new.sums"
 
@@ -70,11 +66,8 @@ kill_from_ms=$(( full_ms * kill_from_percent / 100 ))
 for ((round = 1; round <= kills; ++round)); do
   rm -rf "$tree"
   cp -a "$pristine" "$tree"
-  # timeout kills only its own child, and has reaped it (every thread of it ended) before
-  # the checks look at the tree; a run that ends before its moment is not killed at all.
   delay_ms=$(( kill_from_ms + RANDOM % (full_ms - kill_from_ms) ))
-  timeout --foreground -s KILL "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))" \
-    "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null 2>&1 || true
+  kill_after_ms "$delay_ms" "$gravelkin" -q -i -f alpha -r beta "$tree"
 
   # Each file must be one of its two whole versions.
   # "path now old new" for every input still there.

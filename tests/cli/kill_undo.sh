@@ -20,6 +20,7 @@
 #
 # Usage: kill_undo.sh GRAVELKIN [KILLS] [FILES]
 set -euo pipefail
+source "$(dirname "$0")/kill_helpers.sh"
 export LC_ALL=C
 
 gravelkin=$1
@@ -50,12 +51,6 @@ done
 cp -a "$pristine" "$work/expected"
 find "$work/expected" -type f -print0 | xargs -0 sed -i 's/alpha/beta/g'
 
-# "checksum relative-path" lines of the inputs of a tree (temporaries left out), by path.
-input_sums() {
-  (cd "$1" && find . -type f -print0 | xargs -0 -r sha1sum | sort -k2) |
-    grep -Ev '/\.gravelkin-[0-9]+-[0-9]+\.tmp$' || true
-}
-temporaries() { find "$1" -type f -regextype posix-extended -regex '.*/\.gravelkin-[0-9]+-[0-9]+\.tmp'; }
 input_sums "$pristine" >"$work/old.sums"
 input_sums "$work/expected" >"$work/new.sums"
 # How many inputs now hold the bytes in `sums` (whole lines compared).
@@ -110,15 +105,13 @@ check_leftovers_finished() {
   [ -z "$left" ] || fail "the next run left these in the journals' folder: $(tr '\n' ' ' <<<"$left")"
 }
 
-# Kills "$@" after a random moment below `range_ms`; timeout kills only its own child and
-# has reaped it before the checks run.
+# Kills "$@" after a random moment below `range_ms`.
 kill_at_random() {
   local range_ms=$1
   shift
   local delay_ms=$((RANDOM % range_ms))
   moment="after $delay_ms ms"
-  timeout --foreground -s KILL "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))" "$@" \
-    >/dev/null 2>&1 || true
+  kill_after_ms "$delay_ms" "$@"
 }
 
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000 + 1)); }
