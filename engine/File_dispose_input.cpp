@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "File_aux_load.h"
+#include "File_dispose_parts.h"
 
 namespace {
 
@@ -32,18 +33,28 @@ bool same_content_state(const struct stat& a, const struct stat& b) {
 int64_t mtime_ns(const struct stat& status) { return nanoseconds(status.st_mtim); }
 int64_t ctime_ns(const struct stat& status) { return nanoseconds(status.st_ctim); }
 
-// Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
-// are not compared).
-bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
+namespace {
+
+// As same_as_loaded, with the change time expected to be `ctime` (-1: not compared).
+bool same_as_recorded(const struct stat& now, const f_buffer& loaded, int64_t ctime) {
     auto differs = [](int64_t recorded, int64_t current) {
         return recorded >= 0 && recorded != current;
     };
     return S_ISREG(now.st_mode) && !differs(loaded.disk_size, now.st_size) &&
-           !differs(loaded.disk_mtime_ns, mtime_ns(now)) &&
-           !differs(loaded.disk_ctime_ns, ctime_ns(now)) &&
+           !differs(loaded.disk_mtime_ns, mtime_ns(now)) && !differs(ctime, ctime_ns(now)) &&
            !differs(loaded.disk_inode, static_cast<int64_t>(now.st_ino)) &&
            !differs(loaded.disk_device, static_cast<int64_t>(now.st_dev));
 }
+
+}  // namespace
+
+// Whether the file of `now` is the one whose state `loaded` recorded (unknown fields, -1,
+// are not compared).
+bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
+    return same_as_recorded(now, loaded, loaded.disk_ctime_ns);
+}
+
+bool (*link_into_hook)(int fd, int folder, const char* name) = nullptr;
 
 void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_size = status.st_size;
@@ -83,6 +94,19 @@ std::string held_input::look_at(const std::string& path, const f_buffer& loaded)
     return "";
 }
 
+int held_input::link_into(int folder, const std::string& name, const f_buffer& loaded) {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || !same_as_loaded(now, loaded)) return ESTALE;
+    if (!(link_into_hook ? link_into_hook : link_descriptor)(fd_, folder, name.c_str())) return errno;
+    if (::fstat(fd_, &now) != 0) {
+        const int failure = errno;
+        ::unlinkat(folder, name.c_str(), 0);
+        return failure;
+    }
+    linked_ctime_ns_ = ctime_ns(now);
+    return 0;
+}
+
 std::string held_input::lock() {
     const auto give_up = std::chrono::steady_clock::now() + lock_patience;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -101,7 +125,7 @@ std::string held_input::lock() {
 std::string held_input::check_again(const std::string& path, const f_buffer& loaded) {
     if (::fstatat(AT_FDCWD, path.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
         checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
-        !same_as_loaded(checked_, loaded))
+        !same_as_recorded(checked_, loaded, linked_ctime_ns_ >= 0 ? linked_ctime_ns_ : loaded.disk_ctime_ns))
         return "changed since search";
     return "";
 }

@@ -25,6 +25,12 @@ public:
     // The status the file had when opened.
     const struct stat& status() const { return status_; }
 
+    // Gives the held file the second name `name` in the folder open at `folder`, when it is
+    // still what the search loaded. The link changes the file's change time: the final
+    // check then expects the time it has just after the link. 0, or the errno of the
+    // failure (ESTALE when the file changed since the search).
+    int link_into(int folder, const std::string& name, const f_buffer& loaded);
+
     // Takes the advisory lock every run of this program takes before its final check,
     // waiting a while for another run to finish its rename. "" (also where the file system
     // has no such locks) or the reason.
@@ -44,7 +50,12 @@ private:
     bool met_link_ = false;
     struct stat status_ {};
     struct stat checked_ {};
+    int64_t linked_ctime_ns_ = -1;  // the change time link_into left, or -1
 };
+
+// Normally nullptr; set only by tests, to stand in for the link link_into makes (same
+// arguments as link_descriptor, same result and errno).
+extern bool (*link_into_hook)(int fd, int folder, const char* name);
 
 // The nanosecond time stamps of a status.
 int64_t mtime_ns(const struct stat& status);

@@ -187,6 +187,13 @@ public:
                       const std::function<bool(int fd)>& fill);
     // The temporary file; -1 before a successful stage.
     int fd() const;
+    // For an overwrite, after a successful stage: gives the old file a second name, `name` in
+    // the folder open at `folder` (which must be on the target's file system), while it is
+    // still the file the search loaded. The commit then swaps the new file with the old one
+    // and checks that the old one is what it moved out; the old file lives on under `name`
+    // alone. 0, or the errno of the failure (ESTALE: the file changed since the search).
+    int link_old_file(int folder, const std::string& name);
+    bool old_file_linked() const { return old_linked_; }
     // Where the new file goes (the target given to stage, or the file its link leads to),
     // and for an overwrite the old file there, held open.
     const std::string& target() const { return target_; }
@@ -207,9 +214,14 @@ private:
     const replaced_input* input_ = nullptr;
     struct stat written_ {};
     std::optional<file_digest> digest_;
+    bool old_linked_ = false;
     std::unique_ptr<held_input> old_;
     std::unique_ptr<pending_file> file_;
 };
+
+// Gives the file open at `fd` the name `name` in the folder open at `folder` (AT_FDCWD:
+// the current one). False, with errno, when it cannot.
+bool link_descriptor(int fd, int folder, const char* name);
 
 // Runs body(k) for every k below `count` on up to `threads` threads, the calling one
 // included; each k is taken by exactly one of them. Where no further thread can be

@@ -1,6 +1,8 @@
 // Replacing a file only with a complete, flushed new version of it; an input file keeps
 // what makes it the user's file, and is checked again just before it is replaced.
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,12 +42,35 @@ public:
 
     int fd() const { return fd_; }
 
-    // Puts the file at `target`, replacing what is there in one step.
-    bool commit(const std::string& target) {
-        if (temp_name_.empty() && !give_name()) return false;
-        if (::rename(temp_name_.c_str(), target.c_str()) != 0) return false;
+    enum class outcome { done, failed, other_file_there };
+
+    // Puts the file at `target`, replacing what is there in one step. With `old` (the
+    // device and inode of the file there, which keeps another name of its own), the two
+    // trade places instead, and the name left behind must then hold `old`: it is removed.
+    // Should another file have taken the old one's place since it was last checked, a
+    // second swap gives that file its place back untouched (other_file_there).
+    outcome commit(const std::string& target, const struct stat* old) {
+        if (temp_name_.empty() && !give_name()) return outcome::failed;
+        const char* temp = temp_name_.c_str();
+        if (old && ::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat moved {};
+            if (::lstat(temp, &moved) == 0 && moved.st_dev == old->st_dev && moved.st_ino == old->st_ino) {
+                // The old file lives on under its other name; a kill before this leaves a
+                // second name of it that the next run in this folder removes.
+                ::unlink(temp);
+                temp_name_.clear();
+                return outcome::done;
+            }
+            // Where even the swap back fails, what was there stays under the hidden name.
+            if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) temp_name_.clear();
+            return outcome::other_file_there;
+        }
+        if (old && errno == ENOENT) return outcome::other_file_there;  // the old file's name is gone
+        // A file system that cannot swap names: the old file keeps its other name all the same.
+        if (old && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return outcome::failed;
+        if (::rename(temp, target.c_str()) != 0) return outcome::failed;
         temp_name_.clear();
-        return true;
+        return outcome::done;
     }
 
 private:
@@ -53,7 +78,7 @@ private:
     bool give_name() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporary_name(folder_);
-            if (link_nameless(name)) {
+            if (link_descriptor(fd_, AT_FDCWD, name.c_str())) {
                 temp_name_ = std::move(name);
                 return true;
             }
@@ -62,23 +87,23 @@ private:
         return false;
     }
 
-    // Straight from the descriptor where the process may (it needs the right to look up any
-    // file), else through its name in /proc; which works is learnt once.
-    bool link_nameless(const std::string& name) const {
-        static std::atomic<bool> by_descriptor{true};
-        if (by_descriptor) {
-            if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-            if (errno != ENOENT && errno != EPERM) return false;
-            by_descriptor = false;
-        }
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
-
     std::string folder_;
     std::string temp_name_;
     int fd_ = -1;
 };
+
+// Straight from the descriptor where the process may (it needs the right to look up any
+// file), else through its name in /proc; which works is learnt once.
+bool link_descriptor(int fd, int folder, const char* name) {
+    static std::atomic<bool> by_descriptor{true};
+    if (by_descriptor) {
+        if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM) return false;
+        by_descriptor = false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
 
 namespace {
 
@@ -161,6 +186,13 @@ file_replacement::~file_replacement() = default;
 
 int file_replacement::fd() const { return file_ ? file_->fd() : -1; }
 
+int file_replacement::link_old_file(int folder, const std::string& name) {
+    if (!old_ || !input_ || !file_) return EINVAL;
+    const int failure = old_->link_into(folder, name, *input_->loaded);
+    old_linked_ = failure == 0;
+    return failure;
+}
+
 std::string file_replacement::stage(const std::string& target, const replaced_input* input,
                                     const std::function<bool(int fd)>& fill) {
     target_ = target;
@@ -204,7 +236,11 @@ std::string file_replacement::commit(struct stat* written) {
         if (!reason.empty()) return reason;
         reach(replace_stage::checked, target_);
     }
-    if (!file_->commit(target_)) return "cannot write";
+    switch (file_->commit(target_, old_linked_ ? &old_->status() : nullptr)) {
+    case pending_file::outcome::done: break;
+    case pending_file::outcome::failed: return "cannot write";
+    case pending_file::outcome::other_file_there: return "changed since search";
+    }
     if (written && ::fstat(file_->fd(), written) != 0) *written = {};
     if (input_ && old_->changed_after_check()) return "changed while replacing";
     return "";

@@ -83,18 +83,54 @@ void remove_folder(const std::string& folder) {
     ::rmdir(folder.c_str());
 }
 
-int64_t folder_bytes(const std::string& folder) {
+// The bytes the regular files in `folder` take; `shared` tells whether one of them has
+// another name as well.
+int64_t folder_bytes(const std::string& folder, bool& shared) {
     int64_t total = 0;
+    shared = false;
     if (DIR* listing = ::opendir(folder.c_str())) {
         const int fd = ::dirfd(listing);
         while (const dirent* item = ::readdir(listing)) {
             struct stat status {};
-            if (::fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            if (::fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
                 total += status.st_size;
+                shared = shared || status.st_nlink > 1;
+            }
         }
         ::closedir(listing);
     }
     return total;
+}
+
+// A copy of the old bytes of `old`, as the search loaded them into `loaded`, made under
+// `name` in the folder open at `folder`: open, to be flushed with the round; -1 on failure.
+// A mapped file's bytes are copied by the file system (sharing blocks where it can), a
+// loaded one's from memory.
+int copy_old_bytes(int folder, const std::string& name, const held_input& old, const f_buffer& loaded) {
+    const int copy = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (copy < 0) return -1;
+    const bool kept = loaded.mapping ? copy_file_bytes(old.fd(), copy, loaded.length)
+                                     : write_all(copy, loaded.data, static_cast<size_t>(loaded.length));
+    if (kept) return copy;
+    ::close(copy);
+    ::unlinkat(folder, name.c_str(), 0);
+    return -1;
+}
+
+// Gives the journal's file `name` (in the folder open at `folder`) a private copy of its
+// bytes under the same name: the copy is made durable beside it and renamed over it.
+bool make_private_copy(int folder, const std::string& name) {
+    const std::string part = name + ".part";
+    const int from = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int to = ::openat(folder, part.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat status {};
+    bool copied = from >= 0 && to >= 0 && ::fstat(from, &status) == 0 &&
+                  copy_file_bytes(from, to, status.st_size) && ::fsync(to) == 0;
+    if (from >= 0) ::close(from);
+    if (to >= 0) copied = ::close(to) == 0 && copied;
+    if (copied && ::renameat(folder, part.c_str(), folder, name.c_str()) == 0) return true;
+    ::unlinkat(folder, part.c_str(), 0);
+    return false;
 }
 
 // The new file of `staged`, read back through a descriptor of its own (the writer's is
@@ -149,6 +185,26 @@ bool copy_file_bytes(int from, int to, int64_t size) {
         return false;
     }
     return true;
+}
+
+bool unshare_kept_files(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return false;
+    const int fd = ::dirfd(listing);
+    std::vector<std::string> shared;
+    while (const dirent* item = ::readdir(listing)) {
+        struct stat status {};
+        if (std::string_view(item->d_name).starts_with("old-") &&
+            ::fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+            status.st_nlink > 1)
+            shared.emplace_back(item->d_name);
+    }
+    bool whole = true;
+    for (const std::string& name : shared) whole = make_private_copy(fd, name) && whole;
+    // The copies' names are durable before anything may change the other names.
+    if (!shared.empty()) whole = ::fsync(fd) == 0 && whole;
+    ::closedir(listing);
+    return whole;
 }
 
 int lock_journal(const std::string& folder, bool& busy) {
@@ -206,11 +262,16 @@ void set_aside_journals(const std::string& root, size_t keep_jobs, int64_t keep_
             continue;
         }
         const std::optional<int64_t> recorded = recorded_journal_bytes(folder);
-        const int64_t size = recorded ? *recorded : folder_bytes(folder);
+        bool shared = false;  // a killed job's journal may keep an input by name
+        const int64_t size = recorded ? *recorded : folder_bytes(folder, shared);
         full = full || jobs >= keep_jobs || bytes + size > keep_bytes;
         bool busy = false;
-        const int lock = full ? lock_journal(folder, busy) : -1;
+        const int lock = full || shared ? lock_journal(folder, busy) : -1;
         if (!full || busy) {
+            if (lock >= 0) {
+                unshare_kept_files(folder);
+                ::close(lock);
+            }
             ++jobs;
             bytes += size;
             continue;
@@ -305,10 +366,12 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
     }
     journal->folder_fd_ = ::open(journal->folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // The journal's name in the root is durable before any file of the job is replaced.
-    if (journal->folder_fd_ < 0 || !flush_folder(root)) {
+    struct stat folder {};
+    if (journal->folder_fd_ < 0 || ::fstat(journal->folder_fd_, &folder) != 0 || !flush_folder(root)) {
         error = "cannot open " + journal->folder_;
         return nullptr;
     }
+    journal->device_ = folder.st_dev;
     return journal;
 }
 
@@ -331,32 +394,36 @@ bool undo_journal::append(const std::string& line) {
 }
 
 // The old bytes are those the search loaded and the new file was made from: the overwrite
-// goes ahead only while the file is still as the search found it. A mapped file's bytes
-// are copied by the file system (sharing blocks where it can), a loaded one's from memory.
-std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
+// goes ahead only while the file is still as the search found it. An old file kept by name
+// is flushed with the round (a file written just before may not be on the disk yet), and
+// its journal name with the folder, before the swap makes it the journal's alone.
+std::string undo_journal::keep(file_replacement& staged, int64_t& entry) {
     const held_input* old = staged.old_file();
     const f_buffer* loaded = staged.loaded();
     if (!old || !loaded || !loaded->data || staged.fd() < 0) return cannot_keep;
+    std::optional<file_digest> new_digest = staged.digest();
+    if (!new_digest) new_digest = digest_of_new_file(staged);
+    if (!new_digest) return cannot_keep;
     entry = ++next_entry_;
     const std::string name = "old-" + std::to_string(entry);
-    const int copy = ::openat(folder_fd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (copy < 0) return cannot_keep;
     const auto old_size = static_cast<size_t>(loaded->length);
     const std::string old_hash = sha256_hex(std::string_view(loaded->data, old_size));
-    const bool kept = loaded->mapping ? copy_file_bytes(old->fd(), copy, loaded->length)
-                                      : write_all(copy, loaded->data, old_size);
 
-    std::optional<file_digest> new_digest = staged.digest();
-    if (kept && !new_digest) new_digest = digest_of_new_file(staged);
-    if (!kept || !new_digest) {
-        ::close(copy);
-        ::unlinkat(folder_fd_, name.c_str(), 0);
-        return cannot_keep;
-    }
+    // A file with other names keeps them all: only a copy can hold its old bytes.
+    const bool by_name = old->status().st_dev == device_ && old->status().st_nlink == 1 &&
+                         staged.link_old_file(folder_fd_, name) == 0;
+    const int copy = by_name ? -1 : copy_old_bytes(folder_fd_, name, *old, *loaded);
+    if (!by_name && copy < 0) return cannot_keep;
     {
-        // Kept open until the batch's flush, which reports any failed write of it.
+        // Flushed with the round, which reports any failed write of them. A copy is closed
+        // then; the old file stays open with its replacement.
         const std::lock_guard<std::mutex> lock(manifest_guard_);
-        unflushed_copies_.push_back(copy);
+        if (by_name) {
+            unflushed_old_files_.push_back(old->fd());
+            linked_[entry] = loaded->length;
+        } else {
+            unflushed_copies_.push_back(copy);
+        }
     }
     // Written with the batch's other lines, before any of its files is replaced.
     hold_back("file " + std::to_string(entry) + " " + std::to_string(old_size) + " " +
@@ -371,12 +438,15 @@ std::string undo_journal::keep(const file_replacement& staged, int64_t& entry) {
 bool undo_journal::make_durable(const std::vector<const file_replacement*>& batch) {
     if (!write_held_back()) return false;
     std::vector<int> fds;
+    size_t copies = 0;
     {
         const std::lock_guard<std::mutex> lock(manifest_guard_);
         fds.swap(unflushed_copies_);
+        copies = fds.size();
+        fds.insert(fds.end(), unflushed_old_files_.begin(), unflushed_old_files_.end());
+        unflushed_old_files_.clear();
     }
-    const size_t copies = fds.size();
-    // The copies' names are in the folder.
+    // The names of the copies and of the old files kept by name are in the folder.
     fds.push_back(manifest_fd_);
     fds.push_back(folder_fd_);
     const bool durable = ::make_durable(batch, fds);
@@ -385,7 +455,16 @@ bool undo_journal::make_durable(const std::vector<const file_replacement*>& batc
 }
 
 void undo_journal::mark(int64_t entry, bool replaced) {
-    hold_back((replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n");
+    const std::lock_guard<std::mutex> lock(manifest_guard_);
+    if (linked_.contains(entry)) {
+        // Swapped out, the old file is the journal's alone, private like a copy; left in
+        // place, it lets go of its journal name once this line is written.
+        if (replaced)
+            ::fchmodat(folder_fd_, ("old-" + std::to_string(entry)).c_str(), 0600, 0);
+        else
+            unlinking_.push_back(entry);
+    }
+    held_back_ += (replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n";
 }
 
 void undo_journal::hold_back(const std::string& line) {
@@ -397,5 +476,16 @@ bool undo_journal::write_held_back() {
     const std::lock_guard<std::mutex> lock(manifest_guard_);
     const bool written = write_all(manifest_fd_, held_back_.data(), held_back_.size());
     held_back_.clear();
-    return written;
+    if (!written) return false;
+    // Only a name the input still has besides goes: an old file that another program moved
+    // away from its place stays kept.
+    for (const int64_t entry : unlinking_) {
+        const std::string name = "old-" + std::to_string(entry);
+        struct stat status {};
+        if (::fstatat(folder_fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_nlink > 1 &&
+            ::unlinkat(folder_fd_, name.c_str(), 0) == 0)
+            kept_bytes_ -= linked_[entry];
+    }
+    unlinking_.clear();
+    return true;
 }

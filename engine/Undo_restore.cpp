@@ -160,6 +160,8 @@ restore_report restore_job(const std::string& root, const std::string& id, const
         report.error = busy ? "journal in use" : "cannot read journal";
         return report;
     }
+    // A job killed before it swapped a file may have left the input itself as its copy.
+    unshare_kept_files(folder);
     auto record = read_undo_record(folder);
     if (!record) {
         report.error = "cannot read journal";

@@ -54,6 +54,7 @@ struct SCANLIB_API dispose {
     // A writer dropped or staged again before its commit leaves no trace.
     int32_t stage();
     const file_replacement* staged() const { return staged_.get(); }
+    file_replacement* staged() { return staged_.get(); }
     int32_t commit();
 
 private:

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 #include "scanlib_export.h"
 
@@ -37,16 +38,21 @@ public:
     // Files kept so far.
     int64_t kept() const { return kept_.load(); }
 
-    // Copies the old bytes of the file `staged` is about to replace into the journal and
-    // lists them with the new file's size and hash. May run on several threads at once.
-    // Returns "" (and the entry's number) or "cannot keep backup".
-    std::string keep(const file_replacement& staged, int64_t& entry);
-    // Writes the lines held back, then makes every copy and line so far durable together
-    // with the staged new files `batch`; false when any of that failed.
+    // Keeps the old bytes of the file `staged` is about to replace in the journal and lists
+    // them with the new file's size and hash. Where the file lies on the journal's file
+    // system and has no other name, the old file itself is kept: it gets a second name in
+    // the journal, and the commit swaps the new file into its place (no byte is copied).
+    // Elsewhere, or where that link cannot be made, its bytes are copied. May run on several
+    // threads at once. Returns "" (and the entry's number) or "cannot keep backup".
+    std::string keep(file_replacement& staged, int64_t& entry);
+    // Writes the lines held back, then makes every copy, old file kept by name, and line so
+    // far durable together with the staged new files `batch`; false when any of that failed.
     bool make_durable(const std::vector<const file_replacement*>& batch);
     // Records whether the entry's new file was put in place. Held back, like the lines of
     // keep, and written with them in one piece: by write_held_back or the end of the
-    // journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
+    // journal. (A mark lost to a kill leaves undo to tell by the file's digest.) An old file
+    // kept by name that was not replaced loses its journal name once the mark is written,
+    // so that the input keeps a single name.
     void mark(int64_t entry, bool replaced);
     // Writes the lines held back so far; false when that failed.
     bool write_held_back();
@@ -60,10 +66,15 @@ private:
     std::string folder_;
     int folder_fd_ = -1;
     std::thread sweeper_;  // removes the journals pruned at the start
+    dev_t device_ = 0;  // the file system the journal lies on
     std::vector<int> unflushed_copies_;  // copies kept since the last flush, still open
+    std::vector<int> unflushed_old_files_;  // old files kept by name since the last flush (not ours to close)
     int manifest_fd_ = -1;  // locked for the life of the journal
-    std::mutex manifest_guard_;  // guards the manifest's writes, held_back_ and unflushed_copies_
+    // Guards the manifest's writes, held_back_, the unflushed lists, linked_ and unlinking_.
+    std::mutex manifest_guard_;
     std::string held_back_;
+    std::unordered_map<int64_t, int64_t> linked_;  // entry -> bytes, of old files kept by name
+    std::vector<int64_t> unlinking_;  // entries kept by name but not replaced, to let go of
     std::atomic<int64_t> next_entry_{0};
     std::atomic<int64_t> kept_{0};
     std::atomic<int64_t> kept_bytes_{0};  // the bytes of the copies kept so far
@@ -84,6 +95,13 @@ bool make_private_folders(const std::string& path);
 // Copies `size` bytes from offset 0 of `from` to offset 0 of `to`, sharing blocks where
 // the file system can (copy_file_range), else by reading and writing. False on failure.
 bool copy_file_bytes(int from, int to, int64_t size);
+
+// Gives every old file that the journal in `folder` keeps by name and that
+// has another name still (the input of a job killed before it replaced it, or a killed
+// swap's leftover) a private copy under its journal name instead, so that the input has a
+// single name again and the journal's copy no longer changes with it. False when one could
+// not be made.
+bool unshare_kept_files(const std::string& folder);
 
 // Takes the lock that marks the journal in `folder` as in use (LOCK_EX on its manifest,
 // without waiting). The descriptor of the manifest (to be closed by the caller), or -1
