@@ -8,14 +8,16 @@
 #   - every journal --undo would take (a job folder with a manifest) holds a whole copy,
 #     size and SHA-256 as listed, of every file its manifest lists;
 #   - a second --undo finishes the work, or says the job was undone already, and every
-#     input then holds its old bytes, with no hidden temporary file left beside it;
+#     input then holds its old bytes and has a single name, with no hidden temporary file
+#     left beside it;
 #   - the next complete run finishes what the killed one left of the journals: no job
 #     folder without a manifest and no folder set aside stays.
 #
 # Where strace may trace this shell's children, runs are also killed at chosen moments
 # first: at each of the first unlinks of a journal removed in place (its renaming aside
 # made to fail); as a run that kept nothing removes its empty journal; as -i and as --undo
-# have named their new files but not yet renamed them into place; and part way through
+# have named their new files but not yet renamed them into place; as -i swaps new files
+# into place (at a swap, and at the removal of the name a swap left); and part way through
 # removing a journal set aside.
 #
 # Usage: kill_undo.sh GRAVELKIN [KILLS] [FILES]
@@ -93,6 +95,9 @@ check_undo_finishes() {
     fail "the next --undo failed: $(head -3 "$work/undo.out" | tr '\n' ' ')"
   fi
   cmp -s <(input_sums "$tree") "$work/old.sums" || fail "the next --undo did not give back every old file"
+  local shared
+  shared=$(find "$tree" -type f -links +1)
+  [ -z "$shared" ] || fail "inputs with a second name after --undo: $(head -3 <<<"$shared" | tr '\n' ' ')"
   local left
   left=$(temporaries "$tree")
   [ -z "$left" ] || fail "temporary files left after --undo: $(head -3 <<<"$left" | tr '\n' ' ')"
@@ -216,6 +221,17 @@ if strace -f -o /dev/null true 2>/dev/null; then
   "$gravelkin" -q -i -f alpha -r beta "$tree" >/dev/null
   kill_once_named "$tree" "$gravelkin" -q --undo
   check_after_kill
+
+  # A run killed as it swaps a new file into place: before the swap, every input kept by a
+  # second name in the journal is still the file there; after it, the old file lies under
+  # the journal's name and under the hidden name the swap left beside the input.
+  for call in renameat2 unlink; do
+    what="-i swapping new files into place" moment="at its 5th $call"
+    rm -rf "$tree" && cp -a "$pristine" "$tree"
+    traced "$call" -e inject="$call":signal=SIGKILL:when=5 "$gravelkin" -q -i -f alpha -r beta "$tree"
+    check_after_kill
+    forced=$((forced + 1))
+  done
 
   # A run killed as it removes the files of the journal it set aside.
   what="-i removing a journal set aside" moment="at its 20th unlink"
