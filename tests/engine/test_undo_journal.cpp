@@ -15,6 +15,8 @@
 #include <iterator>
 
 #include "Asearch.h"
+#include "File_dispose_input.h"
+#include "File_dispose_parts.h"
 #include "Sha256.h"
 #include "Undo_journal.h"
 #include "Undo_manifest.h"
@@ -276,6 +278,232 @@ TEST_F(UndoJournalTest, journals_pruned_at_the_start_are_gone_when_the_job_ends)
     expected.push_back(id);
     EXPECT_EQ(left, expected);
 }
+
+struct stat status_of(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// The names in `folder` that the writer gives its temporary files.
+std::vector<std::string> temporaries_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.path().filename().string().starts_with(".gravelkin-")) names.push_back(item.path());
+    return names;
+}
+
+// Where the old bytes of a replaced file go: the old file itself, moved into the journal
+// by a second name and a swap, or a copy where it has other names or cannot be linked
+// there. Either way the journal's copy holds the old bytes, the input the new ones, no
+// temporary file is left, and undo puts the old bytes back.
+int link_fails_with = 0;
+bool failing_link(int, int, const char*) {
+    errno = link_fails_with;
+    return false;
+}
+
+struct kept_old_case {
+    const char* name;
+    bool other_name;      // the input has a second hard link (and the job may break it)
+    int link_errno;       // the journal link fails with this, or 0
+    bool moved;           // the journal keeps the old file itself
+};
+void PrintTo(const kept_old_case& given, std::ostream* out) { *out << given.name; }
+
+class KeptOldBytes : public UndoJournalTest, public ::testing::WithParamInterface<kept_old_case> {
+protected:
+    void TearDown() override {
+        link_into_hook = nullptr;
+        set_write_allowances({});
+        UndoJournalTest::TearDown();
+    }
+};
+
+TEST_P(KeptOldBytes, journal_holds_them_and_undo_puts_them_back) {
+    const kept_old_case& given = GetParam();
+    const std::string old_bytes = "a b a " + std::string(10000, 'c');
+    const std::string other = data / "other-name";
+    if (given.other_name) {
+        write_file(data / "a.txt", "");
+        ASSERT_EQ(::link((data / "a.txt").c_str(), other.c_str()), 0);
+        set_write_allowances({.force = false, .break_links = true});
+    }
+    const std::string path = add_entry("a.txt", old_bytes);
+    link_fails_with = given.link_errno;
+    if (given.link_errno) link_into_hook = failing_link;
+    const struct stat old = status_of(path);
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
+    const finish_outcome outcome = finish_outcomes().at(path);
+    ASSERT_TRUE(outcome.written) << outcome.reason;
+
+    const std::string copy = root + "/" + id + "/old-1";
+    EXPECT_EQ(read_file(copy), old_bytes);
+    EXPECT_EQ(read_file(path), "XY b XY " + std::string(10000, 'c'));
+    const struct stat kept = status_of(copy), now = status_of(path);
+    EXPECT_EQ(kept.st_ino == old.st_ino, given.moved);
+    EXPECT_EQ(kept.st_nlink, 1u);
+    EXPECT_EQ(kept.st_mode & 07777, 0600u);
+    EXPECT_EQ(now.st_nlink, 1u);
+    if (given.other_name) {
+        EXPECT_EQ(read_file(other), old_bytes);
+    }
+    EXPECT_EQ(temporaries_in(data.path()), std::vector<std::string>{});
+
+    const restore_report report = restore_job(root, id, {});
+    ASSERT_EQ(report.files.size(), 1u);
+    EXPECT_TRUE(report.files[0].restored) << report.files[0].reason;
+    EXPECT_EQ(read_file(path), old_bytes);
+    EXPECT_EQ(read_file(copy), old_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, KeptOldBytes,
+                         ::testing::Values(kept_old_case{"moved", false, 0, true},
+                                           kept_old_case{"copied_having_another_name", true, 0, false},
+                                           kept_old_case{"copied_across_file_systems", false, EXDEV, false},
+                                           kept_old_case{"copied_where_linking_is_refused", false, EPERM, false}),
+                         [](const ::testing::TestParamInfo<kept_old_case>& info) { return info.param.name; });
+
+// Another program acts on the input after the old file got its journal name: it replaces
+// the file after the final check (the swap finds another file there and gives it its place
+// back), or edits it before (the final check refuses). The file is reported changed since
+// search and holds what that program put there; nothing is lost, no temporary file is left,
+// and an input left in place is no longer kept by a second name.
+struct change_before_swap_case {
+    const char* name;
+    replace_stage when;
+    void (*change)(const std::string& path);
+    std::string after;  // the input's content after the job
+    bool old_kept;      // the journal still holds the old file (moved away by that program)
+};
+void PrintTo(const change_before_swap_case& given, std::ostream* out) { *out << given.name; }
+
+std::function<void(replace_stage)> at_stage;
+void run_at_stage(replace_stage stage, const std::string&) {
+    if (at_stage) at_stage(stage);
+}
+
+class ChangeBeforeSwap : public UndoJournalTest, public ::testing::WithParamInterface<change_before_swap_case> {
+protected:
+    void TearDown() override {
+        replace_stage_hook = nullptr;
+        at_stage = nullptr;
+        UndoJournalTest::TearDown();
+    }
+};
+
+TEST_P(ChangeBeforeSwap, leaves_the_file_to_the_other_program) {
+    const change_before_swap_case& given = GetParam();
+    const std::string path = add_entry("a.txt", "a old");
+    const struct stat old = status_of(path);
+    replace_stage_hook = run_at_stage;
+    at_stage = [&](replace_stage stage) {
+        if (stage == given.when) given.change(path);
+    };
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
+    const finish_outcome outcome = finish_outcomes().at(path);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(outcome.reason, "changed since search");
+    EXPECT_EQ(read_file(path), given.after);
+    EXPECT_EQ(status_of(path).st_nlink, 1u);
+    EXPECT_EQ(temporaries_in(data.path()), std::vector<std::string>{});
+
+    const std::string copy = root + "/" + id + "/old-1";
+    EXPECT_EQ(fs::exists(copy), given.old_kept);
+    if (given.old_kept) {
+        EXPECT_EQ(read_file(copy), "a old");
+        EXPECT_EQ(status_of(copy).st_ino, old.st_ino);
+    }
+    const auto record = read_undo_record(root + "/" + id);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->files.size(), 1u);
+    EXPECT_EQ(record->files[0].outcome, undo_file_entry::state::not_replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, ChangeBeforeSwap,
+    ::testing::Values(
+        change_before_swap_case{"replaced_by_rename_after_the_final_check", replace_stage::checked,
+                                [](const std::string& path) {
+                                    write_file(path + ".theirs", "theirs");
+                                    fs::rename(path + ".theirs", path);
+                                },
+                                "theirs", true},
+        change_before_swap_case{"edited_in_place_before_the_final_check", replace_stage::content_written,
+                                [](const std::string& path) {
+                                    std::ofstream(path, std::ios::app) << " edited";
+                                },
+                                "a old edited", false}),
+    [](const ::testing::TestParamInfo<change_before_swap_case>& info) { return info.param.name; });
+
+// The journal keeps the old file itself: a program that still has it open and writes to it
+// after the job writes into the journal's copy. Undo then refuses that file rather than
+// give it the wrong bytes, and restores the others.
+TEST_F(UndoJournalTest, a_kept_old_file_written_through_an_open_descriptor_is_not_restored) {
+    const std::string written_to = add_entry("a.txt", "a one"), other = add_entry("b.txt", "a two");
+    const int held = ::open(written_to.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(held, 0);
+    const std::string id = overwrite_with_journal();
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(::write(held, " more", 5), 5);
+    ::close(held);
+    EXPECT_EQ(read_file(written_to), "XY one");
+
+    const restore_report report = restore_job(root, id, {});
+    ASSERT_EQ(report.files.size(), 2u);
+    for (const restore_outcome& file : report.files) {
+        EXPECT_EQ(file.restored, file.path == other) << file.path;
+        if (file.path == written_to) {
+            EXPECT_EQ(file.reason, "backup damaged");
+        }
+    }
+    EXPECT_EQ(read_file(written_to), "XY one");
+    EXPECT_EQ(read_file(other), "a two");
+}
+
+// A job killed after it gave an input its journal name but before the swap leaves the input
+// with two names, the journal's and its own. Undo, and pruning of a journal it measures,
+// give the journal a private copy: the input has a single name again, the copy the bytes.
+struct shared_copy_case {
+    const char* name;
+    void (*mend)(const std::string& root, const std::string& id);
+};
+void PrintTo(const shared_copy_case& given, std::ostream* out) { *out << given.name; }
+
+class SharedCopy : public UndoJournalTest, public ::testing::WithParamInterface<shared_copy_case> {};
+
+TEST_P(SharedCopy, is_made_private) {
+    const std::string old_bytes = "old bytes";
+    const std::string path = data / "a.txt";
+    write_file(path, old_bytes);
+    const std::string id = "20260101-000000-000000";
+    write_file(root + "/" + id + "/" + manifest_name,
+               std::string(manifest_header) + "\nfile 1 9 0 " + sha256_hex(old_bytes) + " 9 0 " +
+                   sha256_hex("new bytes") + " " + path + "\n");
+    ASSERT_EQ(::link(path.c_str(), (root + "/" + id + "/old-1").c_str()), 0);
+
+    GetParam().mend(root, id);
+    EXPECT_EQ(status_of(path).st_nlink, 1u);
+    const std::string copy = root + "/" + id + "/old-1";
+    EXPECT_EQ(status_of(copy).st_nlink, 1u);
+    EXPECT_EQ(read_file(copy), old_bytes);
+    EXPECT_EQ(read_file(path), old_bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root + "/" + id), fs::directory_iterator()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, SharedCopy,
+    ::testing::Values(shared_copy_case{"by_undo",
+                                       [](const std::string& root, const std::string& id) {
+                                           EXPECT_EQ(restore_job(root, id, {}).error, "");
+                                       }},
+                      shared_copy_case{"by_pruning",
+                                       [](const std::string& root, const std::string&) {
+                                           prune_undo_journals(root, undo_keep_jobs, undo_keep_bytes);
+                                       }}),
+    [](const ::testing::TestParamInfo<shared_copy_case>& info) { return info.param.name; });
 
 // A journal half made by a run killed before it renamed it is removed by a later prune; one
 // a living run is making is not. No process ever has an id above 4,194,304.
