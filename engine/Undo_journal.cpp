@@ -419,6 +419,9 @@ std::string undo_journal::keep(file_replacement& staged, int64_t& entry) {
         // then; the old file stays open with its replacement.
         const std::lock_guard<std::mutex> lock(manifest_guard_);
         if (by_name) {
+            // Its pages still to be written (a file written just before) start on their way
+            // to the disk now, while the round's other files are staged.
+            ::sync_file_range(old->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
             unflushed_old_files_.push_back(old->fd());
             linked_[entry] = loaded->length;
         } else {
