@@ -15,6 +15,9 @@
 // Sizes are bytes, times nanoseconds since 1970, hashes SHA-256 in hexadecimal. A "file"
 // line is durable, with its old-N copy, before the file is replaced; the lines after it are
 // not waited for, so a file without a "replaced" or "not-replaced" line may be either.
+// old-N is a copy of the old bytes, or the old file itself: given that second name before
+// the swap (it is then still the input too), and the journal's alone after it. A file kept
+// so and not replaced may have lost its old-N: undo never reads it.
 // Command and PATH are escaped: \\ \n \r \t and \xHH for other control bytes; other bytes
 // (spaces too) stand as they are, PATH running to the end of the line.
 #pragma once
