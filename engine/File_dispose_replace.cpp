@@ -61,8 +61,12 @@ public:
                 temp_name_.clear();
                 return outcome::done;
             }
-            // Where even the swap back fails, what was there stays under the hidden name.
-            if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) temp_name_.clear();
+            // Where the swap back fails (the target's name gone meanwhile), that file is put
+            // back by name; failing that too (a name taken again at once), it is left under
+            // the hidden name rather than removed with our temporary file.
+            if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0 &&
+                ::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+                temp_name_.clear();
             return outcome::other_file_there;
         }
         if (old && errno == ENOENT) return outcome::other_file_there;  // the old file's name is gone

@@ -98,6 +98,17 @@ protected:
         return journal->id();
     }
 
+    // A journal made by hand listing the file `path`, made to hold `old_bytes`, as
+    // replaced by "new bytes" (its copy is left to the caller); its id.
+    std::string job_made_by_hand(const std::string& path, const std::string& old_bytes) {
+        write_file(path, old_bytes);
+        const std::string id = "20260101-000000-000000";
+        write_file(root + "/" + id + "/" + manifest_name,
+                   std::string(manifest_header) + "\nfile 1 " + std::to_string(old_bytes.size()) + " 0 " +
+                       sha256_hex(old_bytes) + " 9 0 " + sha256_hex("new bytes") + " " + path + "\n");
+        return id;
+    }
+
     std::shared_ptr<undo_journal> start_journal() {
         std::string error;
         auto journal = undo_journal::start(root, "test job", error);
@@ -477,11 +488,7 @@ class SharedCopy : public UndoJournalTest, public ::testing::WithParamInterface<
 TEST_P(SharedCopy, is_made_private) {
     const std::string old_bytes = "old bytes";
     const std::string path = data / "a.txt";
-    write_file(path, old_bytes);
-    const std::string id = "20260101-000000-000000";
-    write_file(root + "/" + id + "/" + manifest_name,
-               std::string(manifest_header) + "\nfile 1 9 0 " + sha256_hex(old_bytes) + " 9 0 " +
-                   sha256_hex("new bytes") + " " + path + "\n");
+    const std::string id = job_made_by_hand(path, old_bytes);
     ASSERT_EQ(::link(path.c_str(), (root + "/" + id + "/old-1").c_str()), 0);
 
     GetParam().mend(root, id);
@@ -667,11 +674,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UndoJournalTest, undo_clears_hidden_temporaries_of_ended_runs_beside_its_files) {
     const std::string old_bytes = "old bytes";
     const std::string path = data / "a.txt";
-    write_file(path, old_bytes);
-    const std::string id = "20260101-000000-000000";
-    write_file(root + "/" + id + "/" + manifest_name,
-               std::string(manifest_header) + "\nfile 1 9 0 " + sha256_hex(old_bytes) + " 9 0 " +
-                   sha256_hex("new bytes") + " " + path + "\n");
+    const std::string id = job_made_by_hand(path, old_bytes);
     write_file(root + "/" + id + "/old-1", old_bytes);
     const std::string ended = ".gravelkin-4194305-0.tmp";
     const std::vector<std::string> kept = {".gravelkin-" + std::to_string(::getpid()) + "-0.tmp",
