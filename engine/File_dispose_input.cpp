@@ -107,6 +107,16 @@ int held_input::link_into(int folder, const std::string& name, const f_buffer& l
     return 0;
 }
 
+void held_input::unlink_from(int folder, const std::string& name, f_buffer& loaded) {
+    struct stat before {}, named {}, after {};
+    if (::fstat(fd_, &before) != 0 || before.st_nlink < 2 ||
+        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != before.st_dev ||
+        named.st_ino != before.st_ino || ::unlinkat(folder, name.c_str(), 0) != 0)
+        return;
+    if (ctime_ns(before) == linked_ctime_ns_ && loaded.disk_ctime_ns >= 0 && ::fstat(fd_, &after) == 0)
+        loaded.disk_ctime_ns = ctime_ns(after);
+}
+
 std::string held_input::lock() {
     const auto give_up = std::chrono::steady_clock::now() + lock_patience;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

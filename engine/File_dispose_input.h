@@ -30,6 +30,11 @@ public:
     // check then expects the time it has just after the link. 0, or the errno of the
     // failure (ESTALE when the file changed since the search).
     int link_into(int folder, const std::string& name, const f_buffer& loaded);
+    // Takes back the name link_into gave, when the file has another name still (it is not
+    // left to that name alone). Where nothing but that link and this removal changed the
+    // file, `loaded` learns its new change time, so that the same results may be finished
+    // again.
+    void unlink_from(int folder, const std::string& name, f_buffer& loaded);
 
     // Takes the advisory lock every run of this program takes before its final check,
     // waiting a while for another run to finish its rename. "" (also where the file system

@@ -188,12 +188,13 @@ public:
     // The temporary file; -1 before a successful stage.
     int fd() const;
     // For an overwrite, after a successful stage: gives the old file a second name, `name` in
-    // the folder open at `folder` (which must be on the target's file system), while it is
-    // still the file the search loaded. The commit then swaps the new file with the old one
-    // and checks that the old one is what it moved out; the old file lives on under `name`
-    // alone. 0, or the errno of the failure (ESTALE: the file changed since the search).
+    // the folder open at `folder` (on the target's file system; it must stay open as long
+    // as this replacement), while it is still the file the search loaded. The commit then
+    // swaps the new file with the old one and checks that the old one is what it moved
+    // out; the old file lives on under `name` alone, made private (0600). A replacement
+    // dropped without that swap takes the name back where the old file has another name
+    // still. 0, or the errno of the failure (ESTALE: the file changed since the search).
     int link_old_file(int folder, const std::string& name);
-    bool old_file_linked() const { return old_linked_; }
     // Where the new file goes (the target given to stage, or the file its link leads to),
     // and for an overwrite the old file there, held open.
     const std::string& target() const { return target_; }
@@ -214,7 +215,9 @@ private:
     const replaced_input* input_ = nullptr;
     struct stat written_ {};
     std::optional<file_digest> digest_;
-    bool old_linked_ = false;
+    int linked_folder_ = -1;  // where link_old_file gave the old file its second name
+    std::string linked_name_;
+    bool swapped_ = false;  // the commit put the new file in the old one's place
     std::unique_ptr<held_input> old_;
     std::unique_ptr<pending_file> file_;
 };

@@ -186,14 +186,20 @@ std::string keep_traits(int new_fd, const held_input& old, const write_allowance
 void (*replace_stage_hook)(replace_stage stage, const std::string& target) = nullptr;
 
 file_replacement::file_replacement() = default;
-file_replacement::~file_replacement() = default;
+
+file_replacement::~file_replacement() {
+    if (!linked_name_.empty() && !swapped_) old_->unlink_from(linked_folder_, linked_name_, *input_->loaded);
+}
 
 int file_replacement::fd() const { return file_ ? file_->fd() : -1; }
 
 int file_replacement::link_old_file(int folder, const std::string& name) {
-    if (!old_ || !input_ || !file_) return EINVAL;
+    if (!old_ || !input_ || !file_ || !linked_name_.empty()) return EINVAL;
     const int failure = old_->link_into(folder, name, *input_->loaded);
-    old_linked_ = failure == 0;
+    if (failure == 0) {
+        linked_folder_ = folder;
+        linked_name_ = name;
+    }
     return failure;
 }
 
@@ -240,11 +246,15 @@ std::string file_replacement::commit(struct stat* written) {
         if (!reason.empty()) return reason;
         reach(replace_stage::checked, target_);
     }
-    switch (file_->commit(target_, old_linked_ ? &old_->status() : nullptr)) {
+    const bool linked = !linked_name_.empty();
+    switch (file_->commit(target_, linked ? &old_->status() : nullptr)) {
     case pending_file::outcome::done: break;
     case pending_file::outcome::failed: return "cannot write";
     case pending_file::outcome::other_file_there: return "changed since search";
     }
+    swapped_ = true;
+    // Now only the journal's, the old file is made private like a copy.
+    if (linked) ::fchmod(old_->fd(), 0600);
     if (written && ::fstat(file_->fd(), written) != 0) *written = {};
     if (input_ && old_->changed_after_check()) return "changed while replacing";
     return "";

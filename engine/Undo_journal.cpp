@@ -423,7 +423,6 @@ std::string undo_journal::keep(file_replacement& staged, int64_t& entry) {
             // to the disk now, while the round's other files are staged.
             ::sync_file_range(old->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
             unflushed_old_files_.push_back(old->fd());
-            linked_[entry] = loaded->length;
         } else {
             unflushed_copies_.push_back(copy);
         }
@@ -458,16 +457,7 @@ bool undo_journal::make_durable(const std::vector<const file_replacement*>& batc
 }
 
 void undo_journal::mark(int64_t entry, bool replaced) {
-    const std::lock_guard<std::mutex> lock(manifest_guard_);
-    if (linked_.contains(entry)) {
-        // Swapped out, the old file is the journal's alone, private like a copy; left in
-        // place, it lets go of its journal name once this line is written.
-        if (replaced)
-            ::fchmodat(folder_fd_, ("old-" + std::to_string(entry)).c_str(), 0600, 0);
-        else
-            unlinking_.push_back(entry);
-    }
-    held_back_ += (replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n";
+    hold_back((replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n");
 }
 
 void undo_journal::hold_back(const std::string& line) {
@@ -479,16 +469,5 @@ bool undo_journal::write_held_back() {
     const std::lock_guard<std::mutex> lock(manifest_guard_);
     const bool written = write_all(manifest_fd_, held_back_.data(), held_back_.size());
     held_back_.clear();
-    if (!written) return false;
-    // Only a name the input still has besides goes: an old file that another program moved
-    // away from its place stays kept.
-    for (const int64_t entry : unlinking_) {
-        const std::string name = "old-" + std::to_string(entry);
-        struct stat status {};
-        if (::fstatat(folder_fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_nlink > 1 &&
-            ::unlinkat(folder_fd_, name.c_str(), 0) == 0)
-            kept_bytes_ -= linked_[entry];
-    }
-    unlinking_.clear();
-    return true;
+    return written;
 }

@@ -58,8 +58,9 @@ struct SCANLIB_API dispose {
     int32_t commit();
 
 private:
-    std::unique_ptr<file_replacement> staged_;
+    // Declared before staged_, which may still use it as it goes.
     std::unique_ptr<replaced_input> input_;
+    std::unique_ptr<file_replacement> staged_;
     std::string target_;
 };
 

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 #include "scanlib_export.h"
 
@@ -43,16 +42,16 @@ public:
     // system and has no other name, the old file itself is kept: it gets a second name in
     // the journal, and the commit swaps the new file into its place (no byte is copied).
     // Elsewhere, or where that link cannot be made, its bytes are copied. May run on several
-    // threads at once. Returns "" (and the entry's number) or "cannot keep backup".
+    // threads at once. Returns "" (and the entry's number) or "cannot keep backup". (An old
+    // file kept by name that the job does not replace loses that name again: see
+    // file_replacement::link_old_file.)
     std::string keep(file_replacement& staged, int64_t& entry);
     // Writes the lines held back, then makes every copy, old file kept by name, and line so
     // far durable together with the staged new files `batch`; false when any of that failed.
     bool make_durable(const std::vector<const file_replacement*>& batch);
     // Records whether the entry's new file was put in place. Held back, like the lines of
     // keep, and written with them in one piece: by write_held_back or the end of the
-    // journal. (A mark lost to a kill leaves undo to tell by the file's digest.) An old file
-    // kept by name that was not replaced loses its journal name once the mark is written,
-    // so that the input keeps a single name.
+    // journal. (A mark lost to a kill leaves undo to tell by the file's digest.)
     void mark(int64_t entry, bool replaced);
     // Writes the lines held back so far; false when that failed.
     bool write_held_back();
@@ -70,11 +69,8 @@ private:
     std::vector<int> unflushed_copies_;  // copies kept since the last flush, still open
     std::vector<int> unflushed_old_files_;  // old files kept by name since the last flush (not ours to close)
     int manifest_fd_ = -1;  // locked for the life of the journal
-    // Guards the manifest's writes, held_back_, the unflushed lists, linked_ and unlinking_.
-    std::mutex manifest_guard_;
+    std::mutex manifest_guard_;  // guards the manifest's writes, held_back_ and the unflushed lists
     std::string held_back_;
-    std::unordered_map<int64_t, int64_t> linked_;  // entry -> bytes, of old files kept by name
-    std::vector<int64_t> unlinking_;  // entries kept by name but not replaced, to let go of
     std::atomic<int64_t> next_entry_{0};
     std::atomic<int64_t> kept_{0};
     std::atomic<int64_t> kept_bytes_{0};  // the bytes of the copies kept so far

@@ -449,6 +449,36 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a old edited", false}),
     [](const ::testing::TestParamInfo<change_before_swap_case>& info) { return info.param.name; });
 
+// A job stopped after the old files got their journal names and before the swaps leaves
+// every input as it was, with a single name, and finishing the same results again replaces
+// them: taking back those names is no change made by another program.
+bool link_and_stop(int fd, int folder, const char* name) {
+    default_job().request_stop();
+    return link_descriptor(fd, folder, name);
+}
+
+TEST_F(UndoJournalTest, a_job_stopped_before_the_swaps_can_be_finished_again) {
+    const std::string paths[] = {add_entry("a.txt", "a one"), add_entry("b.txt", "a two")};
+    link_into_hook = link_and_stop;
+    const std::string stopped = overwrite_with_journal();
+    link_into_hook = nullptr;
+    default_job().clear_stop();
+    ASSERT_FALSE(stopped.empty());
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(read_file(path)->starts_with("XY")) << path;
+        EXPECT_EQ(status_of(path).st_nlink, 1u) << path;
+    }
+
+    const std::string id = overwrite_with_journal();
+    for (const std::string& path : paths) {
+        EXPECT_TRUE(finish_outcomes().at(path).written) << path << ": " << finish_outcomes().at(path).reason;
+        EXPECT_TRUE(read_file(path)->starts_with("XY")) << path;
+    }
+    const restore_report report = restore_job(root, id, {});
+    ASSERT_EQ(report.files.size(), 2u);
+    for (const restore_outcome& file : report.files) EXPECT_TRUE(file.restored) << file.path << ": " << file.reason;
+}
+
 // The journal keeps the old file itself: a program that still has it open and writes to it
 // after the job writes into the journal's copy. Undo then refuses that file rather than
 // give it the wrong bytes, and restores the others.
