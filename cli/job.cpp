@@ -95,8 +95,8 @@ job_summary job_runner::run(const input_source& inputs) {
 void job_runner::hand_to_search(input_file&& file) {
     ++handed_over_;
     progress_.file_listed(file.size);
-    stream_->add(std::move(file.full), std::move(file.shown), request_.walk.skip_binary && file.walked,
-                 std::move(file.folder));
+    const bool skip_binary = request_.walk.skip_binary && file.walked;
+    stream_->add(std::move(file), skip_binary);
 }
 
 void job_runner::take_searched(streamed_file file) {

@@ -414,6 +414,8 @@ void walker::add(walked_file file, const file_id* id, bool is_link, bool settled
     if (several_arguments_ && !seen_paths_.insert(file.full).second) return;
     const size_t listed = handed_over_ + held_.size();
     if (id) {
+        file.device = id->first;
+        file.inode = id->second;
         const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{listed, is_link});
         if (!fresh) {
             // Met again: keep the file's first place in the list, under its own name
