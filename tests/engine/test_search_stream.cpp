@@ -404,3 +404,102 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<block_edge_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A walked file of a dry run: its size, where its needle stands (none: npos), and whether
+// its first bytes hold a binary one.
+struct walked_case {
+    const char* name;
+    size_t size;
+    size_t needle_at;
+    bool binary;
+};
+
+class WalkedPlacesOnly : public ::testing::TestWithParam<walked_case> {};
+
+// What a streamed file came back with.
+struct outcome {
+    int32_t result;
+    int32_t reason;
+    file_offset length;
+    std::string path;
+    std::string same_file;
+    std::vector<file_offset> places;
+};
+
+constexpr size_t read_block = 256 << 10;
+constexpr size_t nowhere = std::string::npos;
+
+// A dry run reads a walked file before measuring it, and takes a read that stops short of
+// the worker's block as the whole file. Whatever the file's size next to that block, its
+// outcome, length and places must be those of a search that measures the file first; and
+// a second name of the same file must still be told apart by the identity the walk gave.
+TEST_P(WalkedPlacesOnly, OutcomeIsThatOfAMeasuredSearch) {
+    const walked_case& param = GetParam();
+    std::string content(param.size, 'x');
+    if (param.binary) content[0] = '\x01';
+    if (param.needle_at != std::string::npos) content.replace(param.needle_at, 6, "needle");
+    temp_folder folder;
+    const std::string path = folder.write("input", content);
+
+    auto search_once = [&](stream_entries entries, bool walked) {
+        std::vector<walked_file> files;
+        walk_hooks hooks;
+        hooks.take = [&](walked_file&& file) { files.push_back(std::move(file)); };
+        walk_options options;
+        options.skip_binary = false;  // left to the search, as gravelkin does
+        walk_paths({folder.path()}, options, hooks);
+        EXPECT_EQ(files.size(), 1u);
+        EXPECT_NE(files.front().inode, 0u);
+        scan_job job;
+        search_stream stream(job, terms("needle"), 0, entries);
+        std::thread adder([&] {
+            if (walked) {
+                walked_file again = files.front();  // a second name of the same file
+                stream.add(std::move(files.front()), true);
+                stream.add(std::move(again), true);
+            } else {
+                stream.add(path, path, true);
+            }
+            stream.close();
+        });
+        std::vector<outcome> out;
+        while (std::optional<streamed_file> file = stream.next()) {
+            const _file_& row = file->row;
+            out.push_back({row.result, row.reason, row.length, row.path, row.same_file,
+                           file->entry ? file->entry->begins[0] : std::vector<file_offset>{}});
+            stream.done_with(*file);
+        }
+        adder.join();
+        return out;
+    };
+    const std::vector<outcome> measured = search_once(stream_entries::with_bytes, false);
+    const std::vector<outcome> read_first = search_once(stream_entries::places_only, true);
+    ASSERT_EQ(measured.size(), 1u);
+    ASSERT_EQ(read_first.size(), 2u);
+    const outcome &want = measured[0], &got = read_first[0];
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_EQ(got.reason, want.reason);
+    EXPECT_EQ(got.length, want.length);
+    EXPECT_EQ(got.length, static_cast<file_offset>(param.size));
+    EXPECT_EQ(got.places, want.places);
+    EXPECT_EQ(want.places.empty(), param.binary || param.needle_at == nowhere);
+    EXPECT_EQ(read_first[1].reason, reason_same_file);
+    EXPECT_EQ(read_first[1].same_file, got.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WalkedPlacesOnly,
+    ::testing::Values(walked_case{"Empty", 0, nowhere, false},
+                      walked_case{"SmallMatch", 100, 10, false},
+                      walked_case{"SmallNoMatch", 100, nowhere, false},
+                      walked_case{"SmallBinary", 100, 10, true},
+                      walked_case{"OneShortOfTheBlockMatchAtItsEnd", read_block - 1, read_block - 7, false},
+                      walked_case{"FillsTheBlockMatchAtItsEnd", read_block, read_block - 6, false},
+                      walked_case{"OneOverTheBlockMatchAtItsEnd", read_block + 1, read_block - 5, false},
+                      walked_case{"LargeBinary", 3 * read_block, 2 * read_block, true},
+                      walked_case{"LargeMatchFarIn", 3 * read_block, 2 * read_block + 3, false}),
+    [](const ::testing::TestParamInfo<walked_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
