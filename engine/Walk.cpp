@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "Binary_bytes.h"
@@ -37,8 +36,6 @@ struct folder_entry {
     unsigned char type;  // d_type; DT_UNKNOWN where the file system does not say
     ino_t inode;         // d_ino
 };
-
-using file_id = std::pair<dev_t, ino_t>;
 
 // Closes a descriptor when it goes out of scope.
 struct fd_closer {
@@ -152,10 +149,10 @@ private:
     };
 
     // What the last listed file of an identity was: where it stands and whether it came
-    // through a link.
+    // through a link (packed into 8 bytes: the walk keeps one per file).
     struct listed_file {
-        size_t position;
-        bool is_link;
+        uint64_t position : 63;
+        uint64_t is_link : 1;
     };
 
     // A listed file not yet handed over, and whether its names are final.
@@ -188,7 +185,7 @@ private:
     // every path is met once.
     std::set<std::string> seen_paths_;
     bool several_arguments_ = false;
-    std::unordered_map<file_id, listed_file, identity_hash> seen_files_;
+    identity_map<listed_file> seen_files_;
     std::unique_ptr<unsigned char[]> buffer_;
     // Raw folder entries as getdents64 gives them (new[] aligns the block for them).
     std::unique_ptr<char[]> listing_;
@@ -398,8 +395,7 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
     size = static_cast<uint64_t>(info.st_size);
     id = {info.st_dev, info.st_ino};
     if (fd < 0) return true;
-    const auto seen = seen_files_.find(id);
-    if (seen != seen_files_.end()) return true;  // read when it was first met
+    if (seen_files_.find(id)) return true;  // read when it was first met
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, binary_skip_bytes));
     size_t got = 0;
     while (got < want) {
@@ -420,9 +416,9 @@ void walker::add(walked_file file, const file_id* id, bool is_link, bool settled
         if (!fresh) {
             // Met again: keep the file's first place in the list, under its own name
             // rather than a link's (unless that place has been handed over already).
-            if (kept->second.is_link && !is_link && kept->second.position >= handed_over_) {
-                held_[kept->second.position - handed_over_] = {std::move(file), true};
-                kept->second.is_link = false;
+            if (kept->is_link && !is_link && kept->position >= handed_over_) {
+                held_[kept->position - handed_over_] = {std::move(file), true};
+                kept->is_link = false;
                 hand_over_settled();
             }
             return;
