@@ -138,7 +138,9 @@ bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes) {
         opened.fd = read_first ? open_and_read_slot_file(taken, row.path, opened)
                                : open_slot_file(taken, row.path, opened.info);
         if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
-        taken.identity = {opened.info.st_dev, opened.info.st_ino};
+        // A file read on the walk's identity was taken once by the walk already, which
+        // told its names apart by that same identity: the stream's table would learn nothing.
+        if (!opened.preloaded) taken.identity = {opened.info.st_dev, opened.info.st_ino};
         store_length(row, opened.info.st_size);
         if (!search_row(job, row, &entry, &opened, keep_bytes)) return false;
     } catch (const std::bad_alloc&) {

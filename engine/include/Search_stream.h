@@ -59,7 +59,9 @@ public:
              std::shared_ptr<const walk_folder_fd> folder = nullptr);
     // Adds a file the walk handed over, by its names and open folder, as above. With
     // stream_entries::places_only, a walked file of known identity that proves smaller
-    // than a worker's read block is searched on one read, without a stat of its own.
+    // than a worker's read block is searched on one read, without a stat of its own, and
+    // is left out of the stream's same-file check: the walk that handed it over has taken
+    // each file once already, by that identity. Files of one walk only, then.
     void add(walked_file file, bool skip_binary);
     // No file is added after this.
     void close();
