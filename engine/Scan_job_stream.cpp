@@ -27,6 +27,7 @@
 #include "Asearch_rows.h"
 #include "File_aux.h"
 #include "File_aux_scratch.h"
+#include "File_aux_short_read.h"
 #include "Scan_job_state.h"
 #include "Stream_first_paths.h"
 #include "Walk_folder.h"
@@ -96,17 +97,19 @@ int open_slot_file(slot& taken, const std::string& path, struct stat& info) {
 }
 
 // Opens a walked file of known identity by its last name in its folder and reads it into
-// the worker's scratch block at once, for a search that keeps no bytes. A read that stops
-// short of the block has met the end of the file, so the bytes read are the whole file:
-// its size needs no fstat, and its identity is the one the walk listed it under. A file
-// that fills the block (or that the read refuses) is measured with fstat and searched as
-// any other. Returns the descriptor, or -1 as open_regular_file does.
+// the worker's scratch block at once, for a search that keeps no bytes. On a file system
+// where a read that stops short of the block has met the end of the file, the bytes read
+// are the whole file: its size needs no fstat, and its identity is the one the walk listed
+// it under. A file that fills the block, one the read refuses, and one on any other file
+// system are measured with fstat and searched as any other. Returns the descriptor, or -1
+// as open_regular_file does.
 int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& opened) {
     const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
     const int fd = openat(folder->fd, path.c_str() + path.rfind('/') + 1, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     constexpr size_t block_size = read_scratch::largest_kept;
-    if (char* const block = read_scratch::of_this_thread().reserve(block_size)) {
+    char* const block = read_scratch::of_this_thread().reserve(block_size);
+    if (block && short_read_ends_file(fd, taken.listed.first)) {
         ssize_t got;
         do got = ::read(fd, block, block_size);
         while (got < 0 && errno == EINTR);

@@ -501,3 +501,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<walked_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Files of /proc claim no size and are read a page or a line at a time: a short read there
+// is no end of file, so a dry run measures them as it measures every file and finds them
+// empty, as a search that measures first does.
+TEST(WalkedPlacesOnlyPseudoFiles, AreMeasuredLikeAnyFile) {
+    const std::string folder = "/proc/sys/kernel";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;
+    std::vector<walked_file> files;
+    walk_hooks hooks;
+    hooks.take = [&](walked_file&& file) { files.push_back(std::move(file)); };
+    walk_options options;
+    options.skip_binary = false;
+    walk_paths({folder}, options, hooks);
+    ASSERT_FALSE(files.empty());
+    scan_job job;
+    search_stream stream(job, terms("1"), 0, stream_entries::places_only);
+    std::thread adder([&] {
+        for (walked_file& file : files) stream.add(std::move(file), false);
+        stream.close();
+    });
+    size_t count = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        ++count;
+        EXPECT_NE(file->row.reason, reason_none) << file->row.path;
+        EXPECT_FALSE(file->entry.has_value()) << file->row.path;
+        stream.done_with(*file);
+    }
+    adder.join();
+    EXPECT_GT(count, 0u);
+}
+
+}  // namespace
