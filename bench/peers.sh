@@ -44,9 +44,11 @@ tree=$work/tree
 
 # Every run starts from a fresh copy holding only the tree's regular files: links are
 # dropped so that every tool sees the same files (rg and find skip links, gravelkin takes
-# links to files, and sed -i would replace a link by a file).
-copy_to() { rm -rf "$1" && cp -a "$source_tree" "$1" && find "$1" -type l -delete; }
-prepare="rm -rf '$tree' && cp -a '$source_tree' '$tree' && find '$tree' -type l -delete"
+# links to files, and sed -i would replace a link by a file). The copy is then written to
+# disk (sync), as a user's files at rest are: otherwise the kernel writes the copy's
+# 150 MB back while the timed tool runs, and a tool that flushes its files waits for it.
+copy_to() { rm -rf "$1" && cp -a "$source_tree" "$1" && find "$1" -type l -delete && sync; }
+prepare="rm -rf '$tree' && cp -a '$source_tree' '$tree' && find '$tree' -type l -delete && sync"
 
 names=(gravelkin "gk --no-backup")
 commands=("'$gravelkin' -q -i -f uint32_t -r u32 '$tree' >/dev/null"
