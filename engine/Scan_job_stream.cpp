@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -130,7 +130,8 @@ int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& o
 }
 
 // Measures and searches one file; false when a stop kept it from being searched. One open
-// and its fstat tell the file's size and identity and serve its search.
+// and its fstat tell the file's size and identity and serve its search; for a walked file
+// in a search that keeps no bytes, most often one open and one read do.
 bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes) {
     _file_& row = taken.file->row;
     std::optional<_pack>& entry = taken.file->entry;
