@@ -68,6 +68,23 @@ std::string joined(const std::string& folder, const std::string& name) {
     return path;
 }
 
+// `root` joined with `relative` joined with `name`, in one allocation; `relative_at` is
+// where the part below `root` begins.
+std::string joined_below(const std::string& root, const std::string& relative, const std::string& name,
+                         size_t& relative_at) {
+    std::string path;
+    path.reserve(root.size() + relative.size() + name.size() + 2);
+    path += root;
+    if (!path.empty() && path.back() != '/') path += '/';
+    relative_at = path.size();
+    if (!relative.empty()) {
+        path += relative;
+        if (relative.back() != '/') path += '/';
+    }
+    path += name;
+    return path;
+}
+
 // `path` with every link resolved, or "" when it does not lead anywhere.
 std::string resolved(const std::string& path) {
     std::error_code error;
@@ -167,9 +184,9 @@ private:
                     const std::string& relative, const std::string& shown);
     std::vector<folder_entry> read_entries(int fd, const std::string& shown);
     size_t push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative);
-    bool ignored(const std::string& relative, const std::string& name, bool is_folder) const;
+    bool ignored(std::string_view relative, const std::string& name, bool is_folder) const;
     bool leads_out(const std::string& full) const;
-    bool link_settled(const std::string& full, const std::string& relative) const;
+    bool link_settled(const std::string& full, std::string_view relative) const;
     void hand_over_settled();
     bool passes_content_check(int folder_fd, const folder_entry& entry, bool is_link, uint64_t& size, file_id& id);
     void add(walked_file file, const file_id* id, bool is_link, bool settled);
@@ -266,10 +283,9 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
         if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
         type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : 0;
     }
-    const std::string entry_relative = joined(relative, name);
-    const std::string entry_shown = joined(shown, name);
-
     if (type == DT_DIR) {
+        const std::string entry_relative = joined(relative, name);
+        const std::string entry_shown = joined(shown, name);
         if (ignored(entry_relative, name, true) || globs_.leaves_out_folder(entry_relative, name)) return true;
         const int fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
@@ -281,15 +297,19 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
         return walk_folder(hold_folder(fd), entry_relative, entry_shown);
     }
     if (type != DT_REG && type != DT_LNK) return true;  // FIFOs, sockets, devices
+    // A file's path from the walked folder is the tail of its full path.
+    size_t relative_at = 0;
+    std::string full = joined_below(root_full_, relative, name, relative_at);
+    const std::string_view entry_relative = std::string_view(full).substr(relative_at);
     if (ignored(entry_relative, name, false) || !globs_.takes_file(entry_relative, name)) return true;
 
     const bool is_link = type == DT_LNK;
-    const std::string full = joined(root_full_, entry_relative);
     if (is_link && !options_.follow_links_out && leads_out(full)) return true;
     uint64_t size = 0;
     file_id id{folder_dev, 0};
     if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
-    add({entry_shown, full, size, true, handed}, &id, is_link, !is_link || link_settled(full, entry_relative));
+    const bool settled = !is_link || link_settled(full, entry_relative);
+    add({joined(shown, name), std::move(full), size, true, handed}, &id, is_link, settled);
     return true;
 }
 
@@ -344,9 +364,9 @@ size_t walker::push_ignore_files(int fd, const std::vector<folder_entry>& entrie
 }
 
 // What the innermost ignore file with a rule for the entry says.
-bool walker::ignored(const std::string& relative, const std::string& name, bool is_folder) const {
+bool walker::ignored(std::string_view relative, const std::string& name, bool is_folder) const {
     for (auto level = ignores_.rbegin(); level != ignores_.rend(); ++level) {
-        const std::string_view below = std::string_view(relative).substr(level->base.size());
+        const std::string_view below = relative.substr(level->base.size());
         const ignore_rules::verdict said = level->rules.judge(below, name, is_folder);
         if (said != ignore_rules::verdict::none) return said == ignore_rules::verdict::ignored;
     }
@@ -364,7 +384,7 @@ bool walker::leads_out(const std::string& full) const {
 // Whether a link found at `relative` keeps its place under its own name: the walk cannot
 // meet its file under the file's own name any more, because it has passed that place (or
 // the file lies outside the walked folder) and no argument follows.
-bool walker::link_settled(const std::string& full, const std::string& relative) const {
+bool walker::link_settled(const std::string& full, std::string_view relative) const {
     if (!last_argument_) return false;
     const std::string target = resolved(full);
     const std::string inside = root_full_ == "/" ? root_full_ : root_full_ + "/";
