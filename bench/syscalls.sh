@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the system calls gravelkin makes per file with strace -c -f: over a tree of files
-# that do not match, and over a tree of files that all match and are rewritten in place
-# (with the undo journal, and with --no-backup). Prints the calls per file of each kind,
+# that do not match (in place, and as a dry run that only searches), and over a tree of
+# files that all match and are rewritten in place (with the undo journal, and with
+# --no-backup). Prints the calls per file of each kind,
 # with ripgrep's search-only count beside them when rg is installed. The undo journals go
 # to a fresh folder, so that journals of earlier runs (which a run lists to prune) do not
 # count.
@@ -46,6 +47,7 @@ make_tree "$work/matched" "alpha here"
 make_tree "$work/matched-no-backup" "alpha here"
 echo "$files files a tree"
 report "gravelkin, no file matches" "$gravelkin" -q -i -f alpha -r beta "$work/unmatched"
+report "gravelkin -n (search only)" "$gravelkin" -q -n -f alpha "$work/unmatched"
 report "gravelkin, every file rewritten" "$gravelkin" -q -i -f alpha -r beta "$work/matched"
 report "the same, --no-backup" "$gravelkin" -q -i --no-backup -f alpha -r beta "$work/matched-no-backup"
 if command -v rg >/dev/null; then

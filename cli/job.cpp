@@ -45,7 +45,8 @@ private:
     // Writes the matched files waiting, then reports every waiting file in order.
     void write_and_report();
 
-    file_report report_row(const _file_& row, const std::string& shown, const _pack* entry,
+    // `shown` moves into the report: the file is done with once reported.
+    file_report report_row(const _file_& row, std::string shown, const _pack* entry,
                            const finish_outcome* outcome);
     file_report diff_row(file_report report, const std::string& path, const _pack& entry);
 
@@ -95,8 +96,8 @@ job_summary job_runner::run(const input_source& inputs) {
 void job_runner::hand_to_search(input_file&& file) {
     ++handed_over_;
     progress_.file_listed(file.size);
-    stream_->add(std::move(file.full), std::move(file.shown), request_.walk.skip_binary && file.walked,
-                 std::move(file.folder));
+    const bool skip_binary = request_.walk.skip_binary && file.walked;
+    stream_->add(std::move(file), skip_binary);
 }
 
 void job_runner::take_searched(streamed_file file) {
@@ -134,7 +135,7 @@ void job_runner::write_and_report() {
         ++summary_.files_done;
         summary_.bytes += measured_size(row);
         const auto outcome = outcomes.find(row.path);
-        report_(report_row(row, waiting.shown, waiting.entry ? &*waiting.entry : nullptr,
+        report_(report_row(row, std::move(waiting.shown), waiting.entry ? &*waiting.entry : nullptr,
                            outcome == outcomes.end() ? nullptr : &outcome->second));
         progress_.file_done(measured_size(row));
         stream_->done_with(waiting);
@@ -144,9 +145,9 @@ void job_runner::write_and_report() {
     pending_held_ = 0;
 }
 
-file_report job_runner::report_row(const _file_& row, const std::string& shown, const _pack* entry,
+file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
                                    const finish_outcome* outcome) {
-    file_report report{"FAIL", shown, "", {}, {}, {}};
+    file_report report{"FAIL", std::move(shown), "", {}, {}, {}};
     if (row_peek(row.result) < 0 || !entry) {
         report.detail = row_failure_text(row);
         if (report.detail.empty()) report.detail = skip_reason_text(reason_no_match);

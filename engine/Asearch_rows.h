@@ -14,6 +14,10 @@
 struct opened_file {
     int fd;
     struct stat info;
+    // The whole file is already in the worker's scratch block (read_scratch), `info.st_size`
+    // bytes of it, and `info` holds no more than its kind, size and identity: for a search
+    // that keeps no bytes, which needs nothing else of the file.
+    bool preloaded = false;
 };
 
 // Searches one measured row: its file as `opened` gives it (the search takes over the

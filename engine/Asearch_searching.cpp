@@ -177,8 +177,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
         buffer->data = bytes <= read_scratch::largest_kept ? scratch.reserve(bytes) : static_cast<char*>(std::malloc(bytes));
         if (!buffer->data) return skip_row(row, reason_over_budget), true;
         asynchronous();
-        // Shorter than its fstat said: it changed while it was read.
-        if (f_load_descriptor(*buffer, file.fd, info, 0) != 0) return skip_row(row, reason_changed), true;
+        // A file the caller has read whole already is in the scratch block. Shorter than
+        // its fstat said: it changed while it was read.
+        const bool loaded = opened && opened->preloaded && !keep_bytes;
+        if (!loaded && f_load_descriptor(*buffer, file.fd, info, 0) != 0) return skip_row(row, reason_changed), true;
     }
     if (file_loaded_hook) file_loaded_hook(row.path);
 

@@ -5,8 +5,13 @@
 // consumer is woken for a run of ready files.
 #include "Search_stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +26,8 @@
 #include "Asearch_open.h"
 #include "Asearch_rows.h"
 #include "File_aux.h"
+#include "File_aux_scratch.h"
+#include "File_aux_short_read.h"
 #include "Scan_job_state.h"
 #include "Stream_first_paths.h"
 #include "Walk_folder.h"
@@ -55,6 +62,7 @@ struct slot {
     std::string shown;
     bool skip_binary = false;
     std::shared_ptr<const walk_folder_fd> folder;  // let go of once the file is open
+    file_identity listed{};  // what the walk knew the file by; zeros when not known
     std::unique_ptr<streamed_file> file;  // given when a worker takes it up
     file_identity identity{};
     // Set by the worker that searches the file without the guard (once searched, the worker
@@ -64,7 +72,8 @@ struct slot {
     slot() = default;
     slot(slot&& other) noexcept
         : path(std::move(other.path)), shown(std::move(other.shown)), skip_binary(other.skip_binary),
-          folder(std::move(other.folder)), file(std::move(other.file)), identity(other.identity),
+          folder(std::move(other.folder)), listed(other.listed), file(std::move(other.file)),
+          identity(other.identity),
           now(other.now.load(std::memory_order_relaxed)) {}
 };
 
@@ -87,17 +96,55 @@ int open_slot_file(slot& taken, const std::string& path, struct stat& info) {
     return open_regular_file(path.c_str() + path.rfind('/') + 1, info, folder->fd);
 }
 
+// Opens a walked file of known identity by its last name in its folder and reads it into
+// the worker's scratch block at once, for a search that keeps no bytes. On a file system
+// where a read that stops short of the block has met the end of the file, the bytes read
+// are the whole file: its size needs no fstat, and its identity is the one the walk listed
+// it under. A file that fills the block, one the read refuses, and one on any other file
+// system are measured with fstat and searched as any other. Returns the descriptor, or -1
+// as open_regular_file does.
+int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& opened) {
+    const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
+    const int fd = openat(folder->fd, path.c_str() + path.rfind('/') + 1, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    constexpr size_t block_size = read_scratch::largest_kept;
+    char* const block = read_scratch::of_this_thread().reserve(block_size);
+    if (block && short_read_ends_file(fd, taken.listed.first)) {
+        ssize_t got;
+        do got = ::read(fd, block, block_size);
+        while (got < 0 && errno == EINTR);
+        if (got >= 0 && static_cast<size_t>(got) < block_size) {
+            opened.info.st_mode = S_IFREG;
+            opened.info.st_size = got;
+            opened.info.st_dev = taken.listed.first;
+            opened.info.st_ino = taken.listed.second;
+            opened.preloaded = true;
+            return fd;
+        }
+    }
+    if (fstat(fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Measures and searches one file; false when a stop kept it from being searched. One open
-// and its fstat tell the file's size and identity and serve its search.
+// and its fstat tell the file's size and identity and serve its search; for a walked file
+// in a search that keeps no bytes, most often one open and one read do.
 bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes) {
     _file_& row = taken.file->row;
     std::optional<_pack>& entry = taken.file->entry;
     row_poke(row.reason, reason_none);
     try {
         opened_file opened{-1, {}};
-        opened.fd = open_slot_file(taken, row.path, opened.info);
+        const bool read_first = !keep_bytes && taken.folder && taken.listed != file_identity{};
+        opened.fd = read_first ? open_and_read_slot_file(taken, row.path, opened)
+                               : open_slot_file(taken, row.path, opened.info);
         if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
-        taken.identity = {opened.info.st_dev, opened.info.st_ino};
+        // A file read on the walk's identity was taken once by the walk already, which
+        // told its names apart by that same identity: the stream's table would learn nothing.
+        if (!opened.preloaded) taken.identity = {opened.info.st_dev, opened.info.st_ino};
         store_length(row, opened.info.st_size);
         if (!search_row(job, row, &entry, &opened, keep_bytes)) return false;
     } catch (const std::bad_alloc&) {
@@ -208,6 +255,9 @@ struct search_stream_state {
     bool search(slot& taken, size_t position);
     // Moves the files added and kept back into `slots`; with the guard held.
     void put_incoming();
+    // After a file was added to `incoming`: hands the files kept back over to the workers
+    // when a batch is full or the workers are about to run dry.
+    void hand_over_incoming();
     // Counts the files the consumer is done with and keeps their emptied records; with
     // the guard held. True when a worker waits for the room made.
     bool count_done();
@@ -356,15 +406,31 @@ void search_stream::add(std::string path, std::string shown, bool skip_binary,
     in.incoming.back().shown = std::move(shown);
     in.incoming.back().skip_binary = skip_binary;
     in.incoming.back().folder = std::move(folder);
+    in.hand_over_incoming();
+}
+
+void search_stream::add(walked_file file, bool skip_binary) {
+    search_stream_state& in = *state_;
+    in.incoming.emplace_back();
+    slot& added = in.incoming.back();
+    added.path = std::move(file.full);
+    added.shown = std::move(file.shown);
+    added.skip_binary = skip_binary;
+    added.folder = std::move(file.folder);
+    added.listed = {static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)};
+    in.hand_over_incoming();
+}
+
+void search_stream_state::hand_over_incoming() {
     // Files are handed over in batches while the workers have enough in hand: the guard is
     // taken once per batch, not once per file.
-    if (in.incoming.size() < add_batch && in.untaken.load(std::memory_order_relaxed) >= add_batch) return;
-    std::unique_lock<std::mutex> lock(in.guard);
-    in.put_incoming();
-    if (in.not_taken() > lead_limit) in.wait_for_room(lock);
-    const bool wake = in.idle_workers > 0;
+    if (incoming.size() < add_batch && untaken.load(std::memory_order_relaxed) >= add_batch) return;
+    std::unique_lock<std::mutex> lock(guard);
+    put_incoming();
+    if (not_taken() > lead_limit) wait_for_room(lock);
+    const bool wake = idle_workers > 0;
     lock.unlock();
-    if (wake) in.work_ready.notify_all();
+    if (wake) work_ready.notify_all();
 }
 
 void search_stream::close() {

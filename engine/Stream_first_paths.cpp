@@ -4,8 +4,7 @@
 #include <cstring>
 
 std::optional<std::string> stream_first_paths::earlier(const file_identity& identity, const std::string& path) {
-    const auto found = paths_.find(identity);
-    if (found != paths_.end()) return std::string(found->second);
+    if (const char* const* found = paths_.find(identity)) return std::string(*found);
     const size_t size = path.size() + 1;
     if (used_ + size > block_size) {
         // A path longer than a block gets a block of its own.
@@ -15,6 +14,6 @@ std::optional<std::string> stream_first_paths::earlier(const file_identity& iden
     char* const kept = blocks_.back().get() + used_;
     std::memcpy(kept, path.c_str(), size);
     used_ += size;
-    paths_.emplace(identity, kept);
+    paths_.try_emplace(identity, kept);
     return std::nullopt;
 }

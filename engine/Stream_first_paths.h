@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Identity_hash.h"
@@ -25,5 +24,5 @@ private:
     static constexpr size_t block_size = size_t{64} << 10;
     std::vector<std::unique_ptr<char[]>> blocks_;
     size_t used_ = block_size;  // in the last block
-    std::unordered_map<file_identity, const char*, identity_hash> paths_;
+    identity_map<const char*> paths_;
 };

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 #include "Binary_bytes.h"
@@ -37,8 +36,6 @@ struct folder_entry {
     unsigned char type;  // d_type; DT_UNKNOWN where the file system does not say
     ino_t inode;         // d_ino
 };
-
-using file_id = std::pair<dev_t, ino_t>;
 
 // Closes a descriptor when it goes out of scope.
 struct fd_closer {
@@ -67,6 +64,23 @@ std::string joined(const std::string& folder, const std::string& name) {
     path.reserve(folder.size() + 1 + name.size());
     path += folder;
     if (folder.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+// `root` joined with `relative` joined with `name`, in one allocation; `relative_at` is
+// where the part below `root` begins.
+std::string joined_below(const std::string& root, const std::string& relative, const std::string& name,
+                         size_t& relative_at) {
+    std::string path;
+    path.reserve(root.size() + relative.size() + name.size() + 2);
+    path += root;
+    if (!path.empty() && path.back() != '/') path += '/';
+    relative_at = path.size();
+    if (!relative.empty()) {
+        path += relative;
+        if (relative.back() != '/') path += '/';
+    }
     path += name;
     return path;
 }
@@ -152,10 +166,10 @@ private:
     };
 
     // What the last listed file of an identity was: where it stands and whether it came
-    // through a link.
+    // through a link (packed into 8 bytes: the walk keeps one per file).
     struct listed_file {
-        size_t position;
-        bool is_link;
+        uint64_t position : 63;
+        uint64_t is_link : 1;
     };
 
     // A listed file not yet handed over, and whether its names are final.
@@ -170,9 +184,9 @@ private:
                     const std::string& relative, const std::string& shown);
     std::vector<folder_entry> read_entries(int fd, const std::string& shown);
     size_t push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative);
-    bool ignored(const std::string& relative, const std::string& name, bool is_folder) const;
+    bool ignored(std::string_view relative, const std::string& name, bool is_folder) const;
     bool leads_out(const std::string& full) const;
-    bool link_settled(const std::string& full, const std::string& relative) const;
+    bool link_settled(const std::string& full, std::string_view relative) const;
     void hand_over_settled();
     bool passes_content_check(int folder_fd, const folder_entry& entry, bool is_link, uint64_t& size, file_id& id);
     void add(walked_file file, const file_id* id, bool is_link, bool settled);
@@ -188,7 +202,7 @@ private:
     // every path is met once.
     std::set<std::string> seen_paths_;
     bool several_arguments_ = false;
-    std::unordered_map<file_id, listed_file, identity_hash> seen_files_;
+    identity_map<listed_file> seen_files_;
     std::unique_ptr<unsigned char[]> buffer_;
     // Raw folder entries as getdents64 gives them (new[] aligns the block for them).
     std::unique_ptr<char[]> listing_;
@@ -269,10 +283,9 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
         if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
         type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : 0;
     }
-    const std::string entry_relative = joined(relative, name);
-    const std::string entry_shown = joined(shown, name);
-
     if (type == DT_DIR) {
+        const std::string entry_relative = joined(relative, name);
+        const std::string entry_shown = joined(shown, name);
         if (ignored(entry_relative, name, true) || globs_.leaves_out_folder(entry_relative, name)) return true;
         const int fd = ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
@@ -284,15 +297,19 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
         return walk_folder(hold_folder(fd), entry_relative, entry_shown);
     }
     if (type != DT_REG && type != DT_LNK) return true;  // FIFOs, sockets, devices
+    // A file's path from the walked folder is the tail of its full path.
+    size_t relative_at = 0;
+    std::string full = joined_below(root_full_, relative, name, relative_at);
+    const std::string_view entry_relative = std::string_view(full).substr(relative_at);
     if (ignored(entry_relative, name, false) || !globs_.takes_file(entry_relative, name)) return true;
 
     const bool is_link = type == DT_LNK;
-    const std::string full = joined(root_full_, entry_relative);
     if (is_link && !options_.follow_links_out && leads_out(full)) return true;
     uint64_t size = 0;
     file_id id{folder_dev, 0};
     if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
-    add({entry_shown, full, size, true, handed}, &id, is_link, !is_link || link_settled(full, entry_relative));
+    const bool settled = !is_link || link_settled(full, entry_relative);
+    add({joined(shown, name), std::move(full), size, true, handed}, &id, is_link, settled);
     return true;
 }
 
@@ -347,9 +364,9 @@ size_t walker::push_ignore_files(int fd, const std::vector<folder_entry>& entrie
 }
 
 // What the innermost ignore file with a rule for the entry says.
-bool walker::ignored(const std::string& relative, const std::string& name, bool is_folder) const {
+bool walker::ignored(std::string_view relative, const std::string& name, bool is_folder) const {
     for (auto level = ignores_.rbegin(); level != ignores_.rend(); ++level) {
-        const std::string_view below = std::string_view(relative).substr(level->base.size());
+        const std::string_view below = relative.substr(level->base.size());
         const ignore_rules::verdict said = level->rules.judge(below, name, is_folder);
         if (said != ignore_rules::verdict::none) return said == ignore_rules::verdict::ignored;
     }
@@ -367,7 +384,7 @@ bool walker::leads_out(const std::string& full) const {
 // Whether a link found at `relative` keeps its place under its own name: the walk cannot
 // meet its file under the file's own name any more, because it has passed that place (or
 // the file lies outside the walked folder) and no argument follows.
-bool walker::link_settled(const std::string& full, const std::string& relative) const {
+bool walker::link_settled(const std::string& full, std::string_view relative) const {
     if (!last_argument_) return false;
     const std::string target = resolved(full);
     const std::string inside = root_full_ == "/" ? root_full_ : root_full_ + "/";
@@ -398,8 +415,7 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
     size = static_cast<uint64_t>(info.st_size);
     id = {info.st_dev, info.st_ino};
     if (fd < 0) return true;
-    const auto seen = seen_files_.find(id);
-    if (seen != seen_files_.end()) return true;  // read when it was first met
+    if (seen_files_.find(id)) return true;  // read when it was first met
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size, binary_skip_bytes));
     size_t got = 0;
     while (got < want) {
@@ -414,13 +430,15 @@ void walker::add(walked_file file, const file_id* id, bool is_link, bool settled
     if (several_arguments_ && !seen_paths_.insert(file.full).second) return;
     const size_t listed = handed_over_ + held_.size();
     if (id) {
+        file.device = id->first;
+        file.inode = id->second;
         const auto [kept, fresh] = seen_files_.try_emplace(*id, listed_file{listed, is_link});
         if (!fresh) {
             // Met again: keep the file's first place in the list, under its own name
             // rather than a link's (unless that place has been handed over already).
-            if (kept->second.is_link && !is_link && kept->second.position >= handed_over_) {
-                held_[kept->second.position - handed_over_] = {std::move(file), true};
-                kept->second.is_link = false;
+            if (kept->is_link && !is_link && kept->position >= handed_over_) {
+                held_[kept->position - handed_over_] = {std::move(file), true};
+                kept->is_link = false;
                 hand_over_settled();
             }
             return;

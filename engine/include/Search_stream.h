@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Scan_job.h"
+#include "Walk.h"
 #include "file_row.h"
 #include "pack.h"
 #include "scanlib_export.h"
@@ -29,7 +30,6 @@ struct streamed_file {
 enum class stream_entries { with_bytes, places_only };
 
 struct search_stream_state;  // the workers and the files in hand; the engine's own
-struct walk_folder_fd;       // Walk.h
 
 class SCANLIB_API search_stream {
 public:
@@ -57,6 +57,12 @@ public:
     // files wait to be taken up, add() waits for the workers.
     void add(std::string path, std::string shown = {}, bool skip_binary = false,
              std::shared_ptr<const walk_folder_fd> folder = nullptr);
+    // Adds a file the walk handed over, by its names and open folder, as above. With
+    // stream_entries::places_only, a walked file of known identity that proves smaller
+    // than a worker's read block is searched on one read, without a stat of its own, and
+    // is left out of the stream's same-file check: the walk that handed it over has taken
+    // each file once already, by that identity. Files of one walk only, then.
+    void add(walked_file file, bool skip_binary);
     // No file is added after this.
     void close();
 

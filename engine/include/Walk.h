@@ -39,6 +39,10 @@ struct walked_file {
     // relative to it is the file the walk listed, even if the folder has been renamed or
     // replaced since, and costs no walk down its whole path. Null otherwise.
     std::shared_ptr<const walk_folder_fd> folder = nullptr;
+    // The device and inode the walk knew the file by (both 0 when not known): the ones the
+    // folder listing gave, or the file's own stat where the walk needed one.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 struct unreadable_folder {

@@ -357,6 +357,7 @@ TEST_P(PlacesOnlyStream, FindsThePlacesOnePassFinds) {
         temp_folder folder;
         scan_job job;
         const std::string path = folder.write("input", content);
+    ASSERT_EQ(::link(path.c_str(), (folder / "input-link").c_str()), 0);
         search_stream stream(job, terms(param.term), 0, entries);
         std::thread adder([&] {
             stream.add(path);
@@ -402,5 +403,135 @@ INSTANTIATE_TEST_SUITE_P(
         block_edge_case{"LastBytesOfTheFile", 2 * block + 100, {{2 * block + 94, "needle"}}, "needle"},
         block_edge_case{"NowhereInALargeFile", 3 * block, {}, "needle"}),
     [](const ::testing::TestParamInfo<block_edge_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A walked file of a dry run: its size, where its needle stands (none: npos), and whether
+// its first bytes hold a binary one.
+struct walked_case {
+    const char* name;
+    size_t size;
+    size_t needle_at;
+    bool binary;
+};
+
+class WalkedPlacesOnly : public ::testing::TestWithParam<walked_case> {};
+
+// What a streamed file came back with.
+struct outcome {
+    int32_t result;
+    int32_t reason;
+    file_offset length;
+    std::string path;
+    std::vector<file_offset> places;
+};
+
+constexpr size_t read_block = 256 << 10;
+constexpr size_t nowhere = std::string::npos;
+
+// A dry run reads a walked file before measuring it, and takes a read that stops short of
+// the worker's block as the whole file. Whatever the file's size next to that block, its
+// outcome, length and places must be those of a search that measures the file first. A
+// second name of the file (a hard link) is left out by the walk, on the identity the
+// stream then searches it by.
+TEST_P(WalkedPlacesOnly, OutcomeIsThatOfAMeasuredSearch) {
+    const walked_case& param = GetParam();
+    std::string content(param.size, 'x');
+    if (param.binary) content[0] = '\x01';
+    if (param.needle_at != std::string::npos) content.replace(param.needle_at, 6, "needle");
+    temp_folder folder;
+    const std::string path = folder.write("input", content);
+
+    auto search_once = [&](stream_entries entries, bool walked) {
+        std::vector<walked_file> files;
+        walk_hooks hooks;
+        hooks.take = [&](walked_file&& file) { files.push_back(std::move(file)); };
+        walk_options options;
+        options.skip_binary = false;  // left to the search, as gravelkin does
+        walk_paths({folder.path()}, options, hooks);
+        EXPECT_EQ(files.size(), 1u);
+        EXPECT_NE(files.front().inode, 0u);
+        scan_job job;
+        search_stream stream(job, terms("needle"), 0, entries);
+        std::thread adder([&] {
+            if (walked) {
+                stream.add(std::move(files.front()), true);
+            } else {
+                stream.add(path, path, true);
+            }
+            stream.close();
+        });
+        std::vector<outcome> out;
+        while (std::optional<streamed_file> file = stream.next()) {
+            const _file_& row = file->row;
+            out.push_back({row.result, row.reason, row.length, row.path,
+                           file->entry ? file->entry->begins[0] : std::vector<file_offset>{}});
+            stream.done_with(*file);
+        }
+        adder.join();
+        return out;
+    };
+    const std::vector<outcome> measured = search_once(stream_entries::with_bytes, false);
+    const std::vector<outcome> read_first = search_once(stream_entries::places_only, true);
+    ASSERT_EQ(measured.size(), 1u);
+    ASSERT_EQ(read_first.size(), 1u);
+    const outcome &want = measured[0], &got = read_first[0];
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_EQ(got.reason, want.reason);
+    EXPECT_EQ(got.length, want.length);
+    EXPECT_EQ(got.length, static_cast<file_offset>(param.size));
+    EXPECT_EQ(got.places, want.places);
+    EXPECT_EQ(want.places.empty(), param.binary || param.needle_at == nowhere);
+    EXPECT_EQ(got.path, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WalkedPlacesOnly,
+    ::testing::Values(walked_case{"Empty", 0, nowhere, false},
+                      walked_case{"SmallMatch", 100, 10, false},
+                      walked_case{"SmallNoMatch", 100, nowhere, false},
+                      walked_case{"SmallBinary", 100, 10, true},
+                      walked_case{"OneShortOfTheBlockMatchAtItsEnd", read_block - 1, read_block - 7, false},
+                      walked_case{"FillsTheBlockMatchAtItsEnd", read_block, read_block - 6, false},
+                      walked_case{"OneOverTheBlockMatchAtItsEnd", read_block + 1, read_block - 5, false},
+                      walked_case{"LargeBinary", 3 * read_block, 2 * read_block, true},
+                      walked_case{"LargeMatchFarIn", 3 * read_block, 2 * read_block + 3, false}),
+    [](const ::testing::TestParamInfo<walked_case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Files of /proc claim no size and are read a page or a line at a time: a short read there
+// is no end of file, so a dry run measures them as it measures every file and finds them
+// empty, as a search that measures first does.
+TEST(WalkedPlacesOnlyPseudoFiles, AreMeasuredLikeAnyFile) {
+    const std::string folder = "/proc/sys/kernel";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;
+    std::vector<walked_file> files;
+    walk_hooks hooks;
+    hooks.take = [&](walked_file&& file) { files.push_back(std::move(file)); };
+    walk_options options;
+    options.skip_binary = false;
+    walk_paths({folder}, options, hooks);
+    ASSERT_FALSE(files.empty());
+    scan_job job;
+    search_stream stream(job, terms("1"), 0, stream_entries::places_only);
+    std::thread adder([&] {
+        for (walked_file& file : files) stream.add(std::move(file), false);
+        stream.close();
+    });
+    size_t count = 0;
+    while (std::optional<streamed_file> file = stream.next()) {
+        ++count;
+        EXPECT_NE(file->row.reason, reason_none) << file->row.path;
+        EXPECT_FALSE(file->entry.has_value()) << file->row.path;
+        stream.done_with(*file);
+    }
+    adder.join();
+    EXPECT_GT(count, 0u);
+}
 
 }  // namespace
