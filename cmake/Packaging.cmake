@@ -70,6 +70,9 @@ Gravelkin lists files (one by one, or every file below a folder), finds
  each line, and replaces them, inserts text next to them or deletes them.
  It comes as a desktop program (gravelkin-gui) and a command-line program
  (gravelkin) that also works as a filter, like sed.]=])
+# The project is MIT-licensed; the copyright file says so in Debian's own form.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://gravelkin.example.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

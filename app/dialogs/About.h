@@ -13,7 +13,7 @@ public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     static constexpr const char* HelpFileName = "gk.html";
-    static constexpr const char* Licence = "Licence: none stated yet by the project";
+    static constexpr const char* Licence = "Licence: MIT (Copyright (c) 2026 The Gravelkin developers)";
 
     QWidget* BannerPanel = nullptr;
     QLabel* Banner = nullptr;  // the picture on the left of the panel

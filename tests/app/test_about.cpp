@@ -54,7 +54,8 @@ void TestAbout::texts() {
     QCOMPARE(about.windowTitle(), QString("About Gravelkin"));
     QCOMPARE(about.Label1->text(), QString("The File Modifier"));
     QCOMPARE(about.Label2->text(), QString("Version 1.1.a"));
-    QVERIFY(about.Label3->text().startsWith("Licence"));
+    QCOMPARE(about.Label3->text(),
+             QString("Licence: MIT (Copyright (c) 2026 The Gravelkin developers)"));
     // No web address: the link leads to the guide.
     QVERIFY(!about.Label4->text().contains("http"));
     QVERIFY(about.Label4->text().contains("gk.html"));
