@@ -19,8 +19,9 @@ void Report(QMessageBox::Icon icon, const QString& text, int dx, int dy) {
     box.exec();
 }
 
+// %s is the name the program was started by: replacer, or gravelkin-gui through its launcher.
 const char* const HelpText =
-    "Usage: replacer [OPTION]... [PATH]...\n"
+    "Usage: %s [OPTION]... [PATH]...\n"
     "The File Modifier's window: list files (or every file below a folder), say what to\n"
     "find in them and what to do where it is found, search, look at the found places,\n"
     "then write the modified files.\n"
@@ -31,7 +32,7 @@ const char* const HelpText =
     "\n"
     "Files:\n"
     "  The default settings live in default.gks in the folder the program starts in.\n"
-    "  The desktop menu entry and the command gravelkin-gui start it in\n"
+    "  The desktop menu entry and the command gravelkin-gui start the window in\n"
     "  $XDG_CONFIG_HOME/gravelkin (~/.config/gravelkin), moving a default.gks left in\n"
     "  ~/.local/share/gravelkin by an earlier version there once.\n"
     "  The command-line program gravelkin runs the same jobs without a window.\n";
@@ -39,13 +40,15 @@ const char* const HelpText =
 // --help and --version answer on standard output without opening a window, so that they
 // work without a display (the manual page is made from them). Returns true when answered.
 bool AnswerInformationRequest(int argc, char** argv) {
+    const char* name = argc > 0 && argv[0][0] != '\0' ? argv[0] : "replacer";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
     for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
-            std::fputs(HelpText, stdout);
+            std::printf(HelpText, name);
             return true;
         }
         if (std::strcmp(argv[k], "--version") == 0 || std::strcmp(argv[k], "-V") == 0) {
-            std::printf("replacer (Gravelkin) %s\n", GRAVELKIN_VERSION);
+            std::printf("%s (Gravelkin) %s\n", name, GRAVELKIN_VERSION);
             return true;
         }
     }

@@ -13,5 +13,9 @@ inline constexpr const char* ok = "\033[32m";       // green
 inline constexpr const char* done = "\033[1;32m";   // bold green
 inline constexpr const char* fail = "\033[31m";     // red
 inline constexpr const char* path = "\033[35m";     // magenta
+inline constexpr const char* bold = "\033[1m";
+inline constexpr const char* line_number = "\033[32m";  // green
+inline constexpr const char* found = "\033[1;31m";       // bold red: a found place
+inline constexpr const char* hunk = "\033[36m";     // cyan
 inline constexpr const char* reset = "\033[0m";
 }  // namespace colour_code

@@ -8,7 +8,9 @@
 
 #include "Pattern_check.h"
 #include "escapes.h"
+#include "file_types.h"
 #include "option_choices.h"
+#include "option_suggestion.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ enum class opt_id {
     dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
     undo, list_undo, no_backup,
+    files, max_depth, type, type_not, type_list, type_add, smart_case, case_sensitive, threads,
+    context, after_context, before_context, count, stats, column, max_count, max_columns,
 };
 
 struct option_info {
@@ -73,12 +77,39 @@ constexpr option_info option_table[] = {
     {0, "undo", false, opt_id::undo},
     {0, "list-undo", false, opt_id::list_undo},
     {0, "no-backup", false, opt_id::no_backup},
+    {0, "files", false, opt_id::files},
+    {0, "max-depth", true, opt_id::max_depth},
+    {'t', "type", true, opt_id::type},
+    {'T', "type-not", true, opt_id::type_not},
+    {0, "type-list", false, opt_id::type_list},
+    {0, "type-add", true, opt_id::type_add},
+    {'S', "smart-case", false, opt_id::smart_case},
+    {'s', "case-sensitive", false, opt_id::case_sensitive},
+    {'j', "threads", true, opt_id::threads},
+    {'C', "context", true, opt_id::context},
+    {'A', "after-context", true, opt_id::after_context},
+    {'B', "before-context", true, opt_id::before_context},
+    {'c', "count", false, opt_id::count},
+    {0, "stats", false, opt_id::stats},
+    {0, "column", false, opt_id::column},
+    {0, "max-count", true, opt_id::max_count},
+    {0, "max-columns", true, opt_id::max_columns},
 };
 
 const option_info* find_long(std::string_view name) {
     for (const auto& option : option_table)
         if (option.long_name == name) return &option;
     return nullptr;
+}
+
+// "unknown option '--ignor-case' (did you mean --ignore-case?)".
+std::string unknown_long_option(const std::string& name) {
+    std::vector<std::string_view> names;
+    for (const auto& option : option_table) names.push_back(option.long_name);
+    std::string message = "unknown option '--" + name + "'";
+    if (const std::string nearest = nearest_option(name, names); !nearest.empty())
+        message += " (did you mean --" + nearest + "?)";
+    return message;
 }
 
 const option_info* find_short(char name) {
@@ -110,6 +141,10 @@ private:
     std::string claim(std::string& slot, const std::string& spelled, const char* what);
     std::string add_term(const std::string& spelled, const std::string& value, logic_choice link);
     std::string finish_undo(cli_request& request);
+    std::string finish_walk(cli_request& request);
+    std::string finish_mode(cli_request& request);
+    std::string set_display(opt_id id, const std::string& spelled, const std::string& value);
+    bool any_upper_case() const;
 
     typed_text terms_[3];
     int term_count_ = 0;
@@ -129,6 +164,20 @@ private:
     write_allowances allowances_;
     std::string out_folder_;
     walk_options walk_;
+    // The last of --ignore-case, -S and -s decides; "given" leaves --ignore-case's setting.
+    enum class case_rule { given, smart, sensitive };
+    case_rule case_rule_ = case_rule::given;
+    std::vector<std::pair<std::string, bool>> types_;  // -t NAME (false) and -T NAME (true)
+    file_type_table type_table_;
+    int max_depth_ = -1;
+    unsigned threads_ = 0;
+    bool files_ = false;
+    search_display display_;
+    std::string display_option_;  // the first option that only search mode shows
+
+public:
+    bool type_list = false;  // --type-list: print the types (with --type-add's) and stop
+    std::string type_listing() const { return type_table_.listing(); }
 };
 
 // A decimal count of bytes or a position, up to the largest file offset; no sign, no blanks.
@@ -222,8 +271,36 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::ignore_case:
     case opt_id::word:
         (option.id == opt_id::ignore_case ? opts_.ignore_case : opts_.whole_word) = true;
+        if (option.id == opt_id::ignore_case) case_rule_ = case_rule::given;
         if (switch_option_.empty()) switch_option_ = spelled;
         return "";
+    case opt_id::smart_case: case_rule_ = case_rule::smart; return "";
+    case opt_id::case_sensitive: case_rule_ = case_rule::sensitive; return "";
+    case opt_id::files: files_ = true; return "";
+    case opt_id::type:
+    case opt_id::type_not:
+        types_.emplace_back(value, option.id == opt_id::type_not);
+        return "";
+    case opt_id::type_add: return type_table_.add(value);
+    case opt_id::type_list: type_list = true; return "";
+    case opt_id::max_depth:
+    case opt_id::threads: {
+        const auto count = parse_count(value);
+        if (!count || *count > 1 << 20) return spelled + ": expected a count, got " + quoted(value);
+        if (option.id == opt_id::max_depth) max_depth_ = static_cast<int>(*count);
+        else threads_ = static_cast<unsigned>(*count);
+        return "";
+    }
+    case opt_id::context:
+    case opt_id::after_context:
+    case opt_id::before_context:
+    case opt_id::count:
+    case opt_id::stats:
+    case opt_id::column:
+    case opt_id::max_count:
+    case opt_id::max_columns:
+        if (display_option_.empty()) display_option_ = spelled;
+        return set_display(option.id, spelled, value);
     case opt_id::kinds: kinds_ = true; return "";
     case opt_id::escapes: escapes_ = true; return "";
     case opt_id::entire: return claim(mode_option_, spelled, "search mode");
@@ -315,12 +392,89 @@ std::string request_builder::apply(const option_info& option, const std::string&
     return "";
 }
 
+std::string request_builder::set_display(opt_id id, const std::string& spelled, const std::string& value) {
+    std::optional<file_offset> count;
+    if (id != opt_id::count && id != opt_id::stats && id != opt_id::column) {
+        count = parse_count(value);
+        if (!count || *count > std::numeric_limits<uint32_t>::max())
+            return spelled + ": expected a count, got " + quoted(value);
+    }
+    switch (id) {
+    case opt_id::context: display_.before = display_.after = static_cast<size_t>(*count); break;
+    case opt_id::after_context: display_.after = static_cast<size_t>(*count); break;
+    case opt_id::before_context: display_.before = static_cast<size_t>(*count); break;
+    case opt_id::count: display_.count = true; break;
+    case opt_id::stats: display_.stats = true; break;
+    case opt_id::column: display_.column = true; break;
+    case opt_id::max_count: display_.max_count = static_cast<uint64_t>(*count); break;
+    default: display_.max_columns = static_cast<size_t>(*count); break;
+    }
+    return "";
+}
+
+// Whether a term holds an upper-case letter (for -S). In a pattern, the letter after a
+// backslash is an escape (\S, \W), not a letter to match.
+bool request_builder::any_upper_case() const {
+    const bool patterns = !pattern_option_.empty();
+    for (int k = 0; k < term_count_; ++k) {
+        const std::string& text = terms_[k].text;
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (patterns && text[at] == '\\') ++at;
+            else if (std::isupper(static_cast<unsigned char>(text[at]))) return true;
+        }
+    }
+    return false;
+}
+
+// Which files a walk gives: -t/-T as globs ahead of -g's, so that -g has the last word.
+std::string request_builder::finish_walk(cli_request& request) {
+    std::vector<std::string> globs;
+    for (bool leave_out : {false, true}) {
+        for (const auto& [name, type_not] : types_) {
+            if (type_not != leave_out) continue;
+            const file_type* type = type_table_.find(name);
+            if (!type)
+                return std::string(leave_out ? "-T" : "-t") + ": unknown type " + quoted(name) +
+                       " (--type-list lists them)";
+            for (const std::string& glob : type->globs) globs.push_back((leave_out ? "!" : "") + glob);
+        }
+    }
+    globs.insert(globs.end(), walk_.globs.begin(), walk_.globs.end());
+    request.walk = walk_;
+    request.walk.globs = std::move(globs);
+    request.max_depth = max_depth_;
+    request.threads = threads_;
+    return "";
+}
+
+// With no operation, gravelkin searches: it prints the matching lines, or the report of
+// -n when --json, -l or -v ask for a report.
+std::string request_builder::finish_mode(cli_request& request) {
+    if (files_) {
+        if (term_count_ > 0) return "--files: lists the files to search; it takes no term (" + terms_[0].option + ")";
+        if (!operation_option_.empty()) return "--files: conflicts with " + operation_option_;
+        request.list_files = true;
+        request.null_after_path = null_;
+        request.colour = colour_;
+        return "";
+    }
+    if (term_count_ == 0) return "no term to find: give one with -f TEXT or -e PATTERN";
+    if (operation_option_.empty() && (diff_ || !destination_option_.empty()))
+        return "no operation: give one of -r, --insert-before, --insert-after, --delete or --fill";
+    if (operation_option_.empty() && !dry_run_) {
+        dry_run_ = json_ || files_with_matches_ || verbose_;
+        request.search = !dry_run_;
+    }
+    if (!display_option_.empty() && !request.search)
+        return display_option_ + ": only for searching (no operation, no -n, -l, -v or --json)";
+    request.display = display_;
+    return "";
+}
+
 std::string request_builder::finish(cli_request& request) {
     if (!undo_option_.empty()) return finish_undo(request);
-    if (term_count_ == 0) return "no term to find: give one with -f TEXT or -e PATTERN";
-    if (operation_option_.empty() && !dry_run_)
-        return "no operation: give one of -r, --insert-before, --insert-after, --delete, --fill, "
-               "or --dry-run";
+    if (auto error = finish_walk(request); !error.empty()) return error;
+    if (auto error = finish_mode(request); !error.empty() || request.list_files) return error;
     if (!skip_option_.empty() && opts_.position != position_choice::line) return skip_option_ + ": needs --lines";
     if (null_ && !files_with_matches_) return "-0: needs -l (--files-with-matches)";
     if (files_with_matches_ && json_) return "-l: conflicts with --json";
@@ -343,6 +497,8 @@ std::string request_builder::finish(cli_request& request) {
 
     options& opts = request.opts;
     opts = opts_;
+    if (case_rule_ == case_rule::sensitive) opts.ignore_case = false;
+    if (case_rule_ == case_rule::smart && !kinds_) opts.ignore_case = !any_upper_case();
     opts.text_type = kinds_      ? text_type_choice::particular
                      : patterns ? text_type_choice::pattern
                                 : text_type_choice::ordinary;
@@ -374,7 +530,6 @@ std::string request_builder::finish(cli_request& request) {
         request.save_folder = "Customize";
         request.customize_folder = out_folder_;
     }
-    request.walk = walk_;
     request.allowances = allowances_;
     request.backup = !no_backup_;
     request.dry_run = dry_run_;
@@ -444,7 +599,7 @@ parsed_command parse_command_line(const std::vector<std::string>& args) {
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             const option_info* option = find_long(name);
-            if (!option) return fail("unknown option " + quoted("--" + name));
+            if (!option) return fail(unknown_long_option(name));
             if (equals != std::string::npos) {
                 if (!option->takes_value) return fail("--" + name + ": takes no value");
                 value = arg.substr(equals + 1);
@@ -466,7 +621,8 @@ parsed_command parse_command_line(const std::vector<std::string>& args) {
 
         for (const auto& [option, spelled] : given) {
             if (option->id == opt_id::help) {
-                parsed.what = parsed_command::action::help;
+                parsed.what = spelled == "-h" ? parsed_command::action::short_help
+                                              : parsed_command::action::help;
                 return parsed;
             }
             if (option->id == opt_id::version) {
@@ -479,6 +635,11 @@ parsed_command parse_command_line(const std::vector<std::string>& args) {
             }
             if (auto error = builder.apply(*option, spelled, value); !error.empty()) return fail(error);
         }
+    }
+    if (builder.type_list) {
+        parsed.what = parsed_command::action::type_list;
+        parsed.type_list = builder.type_listing();
+        return parsed;
     }
     if (auto error = builder.finish(parsed.request); !error.empty()) return fail(error);
     return parsed;

@@ -8,6 +8,7 @@
 #include "Walk.h"
 #include "File_dispose.h"
 #include "options.h"
+#include "search_display.h"
 
 enum class colour_choice { automatic, always, never };
 
@@ -16,6 +17,11 @@ struct cli_request {
     std::vector<std::string> paths;      // files, or folders whose files are all taken; "-" or
                                          // none: standard input
     walk_options walk;                   // what walking a folder leaves out (-g, --no-ignore, ...)
+    int max_depth = -1;                  // --max-depth: folder levels walked below a PATH; -1 all
+    bool list_files = false;             // --files: print the files a search would take, only
+    unsigned threads = 0;                // -j: search threads; 0 one per core
+    bool search = false;                 // terms and no operation: print the matching lines
+    search_display display;              // how those lines are shown
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
     write_allowances allowances;         // --force, --break-links (they matter with -i)
@@ -37,14 +43,16 @@ struct cli_request {
 };
 
 struct parsed_command {
-    enum class action { run, help, version, usage_error };
+    enum class action { run, short_help, help, version, type_list, usage_error };
     action what = action::run;
     cli_request request;
     std::string error;  // with usage_error: what is wrong, naming the option
+    std::string type_list;  // with type_list: the text of --type-list
 };
 
 // `args` are the arguments after the program name.
 parsed_command parse_command_line(const std::vector<std::string>& args);
 
-// The text of --help.
+// The text of --help, and the short one of -h.
 const char* usage_text();
+const char* short_usage_text();

@@ -34,7 +34,7 @@ public:
     job_runner(scan_job& job, const cli_request& request, progress_display& progress,
                const std::function<void(const file_report&)>& report)
         : job_(job), request_(request), progress_(progress), report_(report),
-          writes_(!request.dry_run && !request.diff) {}
+          writes_(!request.dry_run && !request.diff && !request.search) {}
 
     job_summary run(const input_source& inputs);
 
@@ -67,9 +67,11 @@ private:
 };
 
 job_summary job_runner::run(const input_source& inputs) {
-    // A dry run reports places only: matched files' bytes are never kept.
-    search_stream stream(job_, request_.opts, 0,
-                         request_.dry_run ? stream_entries::places_only : stream_entries::with_bytes);
+    // A dry run reports places only: matched files' bytes are never kept, unless JSON
+    // numbers the places' lines.
+    const bool places_only = request_.dry_run && !request_.json;
+    search_stream stream(job_, request_.opts, request_.threads,
+                         places_only ? stream_entries::places_only : stream_entries::with_bytes);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;
@@ -155,7 +157,7 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
     }
     summary_.any_matched = true;
     report.matched = true;
-    if (request_.dry_run) {
+    if (request_.dry_run || request_.search) {
         report.status = "OK";
         report.places = entry;
         return report;

@@ -25,6 +25,7 @@
 #include "path_text.h"
 #include "progress.h"
 #include "report_printer.h"
+#include "search_mode.h"
 #include "stdin_spool.h"
 #include "summary.h"
 #include "undo_command.h"
@@ -115,7 +116,7 @@ std::string check_filter_mode(const cli_request& request, bool& filter) {
     if (paths.empty() && ::isatty(STDIN_FILENO)) return "no PATH given";
     filter = paths.empty() || dash_given;
     if (filter && request.diff) return "--diff: needs PATH arguments (not standard input)";
-    if (!filter || request.dry_run) return "";
+    if (!filter || request.dry_run || request.search) return "";
     if (request.save_folder != "Default") return "-i and -o do not apply to standard input";
     if (request.json || request.files_with_matches)
         return "with standard input the result goes to standard output: --json and -l need --dry-run";
@@ -144,11 +145,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     parsed_command parsed = parse_command_line(args);
     switch (parsed.what) {
+    case parsed_command::action::short_help:
+        std::fputs(short_usage_text(), stdout);
+        return exit_matched;
     case parsed_command::action::help:
         std::fputs(usage_text(), stdout);
         return exit_matched;
     case parsed_command::action::version:
         std::printf("gravelkin %s\n", GRAVELKIN_VERSION);
+        return exit_matched;
+    case parsed_command::action::type_list:
+        std::fputs(parsed.type_list.c_str(), stdout);
         return exit_matched;
     case parsed_command::action::usage_error:
         return usage_error(parsed.error);
@@ -158,6 +165,13 @@ int main(int argc, char** argv) {
     cli_request& request = parsed.request;
     if (request.undo != cli_request::undo_action::none) return run_undo_command(request);
     request.command_text = command_text(args);
+    if (request.list_files) {
+        bool trouble = false;
+        request.paths = readable_paths(request.paths.empty() ? std::vector<std::string>{"."} : request.paths,
+                                       trouble);
+        const int status = list_files(request);
+        return trouble ? exit_trouble : status;
+    }
 
     // From here on Ctrl-C or SIGTERM stops the job: a signal that comes while the paths are
     // still being gathered stops it before its first file.
@@ -183,7 +197,7 @@ int main(int argc, char** argv) {
         walk_result standard_input;
         standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
         inputs = listed_inputs(std::move(standard_input));
-        if (!request.dry_run) request.save_folder = "Overwrite";  // the private copy
+        if (!request.dry_run && !request.search) request.save_folder = "Overwrite";  // the private copy
     } else {
         request.paths = readable_paths(request.paths, trouble);
         if (request.diff) {
@@ -199,13 +213,15 @@ int main(int argc, char** argv) {
             };
         }
     }
-    // Filter mode prints the report only for a dry run; otherwise standard output is the result.
-    const bool print_reports = !filter || request.dry_run;
+    // Filter mode prints the report only for a dry run or a search; otherwise standard
+    // output is the result.
+    const bool print_reports = !filter || request.dry_run || request.search;
 
     job_totals totals;
     output_style style{request.json, request.files_with_matches, request.null_after_path, request.verbose,
                        colour_wanted(request.colour, STDOUT_FILENO)};
     report_printer printer(stdout, style);
+    search_printer lines(stdout, search_style_for(request, filter));
 
     // An in-place run keeps the old bytes of what it replaces, for --undo.
     std::shared_ptr<undo_journal> journal;
@@ -224,18 +240,20 @@ int main(int argc, char** argv) {
         progress_display progress(show_progress);
         summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
-            if (print_reports) {
+            if (request.search && report.matched) {
+                lines.print(report);
+            } else if (print_reports && !request.search) {
                 printer.print(report);
             } else if (report.status == "FAIL" && !report.is_no_match() &&
                        report.detail != skip_reason_text(reason_empty)) {
-                complain(std::string(stdin_name) + ": " + report.detail);
+                complain(escaped_text(report.path) + ": " + report.detail);
                 trouble = true;
             }
         });
     }
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
-    if (filter && !request.dry_run) {
+    if (filter && !request.dry_run && !request.search) {
         if (const auto error = spool->copy_to(stdout); !error.empty()) {
             complain(error);
             trouble = true;
@@ -244,9 +262,11 @@ int main(int argc, char** argv) {
     totals.bytes = summary.bytes;
     totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (request.json && print_reports) std::fputs(summary_json(totals).c_str(), stdout);
+    if (request.display.stats) std::fputs(search_stats(totals, lines.places(), lines.lines()).c_str(), stdout);
     if (std::fflush(stdout) != 0) return exit_trouble;
-    // A filter stays silent, like sed: its one file is the stream itself.
-    if (!request.quiet && print_reports) std::fputs(summary_line(totals).c_str(), stderr);
+    // A filter stays silent, like sed: its one file is the stream itself; a search shows
+    // its totals only when asked (--stats).
+    if (!request.quiet && print_reports && !request.search) std::fputs(summary_line(totals).c_str(), stderr);
 
     // Folders that could not be read are named once the rest is done.
     for (const unreadable_folder& folder : summary.walked.unreadable) {

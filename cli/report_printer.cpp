@@ -1,10 +1,12 @@
 #include "report_printer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <string>
 
 #include "Places.h"
 #include "colour.h"
+#include "diff_colour.h"
 #include "path_text.h"
 
 namespace {
@@ -88,7 +90,7 @@ void report_printer::print_path(const file_report& report) {
 void report_printer::print_text(const file_report& report) {
     // A diff alone, so the output is a patch as it stands.
     if (!report.changes.empty()) {
-        put(report.changes);
+        put(style_.colour ? coloured_diff(report.changes) : report.changes);
         return;
     }
     put_coloured(status_colour(report.status), report.status);
@@ -113,9 +115,20 @@ void report_printer::print_json(const file_report& report) {
     if (report.places) {
         put(",\"ranges\":[");
         const char* separator = "";
+        // Each place's line (1 for the first) where the file's bytes are at hand: line
+        // ends are counted from one place to the next.
+        const f_buffer* bytes = report.places->buffer.get();
+        const bool numbered = bytes && bytes->data;
+        int64_t line = 1, counted_to = 0;
         for_each_place(*report.places, [&](const place_triple& place) {
-            std::fprintf(out_, "%s{\"term\":\"%c\",\"begin\":%" PRId64 ",\"end\":%" PRId64 "}", separator,
+            std::fprintf(out_, "%s{\"term\":\"%c\",\"begin\":%" PRId64 ",\"end\":%" PRId64, separator,
                          term_letter(place), place.begin, place.end);
+            if (numbered) {
+                line += std::count(bytes->data + counted_to, bytes->data + place.begin, '\n');
+                counted_to = place.begin;
+                std::fprintf(out_, ",\"line\":%" PRId64, line);
+            }
+            put("}");
             separator = ",";
         });
         put("]");

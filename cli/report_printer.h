@@ -12,7 +12,7 @@ struct output_style {
     bool paths_only = false;       // -l
     bool null_after_path = false;  // -0, with -l
     bool verbose = false;          // also the files that did not match
-    bool colour = false;           // statuses and paths in colour (text lines and -l)
+    bool colour = false;           // statuses, paths and diffs in colour (text lines and -l)
 };
 
 class report_printer {

@@ -54,3 +54,16 @@ TEST_F(CliTest, DiffOfABinaryOutputSaysItDiffersAndJsonCarriesTheDiff) {
 }
 
 }  // namespace
+
+// On a terminal (or with --color always) the diff is coloured line by line; piped it stays
+// a patch.
+TEST_F(CliTest, DiffIsColouredOnATerminal) {
+    write_file("d/f.txt", "keep\nold\n");
+    const std::string coloured = "\033[1m--- a/f.txt\033[0m\n\033[1m+++ b/f.txt\033[0m\n"
+                                 "\033[36m@@ -1,2 +1,2 @@\033[0m\n keep\n\033[31m-old\033[0m\n\033[32m+new\033[0m\n";
+    EXPECT_EQ(run({"--diff", "--color", "always", "-f", "old", "-r", "new", "d/f.txt"}).out, coloured);
+    run_setup terminal;
+    terminal.output_terminal = true;
+    EXPECT_EQ(run({"--diff", "-f", "old", "-r", "new", "d/f.txt"}, terminal).out, coloured);
+    EXPECT_EQ(run({"--diff", "-f", "old", "-r", "new", "d/f.txt"}).out.find('\033'), std::string::npos);
+}

@@ -30,14 +30,14 @@ TEST_F(CliTest, JsonGivesOneObjectPerFile) {
 
     const std::string listed = run({"--json", "-v", "-n", "-f", "two", "--or", "one", "a.txt", "b.txt"}).out;
     EXPECT_TRUE(listed.starts_with(
-        "{\"status\":\"OK\",\"path\":{\"text\":\"a.txt\"},\"ranges\":[{\"term\":\"B\",\"begin\":0,\"end\":3},"
-        "{\"term\":\"A\",\"begin\":4,\"end\":7}]}\n"
+        "{\"status\":\"OK\",\"path\":{\"text\":\"a.txt\"},\"ranges\":[{\"term\":\"B\",\"begin\":0,\"end\":3,"
+        "\"line\":1},{\"term\":\"A\",\"begin\":4,\"end\":7,\"line\":1}]}\n"
         "{\"status\":\"FAIL\",\"path\":{\"text\":\"b.txt\"},\"reason\":\"no match\"}\n"
         "{\"summary\":{\"searched\":2,\"matched\":1,\"written\":0,\"failed\":0,\"bytes\":14,\"seconds\":"))
         << listed;
     EXPECT_TRUE(run({"--json", "-n", "-f", "one", "say \"hi\"\xff.txt"})
                     .out.starts_with("{\"status\":\"OK\",\"path\":{\"bytes\":\"c2F5ICJoaSL/LnR4dA==\"},\"ranges\":"
-                                     "[{\"term\":\"A\",\"begin\":0,\"end\":3}]}\n"));
+                                     "[{\"term\":\"A\",\"begin\":0,\"end\":3,\"line\":1}]}\n"));
 
     const std::string written = home + "/Documents/Gravelkin" + at("a.txt");
     EXPECT_TRUE(run({"--json", "-f", "one", "-r", "1", "a.txt"})
@@ -106,7 +106,7 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-k", "-f", "word", "-n", "a.txt"}, "-f: 'word' is not a kind"},
         {{"-E", "-f", "a\\q", "-n", "a.txt"}, "-f: unknown escape '\\q'"},
         {{"-E", "-f", "a", "-r", "\\x4", "a.txt"}, "-r: unknown escape"},
-        {{"-f", "one", "a.txt"}, "no operation"},
+        {{"-f", "one", "--diff", "a.txt"}, "no operation"},
         {{"-f", "one", "-r", "1"}, "no PATH"},
         {{"-n", "a.txt"}, "no term"},
         {{"-f", "one", "-r", "1", "-o", "out", "-i", "a.txt"}, "-i: conflicts with -o"},
@@ -152,6 +152,50 @@ TEST_F(CliTest, HelpAndVersion) {
         const run_result version = run({option});
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, "gravelkin " GRAVELKIN_VERSION "\n");
+    }
+}
+
+// -h is short, --help whole; both fit a terminal 80 columns wide.
+TEST_F(CliTest, HelpTextsFitEightyColumns) {
+    const run_result brief = run({"-h"});
+    const run_result full = run({"--help"});
+    EXPECT_EQ(brief.status, 0);
+    EXPECT_EQ(full.status, 0);
+    for (const run_result* text : {&brief, &full}) {
+        size_t count = 0;
+        for (size_t at = 0; at < text->out.size(); ++count) {
+            const size_t end = text->out.find('\n', at);
+            EXPECT_LE(end - at, 80u) << text->out.substr(at, end - at);
+            at = end + 1;
+        }
+        if (text == &brief) {
+            EXPECT_LE(count, 40u);
+        }
+    }
+    EXPECT_LT(brief.out.size() * 3, full.out.size());
+    EXPECT_NE(brief.out.find("--help"), std::string::npos);
+    EXPECT_EQ(run({"-qh"}).out, brief.out);
+}
+
+// An unknown long option names the nearest one, when one is near enough to be a slip.
+TEST_F(CliTest, UnknownOptionSuggestsTheNearest) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--ignorecase", "unknown option '--ignorecase' (did you mean --ignore-case?)"},
+        {"--colr", "(did you mean --color?)"},
+        {"--in-plcae", "(did you mean --in-place?)"},
+        {"--smartcase", "(did you mean --smart-case?)"},
+        {"--max-dept", "(did you mean --max-depth?)"},
+    };
+    for (const auto& [typed, message] : cases) {
+        SCOPED_TRACE(typed);
+        const run_result result = run({typed, "-f", "x", "-n", "a.txt"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    }
+    for (const char* far : {"--frobnicate", "--x"}) {
+        const run_result result = run({far, "-f", "x", "-n", "a.txt"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.find("did you mean"), std::string::npos) << result.err;
     }
 }
 

@@ -138,7 +138,9 @@ TEST_F(CliTest, DryRunOverMillionsOfPlacesStreamsUnderAnAddressLimit) {
         const run_result result = run(args, setup);
         EXPECT_EQ(result.status, 0) << result.err;
         if (args.back() == "--json") {
-            EXPECT_NE(result.out.find(",\"end\":" + std::to_string(places * 4 - 2) + "}]}\n{\"summary\""),
+            // JSON numbers each place's line too: the last place lies on the last line.
+            EXPECT_NE(result.out.find(",\"end\":" + std::to_string(places * 4 - 2) + ",\"line\":" +
+                                      std::to_string(places) + "}]}\n{\"summary\""),
                       std::string::npos);
         } else {
             EXPECT_EQ(static_cast<size_t>(std::count(result.out.begin(), result.out.end(), '\n')), places + 1);
