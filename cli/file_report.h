@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pack.h"
 
@@ -16,6 +17,9 @@ struct file_report {
     const _pack* places = nullptr;
     // With --diff: the unified diff of the file against its output.
     std::string changes;
+    // The file's absolute path, valid while the report is handled (a search reads a
+    // matched file's lines from it).
+    std::string_view source;
 
     bool is_no_match() const;
 };

@@ -68,8 +68,9 @@ private:
 
 job_summary job_runner::run(const input_source& inputs) {
     // A dry run reports places only: matched files' bytes are never kept, unless JSON
-    // numbers the places' lines.
-    const bool places_only = request_.dry_run && !request_.json;
+    // numbers the places' lines. A search reads the lines of the few files that match
+    // again rather than keep every file it takes up open.
+    const bool places_only = (request_.dry_run && !request_.json) || request_.search;
     search_stream stream(job_, request_.opts, request_.threads,
                          places_only ? stream_entries::places_only : stream_entries::with_bytes);
     stream_ = &stream;
@@ -149,7 +150,7 @@ void job_runner::write_and_report() {
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
                                    const finish_outcome* outcome) {
-    file_report report{"FAIL", std::move(shown), "", {}, {}, {}};
+    file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
     if (row_peek(row.result) < 0 || !entry) {
         report.detail = row_failure_text(row);
         if (report.detail.empty()) report.detail = skip_reason_text(reason_no_match);

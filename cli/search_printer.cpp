@@ -1,7 +1,13 @@
 #include "search_printer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Places.h"
@@ -17,6 +23,21 @@ constexpr std::string_view cut_mark = "[...]";
 
 bool looks_binary(std::string_view data) {
     return std::memchr(data.data(), 0, std::min(data.size(), binary_probe_bytes)) != nullptr;
+}
+
+// The line ends in [from, to), eight bytes at a time: a byte of a word is a line end when
+// it is zero after an exclusive or with '\n' in every byte.
+uint64_t line_ends_between(std::string_view data, size_t from, size_t to) {
+    constexpr uint64_t ends = 0x0A0A0A0A0A0A0A0Aull, low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t count = 0;
+    for (; from + 8 <= to; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, data.data() + from, 8);
+        const uint64_t bytes = word ^ ends;
+        count += static_cast<uint64_t>(std::popcount(~(((bytes & low7) + low7) | bytes | low7)));
+    }
+    for (; from < to; ++from) count += data[from] == '\n';
+    return count;
 }
 
 // The end of the line that starts at or holds `from`: its line end, or the end of the data.
@@ -46,11 +67,43 @@ struct search_printer::line {
     std::vector<std::pair<size_t, size_t>> marks;  // the found places on it, clipped to it
 };
 
+// The bytes of a matched file: the ones the search kept, or else the file read again, into
+// a block kept from file to file (grown, never cleared: no page is touched twice for
+// nothing).
+std::optional<std::string_view> search_printer::bytes_of(const file_report& report) {
+    const f_buffer* buffer = report.places->buffer.get();
+    if (buffer && buffer->data) return std::string_view(buffer->data, static_cast<size_t>(buffer->length));
+    const int fd = ::open(std::string(report.source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info;
+    size_t length = 0;
+    bool whole = ::fstat(fd, &info) == 0;
+    // One byte more than the size, so that the end is seen in one read when it stands.
+    for (size_t wanted = whole ? static_cast<size_t>(info.st_size) + 1 : 0; whole;) {
+        if (wanted > file_capacity_) {
+            auto grown = std::make_unique_for_overwrite<char[]>(wanted);
+            std::memcpy(grown.get(), file_bytes_.get(), length);
+            file_bytes_ = std::move(grown);
+            file_capacity_ = wanted;
+        }
+        const ssize_t got = ::read(fd, file_bytes_.get() + length, file_capacity_ - length);
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        length += static_cast<size_t>(got);
+        if (length == file_capacity_) wanted = file_capacity_ * 2;
+    }
+    ::close(fd);
+    if (!whole) return std::nullopt;
+    return std::string_view(file_bytes_.get(), length);
+}
+
 void search_printer::print(const file_report& report) {
-    if (!report.matched || !report.places || !report.places->buffer) return;
-    const f_buffer& buffer = *report.places->buffer;
-    if (!buffer.data && buffer.length > 0) return;
-    const std::string_view data(buffer.data ? buffer.data : "", static_cast<size_t>(buffer.length));
+    if (!report.matched || !report.places) return;
+    const std::optional<std::string_view> bytes = bytes_of(report);
+    if (!bytes) return;
+    const std::string_view data = *bytes;
     path_shown_ = escaped_text(report.path);
     if (looks_binary(data)) {
         uint64_t count = 0;
@@ -94,13 +147,15 @@ void search_printer::print_lines(const file_report& report, std::string_view dat
     };
     const auto move_to = [&](size_t offset) {
         if (offset <= end || end == data.size()) return;
-        number += static_cast<uint64_t>(std::count(data.begin() + end, data.begin() + offset, '\n'));
+        number += line_ends_between(data, end, offset);
         start = line_start_before(data, offset);
         end = line_end_at(data, offset);
     };
     for_each_place(*report.places, [&](const place_triple& place) {
         if (full) return;
         const size_t begin = static_cast<size_t>(place.begin), finish = static_cast<size_t>(place.end);
+        // A file read again that has shrunk since the search shows the places it still holds.
+        if (finish > data.size()) { full = true; return; }
         move_to(begin);
         if (!mark(begin, finish)) { full = true; return; }
         ++places_;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,7 @@ public:
 
 private:
     struct line;  // a line of the file being printed, and the places on it
+    std::optional<std::string_view> bytes_of(const file_report& report);
     void print_lines(const file_report& report, std::string_view data);
     void put_line(const line& shown, std::string_view data, bool matching);
     void put_text(std::string_view text, const line& shown, size_t from, size_t to);
@@ -43,6 +46,8 @@ private:
     std::FILE* out_;
     search_style style_;
     std::string buffer_;       // one file's output, written at once
+    std::unique_ptr<char[]> file_bytes_;  // a matched file read again
+    size_t file_capacity_ = 0;
     bool printed_file_ = false;  // some file printed lines already (for "--" and blank lines)
     std::string path_shown_;   // the escaped path of the file being printed
     uint64_t places_ = 0;      // for --stats
