@@ -137,6 +137,9 @@ public:
     // Checks the whole and fills `request`; returns an error text or "".
     std::string finish(cli_request& request);
 
+    bool type_list = false;  // --type-list: print the types (with --type-add's) and stop
+    std::string type_listing() const { return type_table_.listing(); }
+
 private:
     std::string claim(std::string& slot, const std::string& spelled, const char* what);
     std::string add_term(const std::string& spelled, const std::string& value, logic_choice link);
@@ -174,10 +177,6 @@ private:
     bool files_ = false;
     search_display display_;
     std::string display_option_;  // the first option that only search mode shows
-
-public:
-    bool type_list = false;  // --type-list: print the types (with --type-add's) and stop
-    std::string type_listing() const { return type_table_.listing(); }
 };
 
 // A decimal count of bytes or a position, up to the largest file offset; no sign, no blanks.
