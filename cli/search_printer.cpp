@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,15 +25,21 @@ bool looks_binary(std::string_view data) {
 }
 
 // The line ends in [from, to), eight bytes at a time: a byte of a word is a line end when
-// it is zero after an exclusive or with '\n' in every byte.
+// it is zero after an exclusive or with '\n' in every byte. Each byte lane of `lanes`
+// counts the ends at its place, emptied into the total before any lane can overflow.
 uint64_t line_ends_between(std::string_view data, size_t from, size_t to) {
     constexpr uint64_t ends = 0x0A0A0A0A0A0A0A0Aull, low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t even_lanes = 0x00FF00FF00FF00FFull, add_pairs = 0x0001000100010001ull;
     uint64_t count = 0;
-    for (; from + 8 <= to; from += 8) {
-        uint64_t word;
-        std::memcpy(&word, data.data() + from, 8);
-        const uint64_t bytes = word ^ ends;
-        count += static_cast<uint64_t>(std::popcount(~(((bytes & low7) + low7) | bytes | low7)));
+    while (from + 8 <= to) {
+        uint64_t lanes = 0;
+        for (int round = 0; round < 255 && from + 8 <= to; ++round, from += 8) {
+            uint64_t word;
+            std::memcpy(&word, data.data() + from, 8);
+            const uint64_t bytes = word ^ ends;
+            lanes += ~(((bytes & low7) + low7) | bytes | low7) >> 7;
+        }
+        count += (((lanes & even_lanes) + ((lanes >> 8) & even_lanes)) * add_pairs) >> 48;
     }
     for (; from < to; ++from) count += data[from] == '\n';
     return count;
@@ -82,7 +87,7 @@ std::optional<std::string_view> search_printer::bytes_of(const file_report& repo
     for (size_t wanted = whole ? static_cast<size_t>(info.st_size) + 1 : 0; whole;) {
         if (wanted > file_capacity_) {
             auto grown = std::make_unique_for_overwrite<char[]>(wanted);
-            std::memcpy(grown.get(), file_bytes_.get(), length);
+            if (length > 0) std::memcpy(grown.get(), file_bytes_.get(), length);
             file_bytes_ = std::move(grown);
             file_capacity_ = wanted;
         }
