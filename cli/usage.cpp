@@ -106,7 +106,8 @@ Backups:
   -i keeps the old bytes of every file it replaces, made durable before the file
   is replaced, in $XDG_STATE_HOME/gravelkin/undo/JOB (else in
   ~/.local/state/gravelkin/undo/JOB). Starting an in-place job keeps the newest 10
-  journals, fewer when together they would take more than 1 GiB.
+  journals, fewer when together they would take more than 1 GiB. Journals in a
+  folder that is a link, another user's, or writable by others are refused.
 
 Examples:
   gravelkin -i -f uint32_t -r u32 src/          replace in place below src/
