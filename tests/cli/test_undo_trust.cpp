@@ -172,7 +172,14 @@ TEST_F(UndoTrust, ALastLineWithoutItsEndIsPassedOver) {
     EXPECT_EQ(read_file("a.txt"), "alpha");
 }
 
-// 100,000 files listed: the manifest is read in one pass, whatever its length.
+// 100,000 files listed: the manifest is read in one pass, whatever its length. (Read line
+// by line with a search of every earlier entry per mark, it took 36 s to list.)
+#ifdef GK_SANITIZED
+constexpr double checked_slowdown = 10;  // the sanitizers' cost, not the reading's
+#else
+constexpr double checked_slowdown = 1;
+#endif
+
 TEST_F(UndoTrust, AManifestOfAHundredThousandFilesIsReadInLinearTime) {
     const std::string id = "20260101-000000-000000";
     fs::create_directories(journals() + "/" + id);
@@ -189,7 +196,7 @@ TEST_F(UndoTrust, AManifestOfAHundredThousandFilesIsReadInLinearTime) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("\t100000 files\t"), std::string::npos) << listed.out.substr(0, 200);
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 1.0 * checked_slowdown);
 
     // Every file is gone: each is told "changed since finish", one pass over the list.
     const auto undo_started = std::chrono::steady_clock::now();
@@ -198,7 +205,7 @@ TEST_F(UndoTrust, AManifestOfAHundredThousandFilesIsReadInLinearTime) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - undo_started).count();
     EXPECT_EQ(undone.status, 2);
     EXPECT_EQ(std::count(undone.out.begin(), undone.out.end(), '\n'), 100000);
-    EXPECT_LT(undo_seconds, 10.0);
+    EXPECT_LT(undo_seconds, 10.0 * checked_slowdown);
 }
 
 // The undo folder another user could have planted, or may write: with XDG_STATE_HOME in a
