@@ -1,12 +1,14 @@
 // What gravelkin trusts of the undo journals: only folders of the user's own that nobody
 // else may write, reached without links; files in them that are regular files (a FIFO is
 // refused at once); manifests whose every line is whole. And walks leave the journals alone.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,6 +221,22 @@ struct unsafe_folder_case {
 };
 void PrintTo(const unsafe_folder_case& row, std::ostream* out) { *out << row.name; }
 
+// A user of the system made for the test (needs root), removed again when it goes; what
+// it owns stays owned by its number.
+struct second_user {
+    static constexpr const char* name = "gk_state28_1";
+    uid_t uid = uid_t(-1);
+    second_user() {
+        if (std::system("/usr/sbin/useradd -M -N -r -s /usr/sbin/nologin gk_state28_1 2>/dev/null") != 0 &&
+            !::getpwnam(name))
+            return;
+        if (const passwd* user = ::getpwnam(name)) uid = user->pw_uid;
+    }
+    ~second_user() { [[maybe_unused]] const int removed = std::system("/usr/sbin/userdel gk_state28_1 2>/dev/null"); }
+    second_user(const second_user&) = delete;
+    second_user& operator=(const second_user&) = delete;
+};
+
 class UnsafeUndoFolder : public UndoTrust, public ::testing::WithParamInterface<unsafe_folder_case> {};
 
 std::string sha256_of(const std::string& path) {
@@ -278,9 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         unsafe_folder_case{"StateFolderOfAnotherUser", true,
                            [](const std::string& state) {
+                               const second_user planter;
+                               ASSERT_NE(planter.uid, uid_t(-1)) << "no user could be made";
                                for (const auto& item : fs::recursive_directory_iterator(state + "/gravelkin"))
-                                   ASSERT_EQ(::lchown(item.path().c_str(), 65534, 65534), 0);
-                               ASSERT_EQ(::lchown((state + "/gravelkin").c_str(), 65534, 65534), 0);
+                                   ASSERT_EQ(::lchown(item.path().c_str(), planter.uid, planter.uid), 0);
+                               ASSERT_EQ(::lchown((state + "/gravelkin").c_str(), planter.uid, planter.uid), 0);
                            },
                            "owned by another user"},
         unsafe_folder_case{"StateFolderWorldWritable", false,
