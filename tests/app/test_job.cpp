@@ -99,6 +99,7 @@ private:
     void Open(const std::vector<std::string>& paths);
     void SetGlobal(const options& opts);
     void Go();
+    void OverwriteOneFile(std::string& path, std::string& id);
     void WaitForJob(const std::function<void()>& start);
     void Finish(const QString& folder);
     QString Status(const std::string& path) const;
@@ -151,6 +152,21 @@ void TestJob::WaitForJob(const std::function<void()>& start) {
     QSignalSpy ended(ReplacerForm->JobRunner, &TJobRunner::Finished);
     start();
     QVERIFY(ended.wait(60000));
+}
+
+// Overwrites "a.txt" ("old text" to "new text") under a journal in a private state folder:
+// its path and the journal's id.
+void TestJob::OverwriteOneFile(std::string& path, std::string& id) {
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    path = write_file(*files_, "a.txt", "old text\n");
+    Open({path});
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
+    QCOMPARE(read_file(path), QByteArray("new text\n"));
+    id = last_undo_job(undo_root());
+    QVERIFY(!id.empty());
 }
 
 void TestJob::Go() {
@@ -502,16 +518,9 @@ void TestJob::overwriteThenUndoLastFinish() {
 // An undo that cannot take the job back at all (here another undo holds its journal) says
 // so in the status strip, and leaves the files as the Overwrite wrote them.
 void TestJob::undoOfAJournalInUseSaysSo() {
-    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
-    const std::string path = write_file(*files_, "a.txt", "old text\n");
-    Open({path});
-    SetGlobal(replace_options("old", "new"));
-    Go();
-    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
-    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
-    QCOMPARE(read_file(path), QByteArray("new text\n"));
-
-    const std::string id = last_undo_job(undo_root());
+    std::string path, id;
+    OverwriteOneFile(path, id);
+    if (QTest::currentTestFailed()) return;
     const std::string manifest = undo_root() + "/" + id + "/" + manifest_name;
     const int held = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC);
     QVERIFY(held >= 0);
@@ -527,17 +536,9 @@ void TestJob::undoOfAJournalInUseSaysSo() {
 // Journals in a folder that others may write are not trusted: Undo Last Finish says why
 // and leaves the file as the Overwrite wrote it, and the next Overwrite writes nothing.
 void TestJob::undoFolderOthersMayWriteIsRefused() {
-    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
-    const std::string path = write_file(*files_, "a.txt", "old text\n");
-    Open({path});
-    SetGlobal(replace_options("old", "new"));
-    Go();
-    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
-    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
-    QCOMPARE(read_file(path), QByteArray("new text\n"));
-
-    const std::string id = last_undo_job(undo_root());
-    QVERIFY(!id.empty());
+    std::string path, id;
+    OverwriteOneFile(path, id);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(::chmod(undo_root().c_str(), 0777), 0);
     const QString refusal = QString::fromStdString(undo_root() + " is writable by other users");
     WaitForJob([] { ReplacerForm->UndoFinishBtn->click(); });
