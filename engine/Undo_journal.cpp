@@ -121,7 +121,8 @@ int copy_old_bytes(int folder, const std::string& name, const held_input& old, c
 bool make_private_copy(int folder, const std::string& name) {
     const std::string part = name + ".part";
     const owned_fd from = open_journal_file(folder, name.c_str(), O_RDONLY);
-    const int to = ::openat(folder, part.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::unlinkat(folder, part.c_str(), 0);  // left by a copy cut short
+    const int to = ::openat(folder, part.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     struct stat status {};
     bool copied = from.valid() && to >= 0 && ::fstat(from.get(), &status) == 0 &&
                   copy_file_bytes(from.get(), to, status.st_size) && ::fsync(to) == 0;
@@ -384,8 +385,8 @@ undo_journal::~undo_journal() {
     struct stat manifest {};
     if (kept_ == 0 && !id_.empty()) {
         remove_journal(root_fd_, id_, folder_fd_, false);
-    } else if (folder_fd_ >= 0 && ::fstat(manifest_fd_, &manifest) == 0 &&
-               write_size_record(folder_fd_, manifest, kept_bytes_.load())) {
+    } else if (folder_fd_ >= 0) {
+        if (::fstat(manifest_fd_, &manifest) == 0) write_size_record(folder_fd_, manifest, kept_bytes_.load());
         // Pruning at the start could not know what this job would keep: the older journals
         // that no longer fit beside it go now (this one is held, so it stays).
         set_aside_journals(root_fd_, undo_keep_jobs, undo_keep_bytes);
