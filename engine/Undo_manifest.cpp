@@ -62,8 +62,7 @@ std::string parse_file_line(std::string_view fields, undo_file_entry& entry) {
     const auto number = number_of(words[0]), old_size = number_of(words[1]), old_mtime = number_of(words[2]),
                new_size = number_of(words[4]), new_mtime = number_of(words[5]);
     if (!number || !old_size || !old_mtime || !new_size || !new_mtime || *number <= 0 || *old_size < 0 ||
-        *new_size < 0 || !is_hash(words[3]) ||
-        !is_hash(words[6]))
+        *new_size < 0 || !is_hash(words[3]) || !is_hash(words[6]))
         return "cut short or damaged";
     entry.number = *number;
     entry.old_size = *old_size;
