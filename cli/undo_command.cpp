@@ -27,24 +27,42 @@ std::string shell_quoted(const std::string& arg) {
 
 std::string files_text(size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
+// Why the journals cannot be trusted, told on standard error; false then.
+bool undo_folder_trusted(const std::string& root) {
+    const std::string problem = undo_folder_problem(root);
+    if (!problem.empty()) complain("journals refused: " + problem);
+    return problem.empty();
+}
+
 int list_jobs(const cli_request& request) {
     const std::string root = undo_root();
+    if (!undo_folder_trusted(root)) return exit_trouble;
     size_t listed = 0;
+    bool trouble = false;
     for (const std::string& id : undo_job_ids(root)) {
-        const auto record = read_undo_record(root + "/" + id);
-        if (!record) continue;
+        std::string error;
+        const auto record = read_undo_record(root + "/" + id, error);
+        if (!record) {
+            // A folder left by a removal cut short is no job; anything else is told.
+            if (error != "no manifest") {
+                complain("job " + id + ": " + error);
+                trouble = true;
+            }
+            continue;
+        }
         std::string line = id + "\t" + record->date + "\t" + files_text(record->replaced_count()) + "\t" +
                            escaped_text(record->command);
         if (!record->undone_date.empty()) line += "\t(undone " + record->undone_date + ")";
         std::printf("%s\n", line.c_str());
         ++listed;
     }
-    if (listed == 0 && !request.quiet) complain("no in-place job to undo (journals: " + root + ")");
-    return std::fflush(stdout) == 0 ? exit_done : exit_trouble;
+    if (listed == 0 && !trouble && !request.quiet) complain("no in-place job to undo (journals: " + root + ")");
+    return std::fflush(stdout) == 0 && !trouble ? exit_done : exit_trouble;
 }
 
 int undo_job(const cli_request& request) {
     const std::string root = undo_root();
+    if (!undo_folder_trusted(root)) return exit_trouble;
     const std::string id = request.undo_job.empty() ? last_undo_job(root) : request.undo_job;
     if (id.empty()) {
         complain("no in-place job to undo (journals: " + root + ")");

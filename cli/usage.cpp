@@ -202,13 +202,16 @@ Backups:
   file is replaced, in $XDG_STATE_HOME/gravelkin/undo/JOB (else in
   ~/.local/state/gravelkin/undo/JOB). Starting an in-place job keeps the
   newest 10 journals, fewer when together they would take more than 1 GiB.
+  Journals in a folder that is a link, another user's, or writable by others
+  are refused.
 
 Exit status:
   0 when at least one file matched and every output was written; 1 when no
   file matched; 2 for a usage error, a PATH that is missing or unreadable, a
   folder that could not be read, or an output that failed (the rest is still
-  done). --undo: 0 when every file was restored, 2 when one was not, or there
-  was nothing to undo. 130 (143) after Ctrl-C (SIGTERM) stopped the job.
+  done). --undo: 0 when every file was restored, 2 when one was not, there
+  was nothing to undo, or the journal was refused. --list-undo: 2 when a
+  journal was refused. 130 (143) after Ctrl-C (SIGTERM) stopped the job.
 
 Environment:
   NO_COLOR                  when set, --color auto colours nothing

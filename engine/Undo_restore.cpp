@@ -10,7 +10,9 @@
 
 #include "File_dispose_parts.h"
 #include "Sha256.h"
+#include "Undo_folder.h"
 #include "Undo_journal.h"
+#include "Undo_reading.h"
 
 namespace {
 
@@ -18,17 +20,6 @@ const std::string changed_since_finish = "changed since finish";
 
 // Restored files are made durable together, in batches of this many.
 constexpr size_t batch_files = 128;
-
-// A descriptor closed when it goes out of scope.
-struct open_file {
-    int fd;
-    explicit open_file(int descriptor) : fd(descriptor) {}
-    ~open_file() {
-        if (fd >= 0) ::close(fd);
-    }
-    open_file(const open_file&) = delete;
-    open_file& operator=(const open_file&) = delete;
-};
 
 bool holds(const std::optional<file_digest>& digest, int64_t size, const std::string& hash) {
     return digest && digest->size == size && digest->hash == hash;
@@ -46,9 +37,9 @@ struct staged_restore {
 // them durable and renames them into place.
 class restorer {
 public:
-    restorer(const std::string& folder, const write_allowances& allowed, int manifest,
+    restorer(int journal_fd, const write_allowances& allowed, int manifest,
              const std::function<void(const restore_outcome&)>& each, std::vector<restore_outcome>& done)
-        : folder_(folder), allowed_(allowed), manifest_(manifest), each_(each), done_(done) {}
+        : journal_fd_(journal_fd), allowed_(allowed), manifest_(manifest), each_(each), done_(done) {}
 
     void add(const undo_file_entry& entry) {
         // A job killed between naming a new file and renaming it into place left it beside
@@ -81,10 +72,10 @@ private:
     // when staged, or when there is nothing to tell (the job never replaced the file).
     std::optional<restore_outcome> check_and_stage(const undo_file_entry& entry) {
         restore_outcome outcome{entry.path, false, changed_since_finish};
-        const open_file current(::open(entry.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const owned_fd current(::open(entry.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status {};
-        if (current.fd < 0 || ::fstat(current.fd, &status) != 0 || !S_ISREG(status.st_mode)) return outcome;
-        const auto now = digest_of_file(current.fd);
+        if (!current.valid() || ::fstat(current.get(), &status) != 0 || !S_ISREG(status.st_mode)) return outcome;
+        const auto now = digest_of_file(current.get());
         if (holds(now, entry.old_size, entry.old_hash)) {
             // Its old bytes already: put back by hand, or never replaced (a job killed
             // between keeping the copy and the rename).
@@ -96,9 +87,9 @@ private:
         }
         if (!holds(now, entry.new_size, entry.new_hash)) return outcome;
 
-        const std::string copy_path = folder_ + "/old-" + std::to_string(entry.number);
-        const open_file copy(::open(copy_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (copy.fd < 0 || !holds(digest_of_file(copy.fd), entry.old_size, entry.old_hash)) {
+        const std::string copy_name = "old-" + std::to_string(entry.number);
+        const owned_fd copy = open_journal_file(journal_fd_, copy_name.c_str(), O_RDONLY);
+        if (!copy.valid() || !holds(digest_of_file(copy.get()), entry.old_size, entry.old_hash)) {
             outcome.reason = "backup damaged";
             return outcome;
         }
@@ -107,7 +98,7 @@ private:
         remember_disk_state(file->seen, status);
         file->input = replaced_input{&file->seen, allowed_};
         const std::string reason = file->replacement.stage(
-            entry.path, &file->input, [&](int fd) { return copy_file_bytes(copy.fd, fd, entry.old_size); });
+            entry.path, &file->input, [&](int fd) { return copy_file_bytes(copy.get(), fd, entry.old_size); });
         if (!reason.empty()) {
             outcome.reason = reason == "changed since search" ? changed_since_finish : reason;
             return outcome;
@@ -127,7 +118,7 @@ private:
         done_.push_back(outcome);
     }
 
-    const std::string& folder_;
+    const int journal_fd_;
     const write_allowances allowed_;
     const int manifest_;
     const std::function<void(const restore_outcome&)>& each_;
@@ -138,9 +129,15 @@ private:
 }  // namespace
 
 std::string last_undo_job(const std::string& root) {
-    const auto ids = undo_job_ids(root);
+    std::string problem;
+    const owned_fd folder = open_undo_folder(root, false, problem);
+    if (!folder.valid()) return std::string();
+    const auto ids = job_ids_in(folder.get());
+    // An entry that is no journal of the user's is the newest job still: undoing it is
+    // refused, rather than an older job taken in its place.
     const auto last = std::find_if(ids.rbegin(), ids.rend(), [&](const std::string& id) {
-        return !journal_removed_part_way(root + "/" + id);
+        const owned_fd journal = open_journal_folder(folder.get(), id, problem);
+        return !journal.valid() || !journal_removed_part_way(journal.get());
     });
     return last == ids.rend() ? std::string() : *last;
 }
@@ -148,23 +145,35 @@ std::string last_undo_job(const std::string& root) {
 restore_report restore_job(const std::string& root, const std::string& id, const write_allowances& allowed,
                            const std::function<void(const restore_outcome&)>& each) {
     restore_report report;
-    const auto ids = undo_job_ids(root);
-    const std::string folder = root + "/" + id;
-    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end() || journal_removed_part_way(folder)) {
+    std::string problem;
+    const owned_fd folder = open_undo_folder(root, false, problem);
+    if (!problem.empty()) {
+        report.error = problem;
+        return report;
+    }
+    const auto ids = folder.valid() ? job_ids_in(folder.get()) : std::vector<std::string>();
+    const owned_fd journal = std::find(ids.begin(), ids.end(), id) == ids.end()
+                                 ? owned_fd()
+                                 : open_journal_folder(folder.get(), id, problem);
+    if (!problem.empty()) {
+        report.error = problem;
+        return report;
+    }
+    if (!journal.valid() || journal_removed_part_way(journal.get())) {
         report.error = "no such job";
         return report;
     }
     bool busy = false;
-    const open_file manifest(lock_journal(folder, busy));
-    if (manifest.fd < 0) {
-        report.error = busy ? "journal in use" : "cannot read journal";
+    const owned_fd manifest(lock_journal(journal.get(), busy));
+    if (!manifest.valid()) {
+        report.error = busy ? "journal in use" : "cannot read journal: its manifest is no regular file of this user";
         return report;
     }
     // A job killed before it swapped a file may have left the input itself as its copy.
-    unshare_kept_files(folder);
-    auto record = read_undo_record(folder);
+    unshare_kept_files(journal.get());
+    auto record = read_journal(journal.get(), root + "/" + id, problem);
     if (!record) {
-        report.error = "cannot read journal";
+        report.error = problem;
         return report;
     }
     report.job = *record;
@@ -176,13 +185,13 @@ restore_report restore_job(const std::string& root, const std::string& id, const
         report.error = "already undone";
         return report;
     }
-    restorer files(folder, allowed, manifest.fd, each, report.files);
+    restorer files(journal.get(), allowed, manifest.get(), each, report.files);
     for (const undo_file_entry* entry : left) files.add(*entry);
     files.flush();
     // Only once every file left has been tried: an undo killed part way leaves the job
     // unmarked, its restored files marked one by one.
     const std::string undone = "undone " + utc_timestamp() + "\n";
-    [[maybe_unused]] const ssize_t written = ::write(manifest.fd, undone.data(), undone.size());
-    ::fsync(manifest.fd);
+    [[maybe_unused]] const ssize_t written = ::write(manifest.get(), undone.data(), undone.size());
+    ::fsync(manifest.get());
     return report;
 }

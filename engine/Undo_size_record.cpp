@@ -9,6 +9,7 @@
 
 #include "File_dispose_input.h"
 #include "Sha256.h"
+#include "Undo_folder.h"
 #include "Undo_manifest.h"
 
 namespace {
@@ -57,29 +58,33 @@ std::optional<record_numbers> numbers_of(std::string_view text) {
 
 bool write_size_record(int folder_fd, const struct stat& manifest, int64_t copies) {
     const std::string text = record_text(manifest.st_size, mtime_ns(manifest), copies + manifest.st_size);
-    const int fd = ::openat(folder_fd, size_record_name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder_fd, size_record_name, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     return ::close(fd) == 0 && written;
 }
 
-std::optional<int64_t> recorded_journal_bytes(const std::string& folder) {
-    const int fd = ::open((folder + "/" + size_record_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+std::optional<int64_t> recorded_journal_bytes(int journal_fd) {
+    const owned_fd fd = open_journal_file(journal_fd, size_record_name, O_RDONLY);
+    if (!fd.valid()) return std::nullopt;
     char text[record_limit];
     ssize_t got;
     do {
-        got = ::read(fd, text, sizeof text);
+        got = ::read(fd.get(), text, sizeof text);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     if (got <= 0 || static_cast<size_t>(got) == sizeof text) return std::nullopt;
     const std::string_view record(text, static_cast<size_t>(got));
     const auto numbers = numbers_of(record);
     if (!numbers || record_text(numbers->manifest_size, numbers->manifest_mtime, numbers->bytes) != record)
         return std::nullopt;
     struct stat manifest {};
-    if (::lstat((folder + "/" + manifest_name).c_str(), &manifest) != 0 || manifest.st_size != numbers->manifest_size ||
-        mtime_ns(manifest) != numbers->manifest_mtime)
+    if (::fstatat(journal_fd, manifest_name, &manifest, AT_SYMLINK_NOFOLLOW) != 0 ||
+        manifest.st_size != numbers->manifest_size || mtime_ns(manifest) != numbers->manifest_mtime)
         return std::nullopt;
     return numbers->bytes + static_cast<int64_t>(record.size());
+}
+
+std::optional<int64_t> recorded_journal_bytes(const std::string& folder) {
+    const owned_fd journal(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return journal.valid() ? recorded_journal_bytes(journal.get()) : std::nullopt;
 }

@@ -25,6 +25,7 @@ inline constexpr const char* size_record_name = "size";
 // when it could not be written (pruning then measures the journal's files).
 bool write_size_record(int folder_fd, const struct stat& manifest, int64_t copies);
 
-// The bytes the journal in `folder` takes, this record included, when its record is to be
-// believed; nullopt otherwise.
+// The bytes the journal open at `journal_fd` (or in `folder`) takes, this record included,
+// when its record is to be believed; nullopt otherwise.
+std::optional<int64_t> recorded_journal_bytes(int journal_fd);
 std::optional<int64_t> recorded_journal_bytes(const std::string& folder);

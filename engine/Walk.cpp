@@ -20,8 +20,10 @@
 #include "Binary_bytes.h"
 #include "Identity_hash.h"
 #include "Ignore_rules.h"
+#include "Undo_manifest.h"
 #include "Walk_filters.h"
 #include "Walk_folder.h"
+#include "Walk_journals.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +198,7 @@ private:
     const walk_hooks& hooks_;
     glob_filter globs_;
     std::set<file_id> excluded_;
+    const journal_folders journals_;
     std::vector<ignore_level> ignores_;
     std::string root_full_;  // the walked folder, resolved
     // The paths listed, kept only when several arguments are walked: within one argument
@@ -254,6 +257,11 @@ bool walker::walk_folder(const shared_folder& folder, const std::string& relativ
     if (!relative.empty() && excluded_.contains({folder_info.st_dev, folder_info.st_ino})) return true;
 
     const std::vector<folder_entry> entries = read_entries(fd, shown);
+    // The undo journals are never walked, not even when named.
+    const bool lists_manifest = std::any_of(entries.begin(), entries.end(), [](const folder_entry& entry) {
+        return entry.name == manifest_name;
+    });
+    if (journals_.leave_alone(fd, folder_info, lists_manifest)) return true;
     const size_t pushed = options_.skip_ignored ? push_ignore_files(fd, entries, relative) : 0;
     // Files handed over take the folder with them while few enough folders are held open.
     const shared_folder handed = walk_folder_fd::open_count() <= shared_limit_ ? folder : nullptr;

@@ -23,11 +23,13 @@ inline constexpr int64_t undo_keep_bytes = 1ll << 30;
 class SCANLIB_API undo_journal {
 public:
     // Prunes the journals below `root`, then starts a new one for a job described by
-    // `command`. nullptr, with `error` set, when its folder cannot be made.
+    // `command`. nullptr, with `error` set, when its folder cannot be made or the undo
+    // folder is not the user's own (Undo_folder.h).
     static std::shared_ptr<undo_journal> start(const std::string& root, const std::string& command,
                                                std::string& error);
     // Ends the journal: one that kept nothing is removed; one that kept files gets its
-    // size record, which pruning reads.
+    // size record, which pruning reads, and the older journals that no longer fit beside
+    // it within the limits are removed.
     ~undo_journal();
     undo_journal(const undo_journal&) = delete;
     undo_journal& operator=(const undo_journal&) = delete;
@@ -63,6 +65,7 @@ private:
 
     std::string id_;
     std::string folder_;
+    int root_fd_ = -1;  // the undo folder
     int folder_fd_ = -1;
     std::thread sweeper_;  // removes the journals pruned at the start
     dev_t device_ = 0;  // the file system the journal lies on
@@ -81,9 +84,9 @@ private:
 // A journal's bytes are read from its size record where that is believed, else measured.
 void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes);
 
-// Whether the job folder `folder` has lost its manifest: a journal's removal takes the
-// manifest first, so this one's was cut short. It is no job; pruning removes it.
-bool journal_removed_part_way(const std::string& folder);
+// Whether the journal open at `journal_fd` has lost its manifest: a journal's removal takes
+// the manifest first, so this one's was cut short. It is no job; pruning removes it.
+bool journal_removed_part_way(int journal_fd);
 
 // Creates `path` and any missing folders above it, each made 0700. False on failure.
 bool make_private_folders(const std::string& path);
@@ -92,14 +95,14 @@ bool make_private_folders(const std::string& path);
 // the file system can (copy_file_range), else by reading and writing. False on failure.
 bool copy_file_bytes(int from, int to, int64_t size);
 
-// Gives every old file that the journal in `folder` keeps by name and that
+// Gives every old file that the journal open at `journal_fd` keeps by name and that
 // has another name still (the input of a job killed before it replaced it, or a killed
 // swap's leftover) a private copy under its journal name instead, so that the input has a
 // single name again and the journal's copy no longer changes with it. False when one could
 // not be made.
-bool unshare_kept_files(const std::string& folder);
+bool unshare_kept_files(int journal_fd);
 
-// Takes the lock that marks the journal in `folder` as in use (LOCK_EX on its manifest,
-// without waiting). The descriptor of the manifest (to be closed by the caller), or -1
-// when it is in use or unreadable; `busy` tells which.
-int lock_journal(const std::string& folder, bool& busy);
+// Takes the lock that marks the journal open at `journal_fd` as in use (LOCK_EX on its
+// manifest, without waiting). The descriptor of the manifest (to be closed by the caller),
+// or -1 when it is in use, missing, or no regular file of the user's; `busy` tells which.
+int lock_journal(int journal_fd, bool& busy);

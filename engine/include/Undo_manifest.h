@@ -19,7 +19,10 @@
 // the swap (it is then still the input too), and the journal's alone after it. A file kept
 // so and not replaced may have lost its old-N: undo never reads it.
 // Command and PATH are escaped: \\ \n \r \t and \xHH for other control bytes; other bytes
-// (spaces too) stand as they are, PATH running to the end of the line.
+// (spaces too) stand as they are, PATH running to the end of the line. PATH is absolute.
+// No line is longer than 64 KiB (a longer command is cut short). A manifest with any other
+// line, one cut short, or one too long is refused whole, naming the line; only a last line
+// without its line end (a write a kill cut off) is passed over.
 #pragma once
 
 #include <cstdint>
@@ -56,17 +59,24 @@ struct SCANLIB_API undo_record {
 // absolute path, else ~/.local/state/gravelkin/undo; "" when there is no home folder.
 SCANLIB_API std::string undo_root();
 
-// The ids of the journals below `root`, oldest first.
+// Why the journals below `root` cannot be trusted (a link on the way, a folder of another
+// user or one that others may write); "" when they can, or when there are none.
+SCANLIB_API std::string undo_folder_problem(const std::string& root);
+
+// The ids of the journals below `root`, oldest first (none when it cannot be trusted).
 SCANLIB_API std::vector<std::string> undo_job_ids(const std::string& root);
 
-// Reads the journal in `folder`; nullopt when it has no readable manifest.
+// Reads the journal in `folder`; nullopt when it has no readable manifest, with `error`
+// telling why (a malformed manifest line by its number).
+SCANLIB_API std::optional<undo_record> read_undo_record(const std::string& folder, std::string& error);
 SCANLIB_API std::optional<undo_record> read_undo_record(const std::string& folder);
 
 // The current time as "2026-12-13T15:17:15Z".
 std::string utc_timestamp();
 
-// The escaping of command and path texts.
-std::string manifest_escaped(std::string_view text);
+// The escaping of command and path texts; an escaped text that would be longer than
+// `limit` is cut short after the last whole character that fits, and ends in "...".
+std::string manifest_escaped(std::string_view text, size_t limit = std::string::npos);
 std::string manifest_unescaped(std::string_view text);
 
 // The manifest's file name and its first line.

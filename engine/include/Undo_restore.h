@@ -23,15 +23,18 @@ struct restore_outcome {
 struct restore_report {
     // When the job could not be undone at all: "no such job" (also one whose journal was
     // being removed), "journal in use" (its job is still running, or another undo is),
-    // "already undone" (every file it replaced has been restored), "cannot read journal".
-    // "" otherwise.
+    // "already undone" (every file it replaced has been restored), "cannot read journal",
+    // a malformed manifest line ("manifest line 7: a relative path"), or why the undo
+    // folder or the journal is not the user's own ("… is a link or not a folder", "… is
+    // owned by another user", "… is writable by other users"). "" otherwise.
     std::string error;
     undo_record job;  // as read before this undo
     std::vector<restore_outcome> files;
 };
 
 // The id of the newest journal below `root`, or "" when there is none. A journal whose
-// removal was cut short (its manifest gone) is none.
+// removal was cut short (its manifest gone) is none; an entry named like a job that is no
+// folder of the user's is still the newest (undoing it is refused).
 SCANLIB_API std::string last_undo_job(const std::string& root);
 
 // Undoes the job `id` below `root`. A file the job replaced is restored only when its

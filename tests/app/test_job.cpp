@@ -3,6 +3,7 @@
 // Undo Last Finish after an Overwrite.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -90,6 +91,7 @@ private slots:
     void viewerSequence();
     void overwriteThenUndoLastFinish();
     void undoOfAJournalInUseSaysSo();
+    void undoFolderOthersMayWriteIsRefused();
     // Last: the window it closes is shown again, but its job is not wound up.
     void closingDuringGoWaitsOnlyForTheFilesInHand();
 
@@ -97,6 +99,7 @@ private:
     void Open(const std::vector<std::string>& paths);
     void SetGlobal(const options& opts);
     void Go();
+    void OverwriteOneFile(std::string& path, std::string& id);
     void WaitForJob(const std::function<void()>& start);
     void Finish(const QString& folder);
     QString Status(const std::string& path) const;
@@ -149,6 +152,21 @@ void TestJob::WaitForJob(const std::function<void()>& start) {
     QSignalSpy ended(ReplacerForm->JobRunner, &TJobRunner::Finished);
     start();
     QVERIFY(ended.wait(60000));
+}
+
+// Overwrites "a.txt" ("old text" to "new text") under a journal in a private state folder:
+// its path and the journal's id.
+void TestJob::OverwriteOneFile(std::string& path, std::string& id) {
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    path = write_file(*files_, "a.txt", "old text\n");
+    Open({path});
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
+    QCOMPARE(read_file(path), QByteArray("new text\n"));
+    id = last_undo_job(undo_root());
+    QVERIFY(!id.empty());
 }
 
 void TestJob::Go() {
@@ -500,16 +518,9 @@ void TestJob::overwriteThenUndoLastFinish() {
 // An undo that cannot take the job back at all (here another undo holds its journal) says
 // so in the status strip, and leaves the files as the Overwrite wrote them.
 void TestJob::undoOfAJournalInUseSaysSo() {
-    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
-    const std::string path = write_file(*files_, "a.txt", "old text\n");
-    Open({path});
-    SetGlobal(replace_options("old", "new"));
-    Go();
-    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
-    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
-    QCOMPARE(read_file(path), QByteArray("new text\n"));
-
-    const std::string id = last_undo_job(undo_root());
+    std::string path, id;
+    OverwriteOneFile(path, id);
+    if (QTest::currentTestFailed()) return;
     const std::string manifest = undo_root() + "/" + id + "/" + manifest_name;
     const int held = ::open(manifest.c_str(), O_RDONLY | O_CLOEXEC);
     QVERIFY(held >= 0);
@@ -520,6 +531,29 @@ void TestJob::undoOfAJournalInUseSaysSo() {
     QCOMPARE(ReplacerForm->PanelStatus->text(),
              QString("0 restored, 0 changed since finish, 0 failed. Not undone: %1: journal in use.")
                  .arg(QString::fromStdString(id)));
+}
+
+// Journals in a folder that others may write are not trusted: Undo Last Finish says why
+// and leaves the file as the Overwrite wrote it, and the next Overwrite writes nothing.
+void TestJob::undoFolderOthersMayWriteIsRefused() {
+    std::string path, id;
+    OverwriteOneFile(path, id);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(::chmod(undo_root().c_str(), 0777), 0);
+    const QString refusal = QString::fromStdString(undo_root() + " is writable by other users");
+    WaitForJob([] { ReplacerForm->UndoFinishBtn->click(); });
+    QCOMPARE(read_file(path), QByteArray("new text\n"));
+    QCOMPARE(ReplacerForm->PanelStatus->text(),
+             QString("0 restored, 0 changed since finish, 0 failed. Not undone: %1: %2.")
+                 .arg(QString::fromStdString(id), refusal));
+
+    write_file(*files_, "a.txt", "old text\n");
+    Go();
+    ReplacerForm->TodoImageBtnClick();  // refused before any job starts
+    QVERIFY(!ReplacerForm->IsBusy());
+    QCOMPARE(read_file(path), QByteArray("old text\n"));
+    QCOMPARE(ReplacerForm->PanelStatus->text(), "Nothing written: cannot keep backups: " + refusal);
+    QCOMPARE(::chmod(undo_root().c_str(), 0700), 0);
 }
 
 void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {

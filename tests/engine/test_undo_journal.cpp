@@ -23,6 +23,7 @@
 #include "Undo_restore.h"
 #include "Undo_size_record.h"
 #include "test_dispose_support.h"
+#include "undo_test_support.h"
 
 using namespace dispose_test;
 
@@ -64,58 +65,6 @@ TEST(UndoManifest, escaping_gives_one_line_and_reads_back_exactly) {
         EXPECT_EQ(manifest_unescaped(escaped), text) << escaped;
     }
 }
-
-class UndoJournalTest : public ::testing::Test {
-protected:
-    temp_folder home, data;
-    scoped_env state_env{"XDG_STATE_HOME", home / "state"};
-    std::string root = undo_root();
-    result_map_type results;
-
-    void TearDown() override { default_job().set_undo_journal({}); }
-
-    // A matched file "<name>" holding `content`, each "a" in it replaced by "XY".
-    std::string add_entry(const std::string& name, const std::string& content) {
-        return add_entry_in(data.path(), name, content);
-    }
-    std::string add_entry_in(const std::string& folder, const std::string& name, const std::string& content) {
-        const std::string path = folder + "/" + name;
-        write_file(path, content);
-        std::vector<found_range> places;
-        for (size_t at = content.find('a'); at != std::string::npos; at = content.find('a', at + 1))
-            places.push_back({0, int32_t(at), int32_t(at + 1)});
-        results[path] = make_pack(make_buffer(path, content), replace_with("XY"), places);
-        return path;
-    }
-
-    // Finishes the results over their inputs with a journal, closed after; its id, or "".
-    std::string overwrite_with_journal() {
-        auto journal = start_journal();
-        if (!journal) return "";
-        default_job().set_undo_journal(journal);
-        finishing(results, "Overwrite", "");
-        default_job().set_undo_journal({});
-        return journal->id();
-    }
-
-    // A journal made by hand listing the file `path`, made to hold `old_bytes`, as
-    // replaced by "new bytes" (its copy is left to the caller); its id.
-    std::string job_made_by_hand(const std::string& path, const std::string& old_bytes) {
-        write_file(path, old_bytes);
-        const std::string id = "20260101-000000-000000";
-        write_file(root + "/" + id + "/" + manifest_name,
-                   std::string(manifest_header) + "\nfile 1 " + std::to_string(old_bytes.size()) + " 0 " +
-                       sha256_hex(old_bytes) + " 9 0 " + sha256_hex("new bytes") + " " + path + "\n");
-        return id;
-    }
-
-    std::shared_ptr<undo_journal> start_journal() {
-        std::string error;
-        auto journal = undo_journal::start(root, "test job", error);
-        EXPECT_TRUE(journal) << error;
-        return journal;
-    }
-};
 
 TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     const std::string a = add_entry("a.txt", "a b a"), b = add_entry("b.txt", std::string("\0a\0", 3));
@@ -670,7 +619,7 @@ void PrintTo(const leftover_case& given, std::ostream* out) { *out << given.name
 class LeftoverJournal : public ::testing::TestWithParam<leftover_case> {};
 
 TEST_P(LeftoverJournal, is_a_job_or_is_passed_over_and_removed) {
-    temp_folder root;
+    undo_store root;
     const std::string older = "20260101-000000-000000", newer = "20260101-000001-000000";
     write_file(root / older + "/" + manifest_name, std::string(manifest_header) + "\n");
     write_file(root / older + "/old-1", "old bytes");
@@ -742,7 +691,7 @@ void PrintTo(const prune_case& given, std::ostream* out) { *out << given.name; }
 class Pruning : public ::testing::TestWithParam<prune_case> {};
 
 TEST_P(Pruning, keeps_the_newest_within_both_limits) {
-    temp_folder root;
+    undo_store root;
     const prune_case& given = GetParam();
     std::vector<std::string> ids;
     for (size_t k = 0; k < given.bytes.size(); ++k) {
@@ -791,7 +740,7 @@ class SizeRecord : public ::testing::TestWithParam<size_record_case> {};
 // journal is measured, so pruning keeps and removes exactly what measuring gives: never a
 // journal over the byte limit kept (an understating record), never one within it removed.
 TEST_P(SizeRecord, pruning_keeps_what_measuring_gives) {
-    temp_folder root;
+    undo_store root;
     const std::string older = root / "20260101-000000-000000", newer = root / "20260101-000001-000000";
     for (const std::string& folder : {older, newer}) {
         write_file(folder + "/" + manifest_name, std::string(manifest_header) + "\n");
