@@ -15,7 +15,7 @@ _gravelkin() {
         --undo)
             local journals=${XDG_STATE_HOME:-$HOME/.local/state}/gravelkin/undo
             COMPREPLY=($(compgen -W "$(ls "$journals" 2>/dev/null)" -- "$cur")); return ;;
-        -f|--find|--and|--or|-e|--regex|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less|-g|--glob)
+        -f|--find|--and|--or|-e|--regex|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less|-g|--glob|--iglob)
             return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -24,7 +24,7 @@ _gravelkin() {
             --insert-before --insert-after --delete --fill --file-format --line-format -o --out
             -i --in-place --force --break-links --no-backup -n --dry-run --diff --undo --list-undo
             -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
-            -V --version -g --glob --no-ignore --binary --no-hidden -L --follow' -- "$cur"))
+            -V --version -g --glob --iglob --no-ignore --binary --no-hidden -L --follow' -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -- "$cur"))
