@@ -28,23 +28,14 @@ using step = glob_pattern::step;
 // Adds `at`, and every step it leads to without consuming a byte, to `list`: the
 // consuming steps and the accepting one.
 void add(const std::vector<step>& steps, std::vector<uint32_t>& list, uint32_t at) {
-    std::vector<uint32_t>& pending = lists.pending;
-    pending.push_back(at);
-    while (!pending.empty()) {
-        const uint32_t k = pending.back();
-        pending.pop_back();
-        if (lists.added_in[k] == lists.round) continue;
-        lists.added_in[k] = lists.round;
-        const step& here = steps[k];
-        if (here.what == step::split) {
-            pending.push_back(here.target);
-            pending.push_back(k + 1);
-        } else if (here.what == step::jump) {
-            pending.push_back(here.target);
-        } else {
-            list.push_back(k);
-        }
-    }
+    glob_pattern::follow(
+        steps, at, lists.pending,
+        [](uint32_t k) {
+            if (lists.added_in[k] == lists.round) return false;
+            lists.added_in[k] = lists.round;
+            return true;
+        },
+        [&list](uint32_t k) { list.push_back(k); });
 }
 
 }  // namespace

@@ -45,6 +45,29 @@ public:
         uint32_t set_at = 0;   // set: which of sets_
     };
 
+    // Visits every step `from` leads to without consuming a byte: `live` is called with
+    // the consuming and accepting ones. `first_visit(k)` marks k met and says whether it
+    // was not met before; `pending` is room to work in.
+    template <class First, class Live>
+    static void follow(const std::vector<step>& steps, uint32_t from, std::vector<uint32_t>& pending,
+                       First first_visit, Live live) {
+        pending.push_back(from);
+        while (!pending.empty()) {
+            const uint32_t k = pending.back();
+            pending.pop_back();
+            if (!first_visit(k)) continue;
+            const step& here = steps[k];
+            if (here.what == step::split) {
+                pending.push_back(here.target);
+                pending.push_back(k + 1);
+            } else if (here.what == step::jump) {
+                pending.push_back(here.target);
+            } else {
+                live(k);
+            }
+        }
+    }
+
 private:
     friend class glob_compiler;
 

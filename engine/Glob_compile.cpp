@@ -62,8 +62,8 @@ public:
         sequence(true);
         if (!out_.error_.empty()) return;
         out_.steps_.push_back({step::accept});
-        ends();
-        leads();
+        fixed_ends();
+        fill_leads();
     }
 
 private:
@@ -248,7 +248,7 @@ private:
 
     // The bytes every match begins and ends with: runs of plain bytes at either end that
     // no split or jump leads into (the tail's first step aside).
-    void ends() {
+    void fixed_ends() {
         const auto& steps = out_.steps_;
         const size_t accept = steps.size() - 1;
         std::vector<bool> entered(steps.size(), false);
@@ -265,26 +265,20 @@ private:
 
     // For each step, the bit of every consuming or accepting step it leads to without
     // consuming a byte (itself, when it is one), where the steps fit in a word.
-    void leads() {
+    void fill_leads() {
         const auto& steps = out_.steps_;
         if (steps.size() > 64) return;
+        std::vector<uint32_t> pending;
         for (uint32_t k = 0; k < steps.size(); ++k) {
             uint64_t seen = 0, live = 0;
-            std::vector<uint32_t> pending{k};
-            while (!pending.empty()) {
-                const uint32_t at = pending.back();
-                pending.pop_back();
-                if (seen >> at & 1) continue;
-                seen |= uint64_t{1} << at;
-                if (steps[at].what == step::split) {
-                    pending.push_back(steps[at].target);
-                    pending.push_back(at + 1);
-                } else if (steps[at].what == step::jump) {
-                    pending.push_back(steps[at].target);
-                } else {
-                    live |= uint64_t{1} << at;
-                }
-            }
+            glob_pattern::follow(
+                steps, k, pending,
+                [&](uint32_t at) {
+                    const bool first = (seen >> at & 1) == 0;
+                    seen |= uint64_t{1} << at;
+                    return first;
+                },
+                [&](uint32_t at) { live |= uint64_t{1} << at; });
             out_.leads_to_.push_back(live);
         }
     }

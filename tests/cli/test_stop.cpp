@@ -121,8 +121,13 @@ class CliWalkStop : public CliTest, public ::testing::WithParamInterface<walk_st
 // minutes per name: the walk still moves on, and a SIGTERM ends it within moments, also
 // where the whole tree is walked before the job starts (a diff).
 TEST_P(CliWalkStop, SigtermEndsAWalkUnderAnEvilIgnoreFile) {
-    std::string evil;
-    for (int k = 0; k < 1500; ++k) evil += "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n**/**/**/**/**/**/**/**/**/**/**/**/x" + std::to_string(k) + "/**/b\n";
+    // Lines that end in a set, so that each costs the matcher its full walk over a name:
+    // the tree's walk takes many seconds, long after the signal.
+    std::string evil = "**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/x/**/b\n";
+    for (int k = 0; k < 1000; ++k) {
+        for (int star = 0; star < 30; ++star) evil += "*a";
+        evil += "*[bc]\n";
+    }
     write_file("tree/.gitignore", evil);
     for (int k = 0; k < 2000; ++k)
         write_file("tree/d" + std::to_string(k % 20) + "/" + std::string(40, 'a') + std::to_string(k), "text");
