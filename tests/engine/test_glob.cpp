@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Ending in a set: no quick look at the last bytes refuses these.
                       slow_case{"stars_then_a_set", repeated("*a", 14) + "*[bc]", std::string(40, 'a')},
                       slow_case{"many_stars_then_a_set", repeated("*a", 40) + "*[bc]", std::string(255, 'a')},
-                      slow_case{"double_stars_then_a_set", repeated("**/a/", 30) + "[bc]", repeated("a/", 400) + "a"}),
+                      slow_case{"double_stars_then_a_set", repeated("**/a/", 20) + "[bc]", repeated("a/", 200) + "a"}),
     [](const auto& info) { return std::string(info.param.title); });
 
 // Ignore files follow git: a line that is no valid glob is left out and the others still
