@@ -19,7 +19,7 @@ enum class opt_id {
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place, force, break_links,
-    glob, no_ignore, binary, no_hidden, follow,
+    glob, iglob, no_ignore, binary, no_hidden, follow,
     dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
     undo, list_undo, no_backup,
@@ -58,6 +58,7 @@ constexpr option_info option_table[] = {
     {'o', "out", true, opt_id::out},
     {'i', "in-place", false, opt_id::in_place},
     {'g', "glob", true, opt_id::glob},
+    {0, "iglob", true, opt_id::iglob},
     {0, "no-ignore", false, opt_id::no_ignore},
     {0, "binary", false, opt_id::binary},
     {0, "no-hidden", false, opt_id::no_hidden},
@@ -359,9 +360,14 @@ std::string request_builder::apply(const option_info& option, const std::string&
         return "";
     case opt_id::in_place: return claim(destination_option_, spelled, "output place");
     case opt_id::glob:
+    case opt_id::iglob: {
         if (value.empty() || value == "!") return spelled + ": the glob is empty";
-        walk_.globs.push_back(value);
+        walk_glob glob(value, option.id == opt_id::iglob);
+        if (const std::string why = walk_glob_error(glob); !why.empty())
+            return spelled + ": invalid glob " + quoted(value) + ": " + why;
+        walk_.globs.push_back(std::move(glob));
         return "";
+    }
     case opt_id::no_ignore: walk_.skip_ignored = false; return "";
     case opt_id::binary: walk_.skip_binary = false; return "";
     case opt_id::no_hidden: walk_.skip_hidden = true; return "";

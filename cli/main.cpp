@@ -38,12 +38,15 @@ constexpr const char* stdin_name = "-";
 
 // The job a Ctrl-C or SIGTERM stops, and the first such signal. The handler only stores to
 // lock-free atomics; it is installed once for each signal (SA_RESETHAND), so a second one
-// ends the program at once.
+// ends the program at once. A walk made before the job starts (for a diff) looks at
+// stop_walk between entries.
 scan_job* stoppable_job = nullptr;
 std::atomic<int> stop_signal{0};
+std::atomic<bool> stop_walk{false};
 
 void on_stop_signal(int number) {
     stop_signal.store(number);
+    stop_walk.store(true);
     stoppable_job->request_stop();
 }
 
@@ -203,7 +206,9 @@ int main(int argc, char** argv) {
         if (request.diff) {
             // A diff names each file below the folder that holds them all: the whole list
             // is walked first.
-            walk_result walked = collect_inputs(request, show_progress);
+            walk_hooks stoppable;
+            stoppable.stop = &stop_walk;
+            walk_result walked = collect_inputs(request, show_progress, stoppable);
             request.diff_root = common_folder(walked.files);
             inputs = listed_inputs(std::move(walked));
         } else {

@@ -151,7 +151,11 @@ Which files a folder gives:
   -g, --glob GLOB           take only matching files (*.c), or leave them out
                             (!build/**); repeatable, the last matching glob
                             wins; a GLOB without / matches names at any
-                            depth, one with / the path in the folder
+                            depth, one with / the path in the folder (* and ?
+                            within a level, ** across levels, [a-z] [!x]
+                            sets, {c,h} alternatives, \ takes the next byte
+                            as it is)
+      --iglob GLOB          as --glob, with letters matching either case
       --no-ignore           also take ignored files and version-control
                             folders
       --binary              also take binary files

@@ -18,7 +18,7 @@ _gravelkin_values() {
         --undo)
             local journals=${XDG_STATE_HOME:-$HOME/.local/state}/gravelkin/undo
             COMPREPLY=($(compgen -W "$(ls "$journals" 2>/dev/null)" -- "$cur")) ;;
-        -f|--find|--and|--or|-e|--regex|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less|-g|--glob|--type-add|--max-depth|-j|--threads|-C|--context|-A|--after-context|-B|--before-context|--max-count|--max-columns)
+        -f|--find|--and|--or|-e|--regex|-r|--replace|--insert-before|--insert-after|--block|--lines|--skip-more|--skip-less|-g|--glob|--iglob|--type-add|--max-depth|-j|--threads|-C|--context|-A|--after-context|-B|--before-context|--max-count|--max-columns)
             COMPREPLY=() ;;
         *) return 1 ;;
     esac
@@ -49,7 +49,7 @@ _gravelkin() {
             --insert-before --insert-after --delete --fill --file-format --line-format -o --out
             -i --in-place --force --break-links --no-backup -n --dry-run --diff --undo --list-undo
             -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
-            -V --version -g --glob --no-ignore --binary --no-hidden -L --follow -S --smart-case
+            -V --version -g --glob --iglob --no-ignore --binary --no-hidden -L --follow -S --smart-case
             -s --case-sensitive -C --context -A --after-context -B --before-context -c --count
             --column --max-count --max-columns --stats -t --type -T --type-not --type-list
             --type-add --max-depth --files -j --threads' -- "$cur"))

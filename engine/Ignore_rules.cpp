@@ -1,7 +1,5 @@
 #include "Ignore_rules.h"
 
-#include "Glob.h"
-
 void ignore_rules::add_text(std::string_view text) {
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -18,27 +16,24 @@ void ignore_rules::add_line(std::string_view line) {
         line.remove_suffix(1);
     if (line.empty() || line.front() == '#') return;
 
-    rule added;
-    if (line.front() == '!') {
-        added.negated = true;
-        line.remove_prefix(1);
-    }
-    if (!line.empty() && line.back() == '/') {
-        added.folder_only = true;
-        line.remove_suffix(1);
-    }
-    added.anchored = line.find('/') != std::string_view::npos;
+    const bool negated = line.front() == '!';
+    if (negated) line.remove_prefix(1);
+    const bool folder_only = !line.empty() && line.back() == '/';
+    if (folder_only) line.remove_suffix(1);
+    const bool anchored = line.find('/') != std::string_view::npos;
     if (!line.empty() && line.front() == '/') line.remove_prefix(1);
     if (line.empty()) return;
-    added.pattern = line;  // "\#", "\!" and "\ " stay escaped: the matcher takes them literally
-    rules_.push_back(std::move(added));
+    // "\#", "\!" and "\ " stay escaped: the glob takes them literally.
+    glob_pattern pattern(line, glob_syntax{.braces = false});
+    if (!pattern.valid()) return;
+    rules_.push_back({std::move(pattern), negated, folder_only, anchored});
 }
 
 ignore_rules::verdict ignore_rules::judge(std::string_view relative, std::string_view name,
                                           bool is_folder) const {
     for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
         if (it->folder_only && !is_folder) continue;
-        if (glob_match(it->pattern, it->anchored ? relative : name))
+        if (it->pattern.matches(it->anchored ? relative : name))
             return it->negated ? verdict::kept : verdict::ignored;
     }
     return verdict::none;

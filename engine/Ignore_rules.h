@@ -5,13 +5,16 @@
 #include <string_view>
 #include <vector>
 
+#include "Glob.h"
+
 class ignore_rules {
 public:
     // Adds the rules of an ignore file's text; rules added later win over earlier ones.
     // Understood: blank lines and "#" comments, "!" to take a path back, a trailing "/"
     // for folders only, a "/" at the start or in the middle to anchor a rule to this
     // folder (otherwise it matches a name at any depth), "*", "?", "[...]", "**", and a
-    // backslash before a leading "#" or "!" or a trailing space.
+    // backslash before a leading "#" or "!" or a trailing space. Braces are plain bytes,
+    // and a line that is no valid glob (an unclosed "[", say) is left out, as git does.
     void add_text(std::string_view text);
     bool empty() const { return rules_.empty(); }
 
@@ -22,7 +25,7 @@ public:
 
 private:
     struct rule {
-        std::string pattern;
+        glob_pattern pattern;
         bool negated = false;
         bool folder_only = false;
         bool anchored = false;

@@ -2,27 +2,38 @@
 
 #include <algorithm>
 
-#include "Glob.h"
+namespace {
 
-glob_filter::glob_filter(const std::vector<std::string>& globs) {
-    for (std::string_view text : globs) {
-        glob added;
-        if (!text.empty() && text.front() == '!') {
-            added.exclude = true;
-            text.remove_prefix(1);
-        }
-        added.by_name = text.find('/') == std::string_view::npos;
-        if (!text.empty() && text.front() == '/') text.remove_prefix(1);
-        if (text.empty()) continue;
-        added.pattern = text;
+// A glob's text without its "!" and its leading "/".
+std::string_view bare_text(std::string_view text) {
+    if (!text.empty() && text.front() == '!') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '/') text.remove_prefix(1);
+    return text;
+}
+
+}  // namespace
+
+glob_filter::glob glob_filter::read(const walk_glob& given) {
+    const std::string_view text = given.text;
+    const bool exclude = !text.empty() && text.front() == '!';
+    const bool by_name = text.find('/') == std::string_view::npos;
+    return {glob_pattern(bare_text(text), glob_syntax{.ignore_case = given.ignore_case}), exclude, by_name};
+}
+
+glob_filter::glob_filter(const std::vector<walk_glob>& globs) {
+    for (const walk_glob& given : globs) {
+        if (bare_text(given.text).empty()) continue;
+        glob added = read(given);
         has_include_ = has_include_ || !added.exclude;
         globs_.push_back(std::move(added));
     }
 }
 
+std::string walk_glob_error(const walk_glob& glob) { return glob_filter::read(glob).pattern.error(); }
+
 const glob_filter::glob* glob_filter::last_match(std::string_view relative, std::string_view name) const {
     for (auto it = globs_.rbegin(); it != globs_.rend(); ++it)
-        if (glob_match(it->pattern, it->by_name ? name : relative)) return &*it;
+        if (it->pattern.matches(it->by_name ? name : relative)) return &*it;
     return nullptr;
 }
 

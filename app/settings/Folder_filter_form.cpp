@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,7 +43,7 @@ TFolderFilterForm::TFolderFilterForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     connect(EveryFileBtn, &QPushButton::clicked, this, [this] { EveryFileBtnClick(); });
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -67,6 +68,16 @@ FolderFilters TFolderFilterForm::Filters() const {
 }
 
 void TFolderFilterForm::EveryFileBtnClick() { SetFilters(FolderFilters::EveryFile()); }
+
+void TFolderFilterForm::OkBtnClick() {
+    const QString error = FolderFiltersError(Filters());
+    if (error.isEmpty()) {
+        accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, windowTitle(), error, QMessageBox::Ok, this);
+    box.exec();
+}
 
 bool AskFolderFilters(QWidget* owner, FolderFilters& filters) {
     TFolderFilterForm form(owner);

@@ -29,6 +29,7 @@ public:
 
 private:
     void EveryFileBtnClick();
+    void OkBtnClick();  // accepts only filters whose globs are valid
 };
 
 // Shows the filter step for `filters` over `owner`; returns false when it was cancelled,

@@ -17,6 +17,15 @@ QStringList Globs(const QString& text) {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
+// Include globs first, then exclude globs, as the walk takes them.
+std::vector<walk_glob> WalkGlobs(const FolderFilters& filters) {
+    std::vector<walk_glob> globs;
+    for (const QString& glob : Globs(filters.IncludeGlobs)) globs.push_back(QFile::encodeName(glob).toStdString());
+    for (const QString& glob : Globs(filters.ExcludeGlobs))
+        globs.push_back("!" + QFile::encodeName(glob.startsWith(u'!') ? glob.mid(1) : glob).toStdString());
+    return globs;
+}
+
 }  // namespace
 
 FolderFilters FolderFilters::EveryFile() {
@@ -60,11 +69,20 @@ std::string ActiveOutputFolder() {
     return folder.path.starts_with('/') ? folder.path : std::string();
 }
 
+QString FolderFiltersError(const FolderFilters& filters) {
+    for (const walk_glob& glob : WalkGlobs(filters)) {
+        const std::string why = walk_glob_error(glob);
+        if (why.empty()) continue;
+        const std::string& text = glob.text;
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(text.starts_with('!') ? text.substr(1) : text));
+        return QStringLiteral("The glob %1 is not valid: %2.").arg(shown, QString::fromStdString(why));
+    }
+    return QString();
+}
+
 walk_options WalkOptionsFor(const FolderFilters& filters) {
     walk_options options;
-    for (const QString& glob : Globs(filters.IncludeGlobs)) options.globs.push_back(QFile::encodeName(glob).toStdString());
-    for (const QString& glob : Globs(filters.ExcludeGlobs))
-        options.globs.push_back("!" + QFile::encodeName(glob.startsWith(u'!') ? glob.mid(1) : glob).toStdString());
+    options.globs = WalkGlobs(filters);
     options.skip_ignored = filters.SkipIgnored;
     options.skip_binary = filters.SkipBinary;
     options.skip_hidden = filters.SkipHidden;

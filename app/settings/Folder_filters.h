@@ -28,6 +28,10 @@ void SaveFolderFilters(const FolderFilters& filters);
 // tree in the documents folder, or the chosen folder; "" for Overwrite.
 std::string ActiveOutputFolder();
 
+// What is wrong with the first invalid glob of `filters` ("The glob a[ is not valid: ...");
+// empty when every glob is valid.
+QString FolderFiltersError(const FolderFilters& filters);
+
 // The walk options for `filters`: include globs first, then exclude globs (so that an
 // exclude wins over an include that matches the same file), and the active output folder
 // left out.

@@ -7,14 +7,30 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scanlib_export.h"
 
+// One include or exclude glob of a walk: "*.c" takes, "!build/**" leaves out. Besides
+// "*", "?" and "**" it may hold sets ("[a-z]", "[!x]"), brace alternatives ("*.{c,h}") and
+// backslash escapes.
+struct walk_glob {
+    std::string text;
+    bool ignore_case = false;  // ASCII letters match either case
+    // Plain text converts, so that lists of globs can be written as strings.
+    walk_glob(std::string glob, bool any_case = false) : text(std::move(glob)), ignore_case(any_case) {}
+    walk_glob(const char* glob) : text(glob) {}
+};
+
+// What is wrong with a glob ("'[' is not closed"), or "" when it is valid. A walk given an
+// invalid glob lets it match nothing.
+SCANLIB_API std::string walk_glob_error(const walk_glob& glob);
+
 // Which files a walk leaves out. Files named directly (not found by walking) are always
 // taken.
 struct walk_options {
-    std::vector<std::string> globs;  // "*.c" takes, "!build/**" leaves out; the last match wins
+    std::vector<walk_glob> globs;  // the last match wins
     bool skip_ignored = true;        // version-control folders and what ignore files list
     bool skip_binary = true;         // files whose first 64 KiB hold a binary byte
     bool skip_hidden = false;        // entries whose names begin with "."

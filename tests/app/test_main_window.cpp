@@ -72,6 +72,7 @@ private slots:
     void openFolderListsTheWalk();
     void filterStepChoosesTheRowsAndIsRemembered();
     void cancelledFilterStepLeavesEmptyList();
+    void filterStepRefusesInvalidGlobs();
     void unreadableFoldersShowInTheStatusStrip();
     void stopDuringWalkLeavesEmptyList();
     void stopDuringListingKeepsCompletedRows();
@@ -340,6 +341,40 @@ void TestMainWindow::filterStepChoosesTheRowsAndIsRemembered() {
                                             r + "/build/x.c",   r + "/c.log",      r + "/program.c"};
     QCOMPARE(ListedRows(), every);
     QVERIFY(LoadFolderFilters() == FolderFilters::EveryFile());
+}
+
+// OK with an invalid glob shows what is wrong with it and keeps the step open; once the
+// globs are valid (braces and sets included), OK takes them.
+void TestMainWindow::filterStepRefusesInvalidGlobs() {
+    const struct {
+        const char* include;
+        const char* exclude;
+        const char* named;  // in the message
+    } cases[] = {
+        {"*.c a[", "", "The glob a[ is not valid: '[' is not closed."},
+        {"", "build/** *.{o,a", "The glob *.{o,a is not valid: '{' is not closed."},
+        {"", "!x}", "The glob x} is not valid: '}' has no '{' before it."},
+        {"\\", "", "The glob \\ is not valid: it ends with a lone '\\'."},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<SeenModal> message;
+        bool stillOpen = false;
+        ConfirmFilterStep([&](TFolderFilterForm* form) {
+            form->IncludeGlobs->setText(c.include);
+            form->ExcludeGlobs->setText(c.exclude);
+            message = CloseNextModal();
+            form->OkBtn->click();
+            stillOpen = QApplication::activeModalWidget() == form;
+            form->IncludeGlobs->setText("*.{c,h} [a-z]*");
+            form->ExcludeGlobs->clear();
+        });
+        FolderFilters filters;
+        QVERIFY(AskFolderFilters(ReplacerForm, filters));
+        QVERIFY(message && message->shown);
+        QCOMPARE(message->text, QString(c.named));
+        QVERIFY(stillOpen);
+        QCOMPARE(filters.IncludeGlobs, QString("*.{c,h} [a-z]*"));
+    }
 }
 
 void TestMainWindow::cancelledFilterStepLeavesEmptyList() {

@@ -117,6 +117,10 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "-n", "-0", "a.txt"}, "-0: needs -l"},
         {{"-f", "one", "-n", "-l", "--json", "a.txt"}, "-l: conflicts with --json"},
         {{"-f", "one", "-n", "-g", "!", "a.txt"}, "-g: the glob is empty"},
+        {{"-f", "one", "-n", "-g", "a[", "a.txt"}, "-g: invalid glob 'a[': '[' is not closed"},
+        {{"-f", "one", "-n", "--glob", "!*.{c,h", "a.txt"}, "--glob: invalid glob '!*.{c,h': '{' is not closed"},
+        {{"-f", "one", "-n", "--iglob", "x}", "a.txt"}, "--iglob: invalid glob 'x}': '}' has no '{'"},
+        {{"-f", "one", "-n", "-g", "*.c\\", "a.txt"}, "-g: invalid glob '*.c\\': it ends with a lone '\\'"},
         {{"-e", "(ab", "-n", "a.txt"}, "-e: missing closing parenthesis at offset 3"},
         {{"--regex", "a", "--and", "x[", "-n", "a.txt"}, "--and: missing terminating ] for character class at offset 2"},
         {{"-e", "a", "-f", "b", "-n", "a.txt"}, "-f: given twice"},
@@ -142,7 +146,7 @@ TEST_F(CliTest, HelpAndVersion) {
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--diff", "--json", "--quiet", "--glob",
-                               "--no-ignore", "--binary", "--no-hidden", "--follow", "--no-backup", "--undo",
+                               "--iglob", "--no-ignore", "--binary", "--no-hidden", "--follow", "--no-backup", "--undo",
                                "--list-undo"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",

@@ -1,6 +1,7 @@
 // Stopping gravelkin with signals during a long in-place run: the files in hand are
 // finished, what was done is printed, and every input is wholly old or wholly new.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,6 +102,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliStop,
                          ::testing::Values(stop_case{"interrupt", {SIGINT}, 130},
                                            stop_case{"terminate", {SIGTERM}, 143},
                                            stop_case{"second_interrupt_ends_at_once", {SIGINT, SIGINT}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the process has ended, without reaping it (the harness does that).
+bool has_ended(pid_t process) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == process;
+}
+
+struct walk_stop_case {
+    const char* name;
+    std::vector<std::string> args;  // before the tree
+};
+
+class CliWalkStop : public CliTest, public ::testing::WithParamInterface<walk_stop_case> {};
+
+// A downloaded tree's ignore file full of lines that make a backtracking matcher take
+// minutes per name: the walk still moves on, and a SIGTERM ends it within moments, also
+// where the whole tree is walked before the job starts (a diff).
+TEST_P(CliWalkStop, SigtermEndsAWalkUnderAnEvilIgnoreFile) {
+    // Lines that end in a set, so that each costs the matcher its full walk over a name:
+    // the tree's walk takes many seconds, long after the signal.
+    std::string evil = "**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/**/x/**/b\n";
+    for (int k = 0; k < 1000; ++k) {
+        for (int star = 0; star < 30; ++star) evil += "*a";
+        evil += "*[bc]\n";
+    }
+    write_file("tree/.gitignore", evil);
+    for (int k = 0; k < 2000; ++k)
+        write_file("tree/d" + std::to_string(k % 20) + "/" + std::string(40, 'a') + std::to_string(k), "text");
+    bool hung = false;
+    while_running = [&](pid_t child) {
+        wait_for_stop_handlers(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(child, SIGTERM);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!has_ended(child) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        hung = !has_ended(child);
+        if (hung) ::kill(child, SIGKILL);
+    };
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("tree");
+    const run_result result = run(args);
+    EXPECT_FALSE(hung) << "still walking 5 s after SIGTERM";
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_NE(result.err.find("stopped after"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CliWalkStop,
+                         ::testing::Values(walk_stop_case{"search_while_walking", {"-n", "-f", "one"}},
+                                           walk_stop_case{"diff_after_the_walk", {"--diff", "-f", "one", "-r", "two"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -76,6 +76,31 @@ TEST_F(CliTest, GlobsLimitTheRun) {
               (std::vector<std::string>{"tree/a.c", "tree/src/build/z.c", "tree/src/y.c"}));
 }
 
+// Globs as people write them: brace alternatives and sets, and letters of either case
+// with --iglob; an ignore file keeps its braces as bytes.
+TEST_F(CliTest, GlobsTakeBracesSetsAndEitherCase) {
+    for (const char* name : {"tree/a.c", "tree/b.h", "tree/C.H", "tree/d.o", "tree/e1.txt", "tree/sub/f.{c,h}"})
+        write_file(name, "one");
+    write_file("tree/sub/.gitignore", "*.{c,h}\n[\n");
+    const struct {
+        std::vector<std::string> globs;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"-g", "*.{c,h}"}, {"tree/a.c", "tree/b.h"}},
+        {{"--iglob", "*.{c,h}"}, {"tree/C.H", "tree/a.c", "tree/b.h"}},
+        {{"-g", "*.{c,h}", "--iglob", "!a.*"}, {"tree/b.h"}},
+        {{"-g", "[a-c].?", "-g", "![!a].c"}, {"tree/a.c", "tree/b.h"}},
+        {{"-g", "*\\{c,h\\}", "-g", "e[[:digit:]].*"}, {"tree/e1.txt"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-n", "-f", "one", "tree"};
+        args.insert(args.end(), c.globs.begin(), c.globs.end());
+        const run_result result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(reported_paths(result.out), c.expected) << c.globs.back();
+    }
+}
+
 TEST_F(CliTest, HiddenFilesAndLinksOutNeedTheirOptions) {
     write_file("tree/.hidden", "one");
     write_file("tree/a", "one");

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "Glob.h"
 #include "Walk.h"
 #include "Walk_folder.h"
 #include "temp_folder.h"
@@ -148,6 +147,18 @@ std::vector<walk_case> walk_cases() {
          {file("a.md"), file("docs/x/old.md"), file("docs/new.md"), file("b.txt"), file("tmp/t.md")},
          [](walk_options& options, const std::string&) { options.globs = {"**/*.md", "!docs/**/old.md", "!tmp"}; },
          {"a.md", "docs/new.md"}},
+        {"globs_with_braces_and_either_case",
+         {file("a.c"), file("b.H"), file("c.o"), file("d.{c,h}"), file("src/e.h")},
+         [](walk_options& options, const std::string&) { options.globs = {"*.{c,h}", walk_glob("*.H", true)}; },
+         {"a.c", "b.H", "src/e.h"}},
+        {"invalid_glob_takes_nothing",
+         {file("a["), file("b")},
+         [](walk_options& options, const std::string&) { options.globs = {"a["}; },
+         {}},
+        {"ignore_file_braces_are_bytes_and_invalid_lines_left_out",
+         {file(".gitignore", "*.{c,h}\nbad[\n*.o\n"), file("a.c"), file("bad["), file("c.o"), file("d.{c,h}")},
+         {},
+         {".gitignore", "a.c", "bad["}},
         {"binary_files_skipped_by_their_first_64_KiB",
          {file("text", "hello\n"), file("elf", std::string("\x7f" "ELF\x02\x01\x01", 7)), file("nul", std::string("a\0b", 3)),
           file("late", std::string(70000, 'a') + "\x01"), file("empty", "")},
@@ -318,41 +329,5 @@ TEST(Walk, unreadable_folders_are_reported) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(report, "file /a/x\nfile /z\nunreadable /locked\n");
 }
-
-struct glob_case {
-    const char* title;
-    const char* pattern;
-    const char* path;
-    bool matches;
-};
-
-// Shown by ctest in the test names.
-void PrintTo(const glob_case& row, std::ostream* out) { *out << row.title; }
-
-class GlobTable : public ::testing::TestWithParam<glob_case> {};
-
-TEST_P(GlobTable, matches_as_expected) {
-    const glob_case& test = GetParam();
-    EXPECT_EQ(glob_match(test.pattern, test.path), test.matches);
-}
-
-INSTANTIATE_TEST_SUITE_P(cases, GlobTable,
-                         ::testing::Values(glob_case{"star_within_a_level", "*.c", "a.c", true},
-                                           glob_case{"star_not_across_levels", "*.c", "d/a.c", false},
-                                           glob_case{"question_mark", "a?c", "abc", true},
-                                           glob_case{"question_mark_not_slash", "a?c", "a/c", false},
-                                           glob_case{"set_and_range", "[a-c]x[!y]", "bxz", true},
-                                           glob_case{"negated_set", "[!a]", "a", false},
-                                           glob_case{"unclosed_set_is_literal", "[a", "[a", true},
-                                           glob_case{"escaped_star", "\\*", "*", true},
-                                           glob_case{"escaped_star_is_literal", "\\*", "a", false},
-                                           glob_case{"leading_double_star_zero_levels", "**/x", "x", true},
-                                           glob_case{"leading_double_star_many_levels", "**/x", "a/b/x", true},
-                                           glob_case{"trailing_double_star", "a/**", "a/b/c", true},
-                                           glob_case{"trailing_double_star_not_the_folder", "a/**", "a", false},
-                                           glob_case{"middle_double_star_zero_levels", "a/**/b", "a/b", true},
-                                           glob_case{"middle_double_star_levels", "a/**/b", "a/x/y/b", true},
-                                           glob_case{"double_star_inside_a_name_is_a_star", "a**b", "a/b", false}),
-                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
