@@ -224,18 +224,18 @@ int main(int argc, char** argv) {
         progress_display progress(show_progress);
         summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
+            if (report.is_trouble()) trouble = true;
             if (print_reports) {
                 printer.print(report);
-            } else if (report.status == "FAIL" && !report.is_no_match() &&
-                       report.detail != skip_reason_text(reason_empty)) {
+            } else if (report.is_trouble()) {
                 complain(std::string(stdin_name) + ": " + report.detail);
-                trouble = true;
             }
         });
     }
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
-    if (filter && !request.dry_run) {
+    // A filter that failed writes nothing: what it could not transform is no result.
+    if (filter && !request.dry_run && !trouble) {
         if (const auto error = spool->copy_to(stdout); !error.empty()) {
             complain(error);
             trouble = true;

@@ -121,7 +121,8 @@ new texts are written in the same form.
 Exit status:
   0 when at least one file matched and every output was written; 1 when no file
   matched; 2 for a usage error, a PATH that is missing or unreadable, a folder
-  that could not be read, or an output that failed (the rest is still done).
+  that could not be read, a file that failed for a reason other than "no match"
+  or "empty", or an output that failed (the rest is still done).
   --undo: 0 when every file was restored, 2 when one was not, or there was
   nothing to undo.
 )";
