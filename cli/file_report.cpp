@@ -5,3 +5,7 @@
 bool file_report::is_no_match() const {
     return status == "FAIL" && detail == skip_reason_text(reason_no_match);
 }
+
+bool file_report::is_trouble() const {
+    return status == "FAIL" && !is_no_match() && detail != skip_reason_text(reason_empty);
+}

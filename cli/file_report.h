@@ -22,4 +22,7 @@ struct file_report {
     std::string_view source;
 
     bool is_no_match() const;
+    // A FAIL that is trouble: the file could not be searched or written. A file without a
+    // match, and an empty file (which cannot hold one), are not.
+    bool is_trouble() const;
 };

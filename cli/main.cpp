@@ -245,20 +245,21 @@ int main(int argc, char** argv) {
         progress_display progress(show_progress);
         summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
             totals.count(report);
+            if (report.is_trouble()) trouble = true;
             if (request.search && report.matched) {
                 lines.print(report);
             } else if (print_reports && !request.search) {
                 printer.print(report);
-            } else if (report.status == "FAIL" && !report.is_no_match() &&
-                       report.detail != skip_reason_text(reason_empty)) {
-                complain(escaped_text(report.path) + ": " + report.detail);
-                trouble = true;
+            } else if (report.is_trouble()) {
+                complain((filter ? std::string(stdin_name) : escaped_text(report.path)) + ": " + report.detail);
+            }
             }
         });
     }
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
-    if (filter && !request.dry_run && !request.search) {
+    // A filter that failed writes nothing: what it could not transform is no result.
+    if (filter && !request.dry_run && !request.search && !trouble) {
         if (const auto error = spool->copy_to(stdout); !error.empty()) {
             complain(error);
             trouble = true;

@@ -3,10 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-
-}  // namespace
-
 size_t utf8_length_at(std::string_view text, size_t at) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(at);
@@ -40,9 +36,17 @@ void append_hex_escape(std::string& out, unsigned char byte) {
     out += escape;
 }
 
-}  // namespace
+void append_octal_escape(std::string& out, unsigned char byte) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\%03o", byte);
+    out += escape;
+}
 
-std::string escaped_text(std::string_view text) {
+// `text` with printable UTF-8 characters kept as they are and every other byte (ASCII,
+// a byte that is not UTF-8, or either byte of a C1 control character, which a terminal
+// would obey) handed to `put`.
+template <class Put>
+std::string with_bytes_escaped(std::string_view text, const Put& put) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
@@ -54,12 +58,17 @@ std::string escaped_text(std::string_view text) {
             at += length;
             continue;
         }
-        if (c1_control) {
-            append_hex_escape(out, byte);
-            append_hex_escape(out, static_cast<unsigned char>(text[at + 1]));
-            at += 2;
-            continue;
-        }
+        put(out, byte);
+        if (c1_control) put(out, static_cast<unsigned char>(text[at + 1]));
+        at += c1_control ? 2 : 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string escaped_text(std::string_view text) {
+    return with_bytes_escaped(text, [](std::string& out, unsigned char byte) {
         switch (byte) {
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
@@ -69,9 +78,36 @@ std::string escaped_text(std::string_view text) {
             if (byte < 0x20 || byte >= 0x7F) append_hex_escape(out, byte);
             else out += static_cast<char>(byte);
         }
-        ++at;
-    }
-    return out;
+    });
+}
+
+std::string diff_name(std::string_view side, std::string_view path) {
+    const std::string name = std::string(side) + "/" + std::string(path);
+    bool quoted = name.back() == ' ';
+    const std::string body = with_bytes_escaped(name, [&quoted](std::string& out, unsigned char byte) {
+        const char* escape = nullptr;
+        switch (byte) {
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '\a': escape = "\\a"; break;
+        case '\b': escape = "\\b"; break;
+        case '\t': escape = "\\t"; break;
+        case '\n': escape = "\\n"; break;
+        case '\v': escape = "\\v"; break;
+        case '\f': escape = "\\f"; break;
+        case '\r': escape = "\\r"; break;
+        }
+        if (escape) {
+            out += escape;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            append_octal_escape(out, byte);
+        } else {
+            out += static_cast<char>(byte);
+            return;
+        }
+        quoted = true;
+    });
+    return quoted ? "\"" + body + "\"" : body;
 }
 
 bool is_utf8(std::string_view text) {

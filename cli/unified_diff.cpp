@@ -1,6 +1,7 @@
 #include "unified_diff.h"
 
 #include "Text_hunks.h"
+#include "path_text.h"
 
 namespace {
 
@@ -27,15 +28,21 @@ void put_run(std::string& out, const hunk_lines& run, std::string_view side) {
     }
 }
 
+// A file's header line. A name with a space ends in a tab, as git writes it, since patch
+// would otherwise end the name at the space.
+std::string header_line(const char* mark, const std::string& name) {
+    return std::string(mark) + " " + name + (name.find(' ') != std::string::npos ? "\t\n" : "\n");
+}
+
 }  // namespace
 
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
                          int context) {
     if (before == after) return "";
     if (before.find('\0') != std::string_view::npos || after.find('\0') != std::string_view::npos)
-        return "Binary files a/" + path + " and b/" + path + " differ\n";
+        return "Binary files " + diff_name("a", path) + " and " + diff_name("b", path) + " differ\n";
 
-    std::string out = "--- a/" + path + "\n+++ b/" + path + "\n";
+    std::string out = header_line("---", diff_name("a", path)) + header_line("+++", diff_name("b", path));
     for (const text_hunk& hunk : text_hunks(before, after, static_cast<size_t>(context))) {
         out += "@@ -" + range_text(hunk.old_first, hunk.old_count) + " +" +
                range_text(hunk.new_first, hunk.new_count) + " @@\n";

@@ -212,8 +212,8 @@ Backups:
 Exit status:
   0 when at least one file matched and every output was written; 1 when no
   file matched; 2 for a usage error, a PATH that is missing or unreadable, a
-  folder that could not be read, or an output that failed (the rest is still
-  done). --undo: 0 when every file was restored, 2 when one was not, there
+  folder that could not be read, a file that failed for a reason other than
+  "no match" or "empty", or an output that failed (the rest is still done). --undo: 0 when every file was restored, 2 when one was not, there
   was nothing to undo, or the journal was refused. --list-undo: 2 when a
   journal was refused. 130 (143) after Ctrl-C (SIGTERM) stopped the job.
 

@@ -15,10 +15,10 @@ file_identity identity_of(const struct stat& info) { return {info.st_dev, info.s
 // Whether this process may open the file for reading. The mode bits answer for nearly every
 // file without another system call; a file they seem to shut out (where a group, an ACL or
 // a capability may still let this process in) is asked about. A file they wrongly let in
-// fails to open in the search, which then marks it unmeasured.
+// fails to open in the search, which then marks it unmeasured. The effective user is asked
+// for every file: a host may change it between jobs, and the call costs nothing measurable.
 bool may_read(const std::string& path, const struct stat& info) {
-    static const uid_t user = ::geteuid();
-    const mode_t bit = info.st_uid == user ? S_IRUSR : S_IROTH;
+    const mode_t bit = info.st_uid == ::geteuid() ? S_IRUSR : S_IROTH;
     return (info.st_mode & bit) != 0 || ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 

@@ -107,12 +107,23 @@ match_finder pick_match_finder() {
     return first_match_plain;
 }
 
+// Terms longer than this are found with memmem.
+constexpr int32_t long_pattern = 256;
+
 // The first start in [from, last] (inclusive) where the whole pattern matches, or -1.
 int64_t first_match(const char* bytes, int64_t from, int64_t last, const char* pattern,
                     int32_t pattern_length) {
     if (from > last) return -1;
     if (pattern_length == 1) {
         const void* hit = std::memchr(bytes + from, pattern[0], static_cast<size_t>(last - from + 1));
+        return hit ? static_cast<const char*>(hit) - bytes : -1;
+    }
+    // Candidates filtered by first and last byte cost up to the term's length each; for a
+    // long term glibc's memmem (the two-way search for needles above 256 bytes) bounds the
+    // work by the bytes searched.
+    if (pattern_length > long_pattern) {
+        const void* hit = ::memmem(bytes + from, static_cast<size_t>(last - from + pattern_length), pattern,
+                                   static_cast<size_t>(pattern_length));
         return hit ? static_cast<const char*>(hit) - bytes : -1;
     }
     static const match_finder finder = pick_match_finder();

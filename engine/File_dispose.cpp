@@ -134,10 +134,13 @@ int32_t dispose::stage() {
     input_.reset();
     if (overwrite) {
         // The input's own file, through any symbolic link. Content shorter or longer than
-        // the file it was loaded from would replace the file with part of it.
+        // the file it was loaded from would replace the file with part of it; after this
+        // program's own overwrite the file is its output, of whatever length.
         target_ = overwritten_file(file_name);
-        const bool partly_loaded = buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
-        if (target_.empty() || partly_loaded) return refuse(*this, "changed since search");
+        const bool partly_loaded =
+            !buffer->disk_holds_output && buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
+        if (target_.empty()) return refuse(*this, changed_since_search(file_name));
+        if (partly_loaded) return refuse(*this, "changed since search");
         input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), get_write_allowances()});
     } else {
         target_ = join_path(out_folder, output_name(*this));
@@ -163,7 +166,7 @@ int32_t dispose::stage() {
     });
     if (digest) replacement->set_digest(std::move(*digest));
     if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
-        return refuse(*this, "changed since search");
+        return refuse(*this, changed_since_search(file_name));
     if (!write_failure.empty()) return refuse(*this, write_failure);
     target_ = replacement->target();
     staged_ = std::move(replacement);
@@ -180,6 +183,7 @@ int32_t dispose::commit() {
         // The file now differs from what the search loaded; finishing the same results
         // again must still be allowed to replace it.
         remember_disk_state(*pack.buffer, written);
+        pack.buffer->disk_holds_output = true;
     }
     if (!write_failure.empty()) return refuse(*this, write_failure);
     written_path = target_;

@@ -64,6 +64,12 @@ void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_device = static_cast<int64_t>(status.st_dev);
 }
 
+std::string changed_since_search(const std::string& path) {
+    struct stat status {};
+    const bool gone = ::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    return gone ? "deleted since search" : "changed since search";
+}
+
 held_input::~held_input() {
     if (fd_ >= 0) ::close(fd_);  // also lets go of the lock
 }
@@ -78,7 +84,7 @@ std::string held_input::open(const std::string& path, f_buffer& loaded) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     met_link_ = fd_ < 0 && errno == ELOOP;
     if (fd_ < 0 || ::fstat(fd_, &status_) != 0 || !same_as_loaded(status_, loaded))
-        return "changed since search";
+        return changed_since_search(path);
     return "";
 }
 
@@ -87,7 +93,7 @@ std::string held_input::open(const std::string& path, f_buffer& loaded) {
 // the descriptor's file's own.
 std::string held_input::look_at(const std::string& path, const f_buffer& loaded) {
     met_link_ = false;
-    if (::fstatat(AT_FDCWD, path.c_str(), &status_, AT_SYMLINK_NOFOLLOW) != 0) return "changed since search";
+    if (::fstatat(AT_FDCWD, path.c_str(), &status_, AT_SYMLINK_NOFOLLOW) != 0) return changed_since_search(path);
     met_link_ = S_ISLNK(status_.st_mode);
     const bool identity_known = loaded.disk_inode >= 0 && loaded.disk_device >= 0;
     if (!identity_known || !same_as_loaded(status_, loaded)) return "changed since search";
@@ -136,7 +142,7 @@ std::string held_input::check_again(const std::string& path, const f_buffer& loa
     if (::fstatat(AT_FDCWD, path.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
         checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
         !same_as_recorded(checked_, loaded, linked_ctime_ns_ >= 0 ? linked_ctime_ns_ : loaded.disk_ctime_ns))
-        return "changed since search";
+        return changed_since_search(path);
     return "";
 }
 

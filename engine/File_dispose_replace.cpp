@@ -214,7 +214,7 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
         // costs no look at its path.
         if (old_->met_link()) {
             target_ = resolved_path(target);
-            changed = target_.empty() ? "changed since search" : old_->open(target_, *input->loaded);
+            changed = target_.empty() ? changed_since_search(target) : old_->open(target_, *input->loaded);
         }
         if (!changed.empty()) return changed;
     }

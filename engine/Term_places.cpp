@@ -13,6 +13,7 @@
 
 #include "Asearch_scan.h"
 #include "File_aux_scratch.h"
+#include "Long_literal.h"
 #include "Pattern_term.h"
 #include "Replacement_text.h"
 #include "option_choices.h"
@@ -176,6 +177,20 @@ term_places find_bytes(const terms_setting& setting, const std::string& text,
     return places;
 }
 
+term_places find_long_literal(const terms_setting& setting, std::u16string units,
+                              const std::string& place_text, const window_source& windows, size_t room) {
+    const options& opts = setting.opts;
+    const long_literal term(std::move(units), opts.ignore_case, opts.whole_word, setting.file.form);
+    term_places places;
+    places.room = room;
+    windows([&](const search_window& window) {
+        term.each_place(window.bytes, window.length, [&](file_offset begin, file_offset end) {
+            places.add(window.offset + begin, window.offset + end, setting.place_texts, place_text);
+        });
+    });
+    return places;
+}
+
 term_places find_matches(const terms_setting& setting, const std::string& text,
                          const std::string& place_text, const window_source& windows, size_t room) {
     const options& opts = setting.opts;
@@ -231,5 +246,10 @@ term_places find_term(const terms_setting& setting, const std::string& text,
         return scanner ? find_kind(setting, scanner, place_text, windows, places_room) : term_places{};
     }
     if (finds_plain_bytes(opts) && !is_utf16(setting.file.form)) return find_bytes(setting, text, place_text, windows, places_room);
+    if (opts.text_type == text_type_choice::ordinary) {
+        std::u16string units = literal_units(text, setting.file.form);
+        if (units.size() > long_literal_units)
+            return find_long_literal(setting, std::move(units), place_text, windows, places_room);
+    }
     return find_matches(setting, text, place_text, windows, places_room);
 }

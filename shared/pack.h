@@ -35,6 +35,9 @@ struct SCANLIB_API f_buffer {
     int64_t disk_ctime_ns = -1;
     int64_t disk_inode = -1;
     int64_t disk_device = -1;
+    // Set once this program has written over the file: the state above is then that of its
+    // own output, whose length need not be the loaded content's.
+    bool disk_holds_output = false;
     // The search's read-only descriptor of the file the state above describes, kept for a
     // writer that replaces the file (which then need not open it again); -1 when none.
     // Handed out and closed only through File_aux_load.h.

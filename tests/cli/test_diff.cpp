@@ -53,6 +53,48 @@ TEST_F(CliTest, DiffOfABinaryOutputSaysItDiffersAndJsonCarriesTheDiff) {
     EXPECT_EQ(read_file("d/f.txt"), "abcd\n");
 }
 
+// Names that a header would break or a terminal would obey are quoted as git quotes them;
+// the patch then applies, with git apply and with patch, to give what -i writes.
+TEST_F(CliTest, DiffQuotesAwkwardNamesSoThePatchStillApplies) {
+    const struct {
+        std::string name;
+        std::string header;  // how the header names the a side (a name with a space ends in a tab)
+    } cases[] = {
+        {"new\nline.txt", "\"a/new\\nline.txt\""},
+        {"tab\there.txt", "\"a/tab\\there.txt\""},
+        {"trailing space ", "\"a/trailing space \"\t"},
+        {"escape\x1b[31mred", "\"a/escape\\033[31mred\""},
+        {"say \"hi\" \\ back", "\"a/say \\\"hi\\\" \\\\ back\"\t"},
+        {"latin\xe9.txt", "\"a/latin\\351.txt\""},
+        {"caf\xc3\xa9.txt", "a/caf\xc3\xa9.txt"},
+        {"plain name.txt", "a/plain name.txt\t"},
+    };
+    for (const auto& c : cases) {
+        write_file("tree/" + c.name, "one\nfoo\ntwo\n");
+        write_file("git/" + c.name, "one\nfoo\ntwo\n");
+        write_file("patch/" + c.name, "one\nfoo\ntwo\n");
+    }
+    const run_result diffed = run({"--diff", "-f", "foo", "-r", "bar", "tree"});
+    ASSERT_EQ(diffed.status, 0) << diffed.err;
+    EXPECT_EQ(diffed.out.find('\x1b'), std::string::npos) << "a raw escape reaches the terminal";
+    for (const auto& c : cases)
+        EXPECT_NE(diffed.out.find("--- " + c.header + "\n"), std::string::npos) << c.header << "\n" << diffed.out;
+    write_file("p.patch", diffed.out);
+
+    ASSERT_EQ(run({"-i", "-f", "foo", "-r", "bar", "tree"}).status, 0);
+    ASSERT_EQ(std::system(("cd '" + at("git") + "' && git apply ../p.patch").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + at("patch") + "' && patch -s -p1 < ../p.patch").c_str()), 0);
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_file("git/" + c.name), read_file("tree/" + c.name)) << c.name;
+        EXPECT_EQ(read_file("patch/" + c.name), read_file("tree/" + c.name)) << c.name;
+    }
+    EXPECT_EQ(files_below("git"), files_below("tree"));
+    EXPECT_EQ(files_below("patch"), files_below("tree"));
+
+    const run_result binary = run({"--diff", "-f", "bar", "--fill", "tree/tab\there.txt"});
+    EXPECT_EQ(binary.out, "Binary files \"a/tab\\there.txt\" and \"b/tab\\there.txt\" differ\n");
+}
+
 }  // namespace
 
 // On a terminal (or with --color always) the diff is coloured line by line; piped it stays

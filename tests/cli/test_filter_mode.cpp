@@ -40,6 +40,39 @@ TEST_F(CliTest, FilterModeWritesTheResultToStandardOutput) {
     EXPECT_TRUE(std::filesystem::is_empty(spool_folder));   // the private copy is gone
 }
 
+// A filter that fails writes nothing to standard output, not its input unchanged: neither
+// when its file has more places than it may keep, nor when the result cannot be written.
+TEST_F(CliTest, FilterThatFailsWritesNothing) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> args;
+        std::vector<std::string> through;  // started through this command
+        std::string reason;
+    } cases[] = {
+        {"too many places", std::string(17'000'000, 'a'), {"-f", "a", "-r", "b"}, {}, "too many places"},
+        {"the result cannot be written",
+         std::string(100'000, 'x'),
+         {"-f", "x", "-r", "yy"},
+         {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=150000 \"$@\"", "sh"},
+         "-: "},
+    };
+    const std::string spool_folder = root + "/tmp";
+    std::filesystem::create_directories(spool_folder);
+    environment = {{"TMPDIR", spool_folder}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_through = c.through;
+        run_setup setup;
+        setup.input = c.input;
+        const run_result result = run(c.args, setup);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_EQ(result.out.size(), 0u) << result.out.substr(0, 20);
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_TRUE(std::filesystem::is_empty(spool_folder));
+    }
+}
+
 TEST_F(CliTest, FilterModeRefusesWhatCannotApplyToStandardInput) {
     write_file("a.txt", "a1b");
     const struct {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,52 @@ TEST_F(CliTest, ExitStatusTellsMatchNoMatchAndTrouble) {
     EXPECT_EQ(not_a_folder.status, 2);
     EXPECT_NE(not_a_folder.err.find("plain"), std::string::npos) << not_a_folder.err;
     EXPECT_EQ(read_file("a.txt"), "one");
+}
+
+// Every file that failed for a reason other than "no match" makes the status 2, even
+// beside a file that matched.
+TEST_F(CliTest, ExitStatusIsTwoForEveryFailureButNoMatch) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* reason;
+        std::function<void()> make;
+        std::vector<std::string> args;
+        bool as_nobody;  // run as an unprivileged user (root reads every file)
+    } cases[] = {
+        {"could not be opened", [&] { ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0); },
+         {"-n", "-f", "a", "a.txt", "pipe"}, false},
+        {"could not be opened", [] {}, {"-n", "-f", "a", "a.txt", "/dev/null"}, false},
+        {"could not be opened",
+         [&] {
+             write_file("tree/locked.txt", "a");
+             fs::permissions(at("tree/locked.txt"), fs::perms::none);
+         },
+         {"-n", "-f", "a", "a.txt", "tree"}, true},
+        {"too many places", [&] { write_file("many.txt", std::string(17'000'000, 'a')); },
+         {"-n", "-f", "a", "a.txt", "many.txt"}, false},
+        {"pattern match limit reached", [&] { write_file("runaway.txt", std::string(40, 'a') + "!"); },
+         {"-n", "-e", "(a|aa)+$", "a.txt", "runaway.txt"}, false},
+        {"invalid pattern", [&] { write_file("wide.txt", std::string("\xFF\xFE" "a\0", 4)); },
+         {"-n", "-e", "(?<=\\C)a", "a.txt", "wide.txt"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + ": " + c.reason);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        write_file("a.txt", "aa");
+        c.make();
+        run_through.clear();
+        if (c.as_nobody && ::geteuid() == 0) {
+            if (!fs::exists("/usr/bin/setpriv")) continue;
+            run_through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            for (const std::string& folder : {root, work, at("tree"), at("a.txt")})
+                fs::permissions(folder, fs::perms::all);
+        }
+        const run_result result = run(c.args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.out.find(std::string("\t") + c.reason + "\n"), std::string::npos) << result.out;
+        EXPECT_TRUE(result.out.starts_with("OK\ta.txt\n")) << result.out;
+    }
 }
 
 TEST_F(CliTest, UsageErrorsNameTheBadOption) {

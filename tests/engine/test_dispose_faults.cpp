@@ -141,7 +141,7 @@ TEST_F(DisposeFaults, overwrite_refuses_a_file_changed_since_search) {
     dispose gone = writer_for(input, "Overwrite");
     fs::remove(input);
     EXPECT_EQ(gone.apply(), -1);
-    EXPECT_EQ(gone.failure, "changed since search");
+    EXPECT_EQ(gone.failure, "deleted since search");
     EXPECT_FALSE(fs::exists(input));
 }
 
@@ -153,6 +153,31 @@ TEST_F(DisposeFaults, overwrite_again_after_own_finishing) {
     ASSERT_EQ(writer.apply(), 1) << writer.failure;
     EXPECT_EQ(read_file(input), "01#3456789");
     EXPECT_EQ(writer.written_path, fs::canonical(input).string());
+}
+
+// Whatever the output's length, the file it left is this program's own: finishing again
+// writes the output from the loaded content once more, while a file changed by others
+// after that is still refused.
+TEST_F(DisposeFaults, overwrite_again_after_own_finishing_of_any_length) {
+    const struct {
+        std::string text;
+        std::string output;
+    } cases[] = {{"#", "01#3456789"}, {"###", "01###3456789"}, {"", "013456789"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("replaced by \"" + c.text + "\"");
+        write_file(input, content);
+        dispose writer = writer_for(input, "Overwrite");
+        writer.pack.opts = replace_with(c.text);
+        ASSERT_EQ(writer.apply(), 1) << writer.failure;
+        EXPECT_EQ(read_file(input), c.output);
+        ASSERT_EQ(writer.apply(), 1) << writer.failure;
+        EXPECT_EQ(read_file(input), c.output);
+
+        write_file(input, "someone else's " + c.output);
+        EXPECT_EQ(writer.apply(), -1);
+        EXPECT_EQ(writer.failure, "changed since search");
+        EXPECT_EQ(read_file(input), "someone else's " + c.output);
+    }
 }
 
 TEST_F(DisposeFaults, overwrite_through_a_link_keeps_the_link) {

@@ -134,6 +134,38 @@ INSTANTIATE_TEST_SUITE_P(
                      "9876543210"}),
     [](const ::testing::TestParamInfo<outside_edit>& info) { return info.param.name; });
 
+// A file deleted after the search is reported as deleted, whenever the writer finds it
+// gone; one whose name leads somewhere else is changed; nothing is left behind either way.
+TEST_F(DisposeOverwrite, input_gone_since_search_is_reported_deleted) {
+    const struct {
+        const char* name;
+        bool at_final_check;  // gone while the output is written, else before the writer starts
+        bool renamed;         // the name now leads to another file, not to none
+        const char* reason;
+    } cases[] = {
+        {"deleted before writing", false, false, "deleted since search"},
+        {"deleted while writing", true, false, "deleted since search"},
+        {"replaced while writing", true, true, "changed since search"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(input, content);
+        dispose writer = overwriter();
+        const auto take_away = [&] {
+            if (c.renamed) write_file(data / "in/other", "another");
+            if (c.renamed) fs::rename(data / "in/other", input);
+            else fs::remove(input);
+        };
+        on_stage = [&](replace_stage stage) {
+            if (c.at_final_check && stage == replace_stage::content_written) take_away();
+        };
+        if (!c.at_final_check) take_away();
+        EXPECT_EQ(writer.apply(), -1);
+        EXPECT_EQ(writer.failure, c.reason);
+        EXPECT_EQ(names_in(data / "in"), c.renamed ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(DisposeOverwrite, content_loaded_from_part_of_the_file_is_refused) {
     // The file grew between being measured and being loaded: the state recorded at the
     // load is the whole file's, the content only the measured part.

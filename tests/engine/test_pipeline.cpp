@@ -2,6 +2,7 @@
 // search steps over whole tables, including files that must not be searched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -157,6 +158,31 @@ TEST_F(PipelineFiles, UnreadableFileIsNotSearched) {
     prepare_and_search();
     EXPECT_EQ(table.files[0].result, -1);
     EXPECT_EQ(table.files[0].reason, reason_cannot_open);
+}
+
+// A process that changes its effective user between jobs is measured with the rights of the
+// user it is now: a file only its old user may read is not measured for the new one.
+TEST_F(PipelineFiles, ReadRightsFollowTheEffectiveUserOfTheMoment) {
+    if (::geteuid() != 0) GTEST_SKIP() << "changing the effective user needs root";
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string path = folder.write("owners-only", "needle");
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    table.set_do_file({row_for(path, terms("needle"))});
+    preparing(table);  // as root, the owner
+    ASSERT_EQ(table.files[0].reason, reason_none);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::seteuid(nobody) != 0) ::_exit(10);
+        preparing(table);
+        ::_exit(table.files[0].reason == reason_cannot_open ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "cannot become another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was measured with the old user's rights";
 }
 
 TEST_F(PipelineFiles, FileThatVanishesOrChangesSizeAfterMeasuring) {

@@ -313,6 +313,18 @@ protected:
         on_loaded = nullptr;
         ScanJob::TearDown();
     }
+
+    // Writes `content` to the file `name` and searches it for "needle", to be replaced by
+    // "pin"; returns its path.
+    std::string searched_for_needle(const std::string& name, const std::string& content) {
+        const std::string path = folder.write(name, content);
+        options opts = terms("needle");
+        opts.replace_text = "pin";
+        table.set_do_file({row_for(path, opts, 0)});
+        job.preparing(table);
+        job.searching(table);
+        return path;
+    }
 };
 
 // Files large enough to be mapped, with the term at their end.
@@ -490,12 +502,7 @@ class MappedFileChangedAfterSearch : public MappedFiles, public ::testing::WithP
 // not written, wherever the output goes; what a viewer reads of it is still safe to read.
 TEST_P(MappedFileChangedAfterSearch, IsNotWritten) {
     temp_folder out;
-    const std::string path = folder.write("big", large_content());
-    options opts = terms("needle");
-    opts.replace_text = "pin";
-    table.set_do_file({row_for(path, opts, 0)});
-    job.preparing(table);
-    job.searching(table);
+    const std::string path = searched_for_needle("big", large_content());
     ASSERT_EQ(table.files[0].result, 1);
     GetParam().change(path);
 
@@ -523,6 +530,35 @@ INSTANTIATE_TEST_SUITE_P(
                                        ASSERT_EQ(::utimes(path.c_str(), earlier), 0);
                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file deleted after the search says so, not "changed": read by the search or mapped,
+// and a mapped one wherever its output goes.
+TEST_F(MappedFiles, FileDeletedAfterSearchIsReportedDeleted) {
+    temp_folder out;
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::string> save_folders;
+    } cases[] = {
+        {"read", "a needle", {"Overwrite"}},
+        {"mapped", large_content(), {"Customize", "Overwrite"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = searched_for_needle(c.name, c.content);
+        ASSERT_EQ(table.files[0].result, 1);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        for (const std::string& save_folder : c.save_folders) {
+            job.finishing(job.results(), save_folder, out.path());
+            const finish_outcome outcome = job.finish_outcomes().at(path);
+            EXPECT_FALSE(outcome.written) << save_folder;
+            EXPECT_EQ(outcome.reason, "deleted since search") << save_folder;
+        }
+        job.clear_export();
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
 
 // The folder walk's binary skip, done by the search: a row that asks for it leaves a file
 // whose first 64 KiB hold a binary byte out unsearched; a binary byte further on, or a row
