@@ -15,8 +15,15 @@ signals:
     // row that was just right-clicked.
     void MousePressed(Qt::MouseButton button, const QPoint& globalPos);
 
+    // The widths of an empty list: "SN" narrow, "Status" wide enough for its longest word
+    // ("changed since finish"), "File Name" the rest of the view.
+    void ResetColumns();
+    // "File Name" takes the width the other two columns leave, and never less than 450.
+    void FillWithFileName();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    // The "File Name" column grows with the view, so a wider window shows longer paths.
-    void resizeEvent(QResizeEvent* event) override;
+    // The "File Name" column grows with the view, so a wider window shows longer paths;
+    // the view narrows when a scroll bar comes or the window shrinks.
+    bool viewportEvent(QEvent* event) override;
 };

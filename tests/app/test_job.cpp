@@ -198,7 +198,7 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     QVERIFY(!ReplacerForm->Menu_DeleteFiles->isEnabled());
     QVERIFY(!ReplacerForm->BusyRunning());
     QVERIFY(!ReplacerForm->JobProgress->isVisible());
-    QCOMPARE(ReplacerForm->PanelStatus->text(), QString());
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("2 of 5 files matched."));
 
     // Check Searching Results captures exactly the rows with results.
     ReplacerForm->PreviewImageBtnClick();
@@ -483,10 +483,24 @@ void TestJob::overwriteThenUndoLastFinish() {
     QVERIFY(!ReplacerForm->UndoFinishBtn->isHidden());
 
     write_file(*files_, "edited.txt", "edited by hand\n");
-    WaitForJob([] {
+    // The progress counts the files tried out of the files to restore, in a place of its
+    // own beside the Undo button.
+    QProgressBar* progress = ReplacerForm->JobProgress;
+    QList<int> shown;
+    bool overlapped = false;
+    const QMetaObject::Connection watch = connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        shown << value;
+        overlapped = overlapped || progress->geometry().intersects(ReplacerForm->UndoFinishBtn->geometry());
+    });
+    WaitForJob([&] {
         ReplacerForm->UndoFinishBtn->click();
         QVERIFY(ReplacerForm->IsBusy());
+        QCOMPARE(progress->maximum(), 3);
+        QVERIFY(progress->isVisibleTo(ReplacerForm->Panel2));
     });
+    disconnect(watch);
+    QCOMPARE(shown.last(), 3);
+    QVERIFY(!overlapped);
     QCOMPARE(read_file(kept), QByteArray("old text\n"));
     QCOMPARE(read_file(binary), binary_bytes);
     QCOMPARE(read_file(edited), QByteArray("edited by hand\n"));

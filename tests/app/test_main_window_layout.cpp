@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,6 +26,9 @@ private slots:
     void checkResultsOverAHundredThousandRows();
     void summaryNamesTheCommonFolder_data();
     void summaryNamesTheCommonFolder();
+    void columnsFillTheListAndFitTheStatus();
+    void summaryShortensALongFolderInTheMiddle();
+    void tabLeavesTheList();
 
 private:
     WorkingFolder WorkFolder;
@@ -121,6 +125,66 @@ void TestMainWindowLayout::summaryNamesTheCommonFolder() {
     for (int k = 0; k < failed; ++k)
         outcomes["/in/failed" + std::to_string(k)] = {false, {}, "could not be written"};
     QCOMPARE(FinishSummaryText(SummariseFinish(outcomes)), text);
+}
+
+namespace {
+
+int SectionsWidth(const TStatusView& view) {
+    const QHeaderView& header = *view.horizontalHeader();
+    return header.sectionSize(0) + header.sectionSize(1) + header.sectionSize(2);
+}
+
+}  // namespace
+
+// At start-up, after a listing that brings the scroll bar, and after the next listing, the
+// three columns fill the list exactly; the status column holds its longest word.
+void TestMainWindowLayout::columnsFillTheListAndFitTheStatus() {
+    TReplacerForm& form = *ReplacerForm;
+    TStatusView& view = *form.StatusView;
+    form.resize(TReplacerForm::DefaultSize + QSize(200, 0));
+    QTRY_COMPARE(form.size(), TReplacerForm::DefaultSize + QSize(200, 0));
+    QVERIFY(form.ListPaths({}));
+    QTRY_COMPARE(SectionsWidth(view), view.viewport()->width());
+
+    std::vector<std::string> paths;
+    for (int row = 0; row < 500; ++row) paths.push_back("/columns/file" + std::to_string(row));
+    QVERIFY(form.ListPaths(paths));
+    QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+    QTRY_COMPARE(SectionsWidth(view), view.viewport()->width());
+    QVERIFY(view.horizontalHeader()->sectionSize(2) >
+            view.fontMetrics().horizontalAdvance(QStringLiteral("changed since finish")));
+    QVERIFY(form.ListPaths(paths));
+    QTRY_COMPARE(SectionsWidth(view), view.viewport()->width());
+    QVERIFY(form.ListPaths({}));
+}
+
+// A folder too long for the strip gives way in its middle; the counts stay whole.
+void TestMainWindowLayout::summaryShortensALongFolderInTheMiddle() {
+    const std::string folder = "/out/" + std::string(300, 'd') + "/end";
+    std::unordered_map<std::string, finish_outcome> outcomes;
+    outcomes["/in/a"] = {true, folder + "/a", {}};
+    ShowFinishSummary(*ReplacerForm, outcomes);
+    const TSummaryLabel& label = *ReplacerForm->FinishSummary;
+    QTRY_VERIFY(label.text().contains(QChar(0x2026)));
+    QVERIFY(label.text().startsWith("1 file written to /out/"));
+    QVERIFY(label.text().endsWith("/end (0 failed)"));
+    QVERIFY(label.fontMetrics().horizontalAdvance(label.text()) <= label.contentsRect().width());
+    QCOMPARE(label.toolTip(), "1 file written to " + QString::fromStdString(folder) + " (0 failed)");
+    ReplacerForm->HideFinishSummary();
+}
+
+// Tab moves the focus out of the list rather than from cell to cell.
+void TestMainWindowLayout::tabLeavesTheList() {
+    ReplacerForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ReplacerForm));
+    QVERIFY(ReplacerForm->ListPaths({"/tab/a", "/tab/b"}));
+    TStatusView* view = ReplacerForm->StatusView;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(!view->hasFocus());
+    QVERIFY(ReplacerForm->ListPaths({}));
 }
 
 QTEST_MAIN(TestMainWindowLayout)
