@@ -147,6 +147,7 @@ public:
     // True from the wizard's showing until its answer (or its closing) has been handled.
     bool WizardWatching = false;
     bool WizardAnswering = false;  // an open request of the wizard is being carried out
+    int Openings = 0;  // counts the listings begun (a cancelled chooser begins none)
 
     // ---- How the user is asked for files and folders ----------------------------------
     // The program asks through the platform's dialogs; tests replace these.

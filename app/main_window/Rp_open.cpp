@@ -36,9 +36,9 @@ void TReplacerForm::AllowDeleteFiles(bool allowed) {
 
 // Steps Open Files and Open Folder share before they ask the user.
 void TReplacerForm::BeginOpening() {
+    ++Openings;
     Panel2->setFocus();
     JobWindow->GlobalConfirmed = false;
-    StopRequested = false;
     DoBtn->setEnabled(false);
     DiscardPreviousJob();
     SelectedFiles.clear();
@@ -57,6 +57,7 @@ void TReplacerForm::BeginOpening() {
 // The user is asked first: a cancelled chooser or filter step leaves the list, its
 // results and its per-file settings as they were.
 void TReplacerForm::OpenFileBtnClick() {
+    StopRequested = false;
     const std::vector<std::string> paths = AskForFiles();
     if (paths.empty()) return;
     BeginOpening();
@@ -67,6 +68,7 @@ void TReplacerForm::OpenFileBtnClick() {
 }
 
 void TReplacerForm::OpenFolderBtnClick() {
+    StopRequested = false;
     const std::string folder = AskForFolder();
     if (folder.empty()) return;
     FolderFilters filters = LoadFolderFilters();
@@ -78,6 +80,7 @@ void TReplacerForm::OpenFolderBtnClick() {
 }
 
 void TReplacerForm::OpenPaths(const std::vector<std::string>& paths) {
+    StopRequested = false;
     BeginOpening();
     ListedPaths.clear();
     GatherAndList(paths, WalkOptionsFor(LoadFolderFilters()));

@@ -35,9 +35,14 @@ void TStatusView::mousePressEvent(QMouseEvent* event) {
     emit MousePressed(event->button(), event->globalPosition().toPoint());
 }
 
-bool TStatusView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Resize) FillWithFileName();
-    return QTableView::viewportEvent(event);
+void TStatusView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    FillWithFileName();
+}
+
+void TStatusView::updateGeometries() {
+    QTableView::updateGeometries();
+    FillWithFileName();
 }
 
 void TStatusView::ResetColumns() {

@@ -30,6 +30,7 @@
 #include "Byte_view.h"
 #include "Save_folder.h"
 #include "File_list_model.h"
+#include "Finish_summary.h"
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
@@ -228,8 +229,10 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     // The status strip sums the finishing up and opens the folder the files went to.
     const QString written_to = folder + files_->path();
     QVERIFY(ReplacerForm->FinishSummary->isVisible());
-    QCOMPARE(ReplacerForm->FinishSummary->text(),
-             "2 files written to " + written_to + " (0 failed)");
+    // Whole in its tooltip; on the strip the folder gives way in its middle when needed.
+    QCOMPARE(ReplacerForm->FinishSummary->toolTip(), "2 files written to " + written_to + " (0 failed)");
+    QVERIFY(ReplacerForm->FinishSummary->text().startsWith("2 files written to /"));
+    QVERIFY(ReplacerForm->FinishSummary->text().endsWith(" (0 failed)"));
     QVERIFY(ReplacerForm->OpenOutputFolderBtn->isVisible());
     QList<QUrl> opened;
     const auto usual = OpenUrl;

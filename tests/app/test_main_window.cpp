@@ -148,7 +148,8 @@ void TestMainWindow::constructionState() {
     QCOMPARE(form.FileList->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("File Name"));
     QCOMPARE(header->sectionSize(0), 30);
     QCOMPARE(header->sectionSize(1), 450);
-    QCOMPARE(header->sectionSize(2), 60);
+    // The status column holds its longest word.
+    QVERIFY(header->sectionSize(2) > form.StatusView->fontMetrics().horizontalAdvance("changed since finish"));
     QCOMPARE(form.ImageLoading.size(), size_t(10));
     QVERIFY(!form.ImageLoading[0].isNull());
     QCOMPARE(form.HomePath, qgetenv("HOME").toStdString());

@@ -52,10 +52,19 @@ void TestMainWindowLayout::listTakesTheExtraSpace() {
     QTRY_COMPARE(form.size(), TReplacerForm::DefaultSize);
     const QSize list_before = form.StatusView->size();
     const int name_before = form.StatusView->horizontalHeader()->sectionSize(1);
+    // The room the other columns leave "File Name" (below its narrowest 450 in a small window).
+    const int room_before = form.StatusView->viewport()->width() -
+                            form.StatusView->horizontalHeader()->sectionSize(0) -
+                            form.StatusView->horizontalHeader()->sectionSize(2);
+    QCOMPARE(name_before, std::max(450, room_before));
 
     form.resize(TReplacerForm::DefaultSize + QSize(400, 300));
     QTRY_COMPARE(form.StatusView->size(), list_before + QSize(400, 300));
-    QVERIFY(form.StatusView->horizontalHeader()->sectionSize(1) >= name_before + 400);
+    // "File Name" takes every pixel the list gained, beside the other two columns.
+    const QHeaderView* header = form.StatusView->horizontalHeader();
+    const int others = header->sectionSize(0) + header->sectionSize(2);
+    QCOMPARE(header->sectionSize(1), std::max(450, room_before + 400));
+    QCOMPARE(header->sectionSize(1) + others, form.StatusView->viewport()->width());
     // The bars keep their height and their places: toolbar on top, strip at the bottom,
     // About... at the right end, the result buttons beside the list.
     QCOMPARE(form.Panel1->geometry(), QRect(0, 0, form.width(), 52));
