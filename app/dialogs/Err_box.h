@@ -30,8 +30,17 @@ protected:
     // Whoever shows the dialog, it appears at the main window's top-left corner plus
     // (200, 200).
     void showEvent(QShowEvent* event) override;
+
+private:
+    int MessageWidth() const;
+    int width_ = 0;  // fits the title
 };
 
 // The start-up message for a broken settings file: "configuration file error." followed by
 // the file's path and the number of the line that broke it.
 QString ConfigurationErrorText(const Configuration& settings);
+
+// What start-up says about a settings file it could read only in part: a file it could
+// not read at all (left alone, the defaults used), or values it did not understand (each
+// key with its line; the default kept). Empty when there is nothing to say.
+QString ConfigurationNoteText(const Configuration& settings);

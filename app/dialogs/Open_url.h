@@ -6,5 +6,6 @@
 
 #include <functional>
 
-// Returns false when no program could be started for the address.
+// Returns false when no program could be started for the address; a program that was
+// started and then fails to open it is reported in a message box when it ends.
 extern std::function<bool(const QUrl&)> OpenUrl;

@@ -1,9 +1,12 @@
 #include "Finish_summary.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "Open_url.h"
 #include "Rp.h"
@@ -48,19 +51,54 @@ finish_summary SummariseFinish(const std::unordered_map<std::string, finish_outc
     return summary;
 }
 
-QString FinishSummaryText(const finish_summary& summary) {
+namespace {
+
+struct summary_parts {
+    QString head, folder, tail;
+};
+
+summary_parts parts_of(const finish_summary& summary) {
     const QString files = summary.written == 1 ? QStringLiteral("file") : QStringLiteral("files");
-    QString text = QStringLiteral("%1 %2 written").arg(summary.written).arg(files);
-    if (!summary.folder.empty())
-        text += QStringLiteral(" to ") + QFile::decodeName(summary.folder.c_str());
-    return text + QStringLiteral(" (%1 failed)").arg(summary.failed);
+    summary_parts parts{QStringLiteral("%1 %2 written").arg(summary.written).arg(files), {},
+                        QStringLiteral(" (%1 failed)").arg(summary.failed)};
+    if (!summary.folder.empty()) {
+        parts.head += QStringLiteral(" to ");
+        parts.folder = QFile::decodeName(summary.folder.c_str());
+    }
+    return parts;
+}
+
+}  // namespace
+
+QString FinishSummaryText(const finish_summary& summary) {
+    const summary_parts parts = parts_of(summary);
+    return parts.head + parts.folder + parts.tail;
+}
+
+void TSummaryLabel::SetParts(const QString& head, const QString& folder, const QString& tail) {
+    head_ = head;
+    folder_ = folder;
+    tail_ = tail;
+    setToolTip(head + folder + tail);
+    Elide();
+}
+
+void TSummaryLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Elide();
+}
+
+void TSummaryLabel::Elide() {
+    const QFontMetrics metrics = fontMetrics();
+    const int room = contentsRect().width() - metrics.horizontalAdvance(head_ + tail_);
+    setText(head_ + metrics.elidedText(folder_, Qt::ElideMiddle, std::max(room, 0)) + tail_);
 }
 
 void ShowFinishSummary(TReplacerForm& form,
                        const std::unordered_map<std::string, finish_outcome>& outcomes) {
     const finish_summary summary = SummariseFinish(outcomes);
-    form.FinishSummary->setText(FinishSummaryText(summary));
-    form.FinishSummary->setToolTip(form.FinishSummary->text());
+    const summary_parts parts = parts_of(summary);
+    form.FinishSummary->SetParts(parts.head, parts.folder, parts.tail);
     form.FinishSummary->show();
     form.OutputFolder = QFile::decodeName(summary.folder.c_str());
     form.OpenOutputFolderBtn->setVisible(!summary.folder.empty());
@@ -68,7 +106,7 @@ void ShowFinishSummary(TReplacerForm& form,
 
 void TReplacerForm::OpenOutputFolder() {
     if (OutputFolder.isEmpty() || OpenUrl(QUrl::fromLocalFile(OutputFolder))) return;
-    FinishSummary->setText(QStringLiteral("No program could be started to open ") + OutputFolder);
+    FinishSummary->SetParts(QStringLiteral("No program could be started to open "), OutputFolder, {});
 }
 
 void TReplacerForm::HideFinishSummary() {

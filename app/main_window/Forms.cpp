@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include <QTimer>
+
 #include "About.h"
 #include "Err_box.h"
 #include "Job_window.h"
@@ -22,6 +24,9 @@ bool CreateForms() {
     FileViewer = new TFileViewer;
     AboutForm = new TAboutForm;
     PercentForm = new TPercentForm;
+    // Told once the window is up: the program goes on with the defaults.
+    const QString note = ConfigurationNoteText(JobWindow->Configuration);
+    if (!note.isEmpty()) QTimer::singleShot(0, ExceptDialog, [note] { ExceptDialog->ShowText(note); });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -18,7 +19,9 @@
 #include <cstdlib>
 
 #include "About.h"
+#include "Chooser_folder.h"
 #include "File_list_model.h"
+#include "Finish_summary.h"
 #include "Folder_filter_form.h"
 #include "Forms.h"
 #include "Job_phase.h"
@@ -162,14 +165,20 @@ void TReplacerForm::BuildStatusStrip() {
     bold.setBold(true);
     PanelStatus->setFont(bold);
 
-    FinishSummary = new QLabel(Panel2);
+    FinishSummary = new TSummaryLabel(Panel2);
     FinishSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     OpenOutputFolderBtn = new QPushButton(QStringLiteral("Open Folder"), Panel2);
     connect(OpenOutputFolderBtn, &QPushButton::clicked, this, [this] { OpenOutputFolder(); });
     HideFinishSummary();
     UndoFinishBtn = new QPushButton(QStringLiteral("Undo Last Finish"), Panel2);
     connect(UndoFinishBtn, &QPushButton::clicked, this, [this] { UndoFinishBtnClick(); });
+    // Its caption is never cut, whatever the strip holds beside it.
+    UndoFinishBtn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     UndoFinishBtn->hide();
+    JobProgress = new QProgressBar(Panel2);
+    JobProgress->setFormat(QStringLiteral("%v / %m files"));
+    JobProgress->setFixedWidth(200);
+    JobProgress->hide();
 
     // The indicator at x 45 and the status text at x 87, as the strip always had them.
     auto* row = new QHBoxLayout(Panel2);
@@ -177,6 +186,7 @@ void TReplacerForm::BuildStatusStrip() {
     row->setSpacing(10);
     row->addWidget(BusyIndicator);
     row->addWidget(PanelStatus);
+    row->addWidget(JobProgress);
     row->addWidget(FinishSummary, 1);
     row->addWidget(OpenOutputFolderBtn);
     row->addWidget(UndoFinishBtn);
@@ -222,13 +232,15 @@ void TReplacerForm::BuildRowMenu() {
 void TReplacerForm::UseSystemDialogs() {
     AskForFiles = [this] {
         std::vector<std::string> paths;
-        const QStringList chosen = QFileDialog::getOpenFileNames(this, QStringLiteral("Open Files"));
+        const QStringList chosen = QFileDialog::getOpenFileNames(this, QStringLiteral("Open Files"), ChooserFolder());
+        RememberChosenFiles(chosen);
         for (const QString& path : chosen) paths.push_back(QFile::encodeName(path).toStdString());
         return paths;
     };
     AskForFolder = [this] {
         const QString chosen = QFileDialog::getExistingDirectory(
-            BrowserOwner, QStringLiteral("Select Folder"), QString(), QFileDialog::ShowDirsOnly);
+            BrowserOwner, QStringLiteral("Select Folder"), ChooserFolder(), QFileDialog::ShowDirsOnly);
+        RememberChosenFolder(chosen);
         return QFile::encodeName(chosen).toStdString();
     };
     AskForFolderFilters = [this](FolderFilters& filters) { return AskFolderFilters(BrowserOwner, filters); };

@@ -31,6 +31,7 @@ class QTimer;
 class QToolButton;
 class TJobRunner;
 class TFileListModel;
+class TSummaryLabel;
 class TStatusView;
 class undo_journal;
 
@@ -66,7 +67,7 @@ public:
 
     // After finishing: "N files written to FOLDER (M failed)" and a button opening FOLDER
     // (Finish_summary.cpp).
-    QLabel* FinishSummary = nullptr;
+    TSummaryLabel* FinishSummary = nullptr;
     QPushButton* OpenOutputFolderBtn = nullptr;
     // "Undo Last Finish": shown while the last Overwrite of this window can be undone.
     QPushButton* UndoFinishBtn = nullptr;
@@ -131,9 +132,13 @@ public:
     std::vector<UndoableJob> LastUndoJobs;
     std::vector<restore_outcome> UndoOutcomes;  // written by the undo's worker while it runs
     std::vector<std::string> UndoErrors;  // "JOB: reason" of each job it could not undo at all
-    // Files done out of files in the job, in the status strip during Go and Finish
-    // (created with the first job, Rp_job.cpp).
+    // Files done out of files in the job, in the status strip during Go, Finish and Undo,
+    // in a place of its own beside the status text.
     QProgressBar* JobProgress = nullptr;
+    // Files an undo has tried so far, counted by its worker; the window shows it when
+    // UndoProgressPosted was clear.
+    std::atomic<int> UndoFilesDone{0};
+    std::atomic<bool> UndoProgressPosted{false};
 
     // ---- Wizard state -----------------------------------------------------------------
 
@@ -142,6 +147,7 @@ public:
     // True from the wizard's showing until its answer (or its closing) has been handled.
     bool WizardWatching = false;
     bool WizardAnswering = false;  // an open request of the wizard is being carried out
+    int Openings = 0;  // counts the listings begun (a cancelled chooser begins none)
 
     // ---- How the user is asked for files and folders ----------------------------------
     // The program asks through the platform's dialogs; tests replace these.
@@ -239,6 +245,8 @@ private:
     void ResetFileSettings();
     void ClearList();  // no rows; the columns at their initial widths
     void BeginOpening();
+    // "N files listed", or that nothing was found to list.
+    QString ListingCountText() const;
     void GatherAndList(const std::vector<std::string>& paths, const walk_options& options);
     bool WalkPaths(const std::vector<std::string>& paths, const walk_options& options);
     void ShowUnreadableFolders();

@@ -46,13 +46,7 @@ std::vector<_file_> build_file_table(const TReplacerForm& form,
     return rows;
 }
 
-// The progress bar beside the busy indicator, made with the first job.
 void show_job_progress(TReplacerForm& form, int total) {
-    if (!form.JobProgress) {
-        form.JobProgress = new QProgressBar(form.Panel2);
-        form.JobProgress->setGeometry(form.Panel2->width() - 212, 18, 200, 20);
-        form.JobProgress->setFormat(QStringLiteral("%v / %m files"));
-    }
     form.JobProgress->setRange(0, std::max(total, 1));
     form.JobProgress->setValue(0);
     form.JobProgress->show();
@@ -182,6 +176,8 @@ void TReplacerForm::JobEnded(bool cancelled) {
     SetActivity(Activity::Idle);
     if (cancelled)
         PanelStatus->setText(QStringLiteral("Job stopped: %1 of %2 files done.").arg(done).arg(JobFiles));
+    else if (RunningStep == JobStep::Go)
+        PanelStatus->setText(QStringLiteral("%1 of %2 files matched.").arg(SearchResults.size()).arg(JobFiles));
     else
         PanelStatus->clear();
 

@@ -27,10 +27,6 @@ namespace {
 constexpr qint64 ListingSliceMs = 15;
 constexpr size_t RowsPerCheck = 256;
 
-constexpr int SnWidth = 30;
-constexpr int FileNameWidth = 450;
-constexpr int StatusWidth = 60;
-
 }  // namespace
 
 void TReplacerForm::AllowDeleteFiles(bool allowed) {
@@ -40,9 +36,9 @@ void TReplacerForm::AllowDeleteFiles(bool allowed) {
 
 // Steps Open Files and Open Folder share before they ask the user.
 void TReplacerForm::BeginOpening() {
+    ++Openings;
     Panel2->setFocus();
     JobWindow->GlobalConfirmed = false;
-    StopRequested = false;
     DoBtn->setEnabled(false);
     DiscardPreviousJob();
     SelectedFiles.clear();
@@ -58,29 +54,33 @@ void TReplacerForm::BeginOpening() {
     ShowUnreadableFolders();
 }
 
+// The user is asked first: a cancelled chooser or filter step leaves the list, its
+// results and its per-file settings as they were.
 void TReplacerForm::OpenFileBtnClick() {
-    BeginOpening();
+    StopRequested = false;
     const std::vector<std::string> paths = AskForFiles();
-    StopBtn->setEnabled(!paths.empty());
+    if (paths.empty()) return;
+    BeginOpening();
+    StopBtn->setEnabled(true);
     if (ListPaths(paths) && FileCount > 0) SearchReplaceBtn->setEnabled(true);
     StopBtn->setEnabled(false);
+    PanelStatus->setText(ListingCountText());
 }
 
 void TReplacerForm::OpenFolderBtnClick() {
+    StopRequested = false;
+    const std::string folder = AskForFolder();
+    if (folder.empty()) return;
+    FolderFilters filters = LoadFolderFilters();
+    if (!AskForFolderFilters(filters)) return;
     BeginOpening();
     ListedPaths.clear();
-    const std::string folder = AskForFolder();
-    FolderFilters filters = LoadFolderFilters();
-    // A cancelled folder browser or filter step ends with an empty list.
-    if (folder.empty() || !AskForFolderFilters(filters)) {
-        GatherAndList({}, walk_options{});
-        return;
-    }
     SaveFolderFilters(filters);
     GatherAndList({folder}, WalkOptionsFor(filters));
 }
 
 void TReplacerForm::OpenPaths(const std::vector<std::string>& paths) {
+    StopRequested = false;
     BeginOpening();
     ListedPaths.clear();
     GatherAndList(paths, WalkOptionsFor(LoadFolderFilters()));
@@ -108,9 +108,14 @@ void TReplacerForm::GatherAndList(const std::vector<std::string>& paths, const w
         ListedPaths.clear();
     }
     StopBusy();
-    PanelStatus->clear();
+    PanelStatus->setText(walked ? ListingCountText() : QString());
     StopBtn->setEnabled(false);
     ShowUnreadableFolders();
+}
+
+QString TReplacerForm::ListingCountText() const {
+    if (FileCount == 0) return QStringLiteral("No files found to list");
+    return FileCount == 1 ? QStringLiteral("1 file listed") : QStringLiteral("%1 files listed").arg(FileCount);
 }
 
 // Walks on a worker thread while this thread keeps the window alive. Returns false, with
@@ -145,8 +150,10 @@ void TReplacerForm::ShowUnreadableFolders() {
         return;
     }
     const size_t count = UnreadableFolders.size();
-    PanelStatus->setText(count == 1 ? QStringLiteral("1 folder could not be read")
-                                    : QStringLiteral("%1 folders could not be read").arg(count));
+    // After the count of the files listed, when there is one.
+    const QString before = PanelStatus->text().isEmpty() ? QString() : PanelStatus->text() + QStringLiteral("; ");
+    PanelStatus->setText(before + (count == 1 ? QStringLiteral("1 folder could not be read")
+                                              : QStringLiteral("%1 folders could not be read").arg(count)));
     QStringList paths;
     for (const std::string& path : UnreadableFolders) paths << QFile::decodeName(path.c_str());
     PanelStatus->setToolTip(paths.join(u'\n'));
@@ -187,10 +194,7 @@ bool TReplacerForm::ListPaths(const std::vector<std::string>& paths) {
 
 void TReplacerForm::ClearList() {
     FileList->Clear();
-    QHeaderView* header = StatusView->horizontalHeader();
-    header->resizeSection(TFileListModel::ColumnSn, SnWidth);
-    header->resizeSection(TFileListModel::ColumnFileName, FileNameWidth);
-    header->resizeSection(TFileListModel::ColumnStatus, StatusWidth);
+    StatusView->ResetColumns();
     SnDigits = 0;
     FileCount = 0;
 }
@@ -206,4 +210,5 @@ void TReplacerForm::FitSnColumn() {
     const int width = std::max(metrics.horizontalAdvance(widest),
                                metrics.horizontalAdvance(QStringLiteral("SN"))) + padding;
     StatusView->horizontalHeader()->resizeSection(TFileListModel::ColumnSn, width);
+    StatusView->FillWithFileName();
 }

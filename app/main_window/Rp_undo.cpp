@@ -3,7 +3,11 @@
 // started before every Overwrite finishing and kept by the engine as it writes.
 #include <QFile>
 #include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "Job_phase.h"
 #include "Rp.h"
@@ -22,6 +26,18 @@ std::unordered_map<std::string, std::string> rows_by_output(
     for (const auto& [path, outcome] : outcomes)
         if (!outcome.output_path.empty()) rows[outcome.output_path] = path;
     return rows;
+}
+
+// The files the jobs replaced and have not had restored yet, as their journals say.
+int files_to_restore(const std::vector<TReplacerForm::UndoableJob>& jobs) {
+    int files = 0;
+    for (const TReplacerForm::UndoableJob& job : jobs) {
+        const std::optional<undo_record> record = read_undo_record(undo_root() + "/" + job.id);
+        if (!record) continue;
+        for (const undo_file_entry& file : record->files)
+            if (file.outcome == undo_file_entry::state::replaced && !file.restored) ++files;
+    }
+    return files;
 }
 
 }  // namespace
@@ -55,9 +71,21 @@ void TReplacerForm::UndoFinishBtnClick() {
     UndoErrors.clear();
     // Newest first: a forced finishing came after the one it completed.
     const std::vector<UndoableJob> jobs(LastUndoJobs.rbegin(), LastUndoJobs.rend());
-    StartJobStep(JobStep::Undo, 0, [this, jobs] {
+    UndoFilesDone = 0;
+    UndoProgressPosted = false;
+    // Each file tried is counted; the window hears of it at most once per pass of its
+    // event loop.
+    const auto tried = [this](const restore_outcome&) {
+        ++UndoFilesDone;
+        if (UndoProgressPosted.exchange(true)) return;
+        QMetaObject::invokeMethod(this, [this] {
+            UndoProgressPosted = false;
+            JobProgress->setValue(std::min(UndoFilesDone.load(), JobProgress->maximum()));
+        }, Qt::QueuedConnection);
+    };
+    StartJobStep(JobStep::Undo, files_to_restore(jobs), [this, jobs, tried] {
         for (const UndoableJob& job : jobs) {
-            const restore_report report = restore_job(undo_root(), job.id, job.allowed);
+            const restore_report report = restore_job(undo_root(), job.id, job.allowed, tried);
             UndoOutcomes.insert(UndoOutcomes.end(), report.files.begin(), report.files.end());
             if (!report.error.empty()) UndoErrors.push_back(job.id + ": " + report.error);
         }

@@ -74,6 +74,8 @@ void TReplacerForm::PollWizard() {
     const bool wants_folder = !wants_files && WizardStatus["OpenFolder"] != 0;
     if (wants_files || wants_folder) {
         WizardAnswering = true;
+        // A cancelled chooser keeps the old list, which answers nothing.
+        const int openings_before = Openings;
         if (wants_files) {
             OpenFileBtnClick();
         } else {
@@ -81,7 +83,7 @@ void TReplacerForm::PollWizard() {
             OpenFolderBtnClick();
             BrowserOwner = this;
         }
-        WF_SetResult(FileCount >= 1 ? 1 : 2);
+        WF_SetResult(Openings != openings_before && FileCount >= 1 ? 1 : 2);
         WizardAnswering = false;
         QMetaObject::invokeMethod(this, &TReplacerForm::PollWizard, Qt::QueuedConnection);
     }

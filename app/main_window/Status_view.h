@@ -10,6 +10,12 @@ class TStatusView : public QTableView {
 public:
     explicit TStatusView(QWidget* parent = nullptr);
 
+    // The widths of an empty list: "SN" narrow, "Status" wide enough for its longest word
+    // ("changed since finish"), "File Name" the rest of the view.
+    void ResetColumns();
+    // "File Name" takes the width the other two columns leave, and never less than 450.
+    void FillWithFileName();
+
 signals:
     // Emitted after the view has handled the press, so the selection already includes a
     // row that was just right-clicked.
@@ -17,6 +23,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    // The "File Name" column grows with the view, so a wider window shows longer paths.
+    // The "File Name" column grows with the view, so a wider window shows longer paths,
+    // and gives way when the view narrows or a scroll bar comes.
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 };

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "Config_words.h"
 #include "option_choices.h"
 
 namespace {
@@ -121,11 +123,12 @@ Configuration::Configuration() {
     std::error_code error;
     folder_ = std::filesystem::current_path(error).string();
     file_path_ = (std::filesystem::path(folder_) / settings_file_name).string();
-    if (read_file()) return;
-    write_defaults();
-    if (read_file()) return;
-    // Neither readable nor creatable: go on with the defaults so the program stays usable.
-    read_text(settings_text(default_value_of));
+    // Nothing is written here: a missing file stays missing until the user saves, and a
+    // file that cannot be read is the user's to mend.
+    const int read_error = read_file();
+    if (read_error != 0 && read_error != ENOENT) unreadable_error_ = read_error;
+    if (!broken_) settle_values();
+    stored_ = values_;
 }
 
 std::string& Configuration::value(const std::string& key) { return values_[key]; }
@@ -133,22 +136,46 @@ std::string& Configuration::value(const std::string& key) { return values_[key];
 void Configuration::write_defaults() { write_text(settings_text(default_value_of)); }
 
 void Configuration::restore_defaults() {
+    values_.clear();
     for (const auto& [key, value] : default_values) values_[key] = value;
+    stored_ = values_;
     write_defaults();
 }
 
-void Configuration::save() {
-    // A value whose line the reader would refuse is written as its default, so the file
-    // always reads back.
-    write_text(settings_text([this](const std::string& key) {
-        const std::string& current = value(key);
-        return fits_line(key, current) ? current : default_value_of(key);
-    }));
+void Configuration::save() { write_table(values_); }
+
+void Configuration::save_keys(const std::vector<std::string>& keys) {
+    if (unreadable_error_ != 0) return;
+    for (const std::string& key : keys) stored_[key] = value(key);
+    write_table(stored_);
 }
 
-bool Configuration::read_file() {
+void Configuration::write_table(const table& values) {
+    // A value whose line the reader would refuse is written as its default, so the file
+    // always reads back.
+    write_text(settings_text([&values](const std::string& key) {
+        const auto found = values.find(key);
+        const std::string current = found == values.end() ? std::string() : found->second;
+        return fits_line(key, current) ? current : default_value_of(key);
+    }));
+    if (&values != &stored_) stored_ = values;
+}
+
+void Configuration::settle_values() {
+    for (auto& [key, value] : values_) {
+        if (config_value_known(key, value)) continue;
+        unknown_values_.push_back({key, value, lines_[key]});
+        value = default_value_of(key);
+    }
+    std::sort(unknown_values_.begin(), unknown_values_.end(),
+              [](const unknown_value& a, const unknown_value& b) { return a.line < b.line; });
+    for (const auto& [key, value] : default_values)
+        if (values_[key].empty()) values_[key] = value;
+}
+
+int Configuration::read_file() {
     const int fd = open_settings(file_path_, O_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0) return errno;
     // Only a small regular file is read; anything else is broken without a byte read.
     struct stat status {};
     std::string content;
@@ -157,7 +184,7 @@ bool Configuration::read_file() {
               !read_all(fd, content, max_file_size) || content.size() > max_file_size ||
               !read_text(content);
     ::close(fd);
-    return true;
+    return 0;
 }
 
 bool Configuration::read_text(const std::string& content) {
@@ -180,7 +207,9 @@ bool Configuration::read_text(const std::string& content) {
         if (equals == std::string::npos) return false;
         std::string value = trimmed.substr(equals + 1);
         if (!value.empty() && value.back() == '\r') value.pop_back();
-        values_[trim_blanks(trimmed.substr(0, equals))] = trim_blanks(value);
+        const std::string key = trim_blanks(trimmed.substr(0, equals));
+        values_[key] = trim_blanks(value);
+        lines_[key] = line_number;
     }
     broken_line_ = 0;
     return true;

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "Chooser_folder.h"
 #include "Job_window_host.h"
 #include "option_choices.h"
 
@@ -86,8 +87,10 @@ TJobWindow::TJobWindow(QWidget* parent) : QDialog(parent) {
     resize(std::max(660, sizeHint().width()), sizeHint().height());
 
     BrowseForFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, "Select Folder To Save", QString(),
-                                                 QFileDialog::ShowDirsOnly);
+        const QString chosen = QFileDialog::getExistingDirectory(this, "Select Folder To Save", ChooserFolder(),
+                                                                 QFileDialog::ShowDirsOnly);
+        RememberChosenFolder(chosen);
+        return chosen;
     };
     SavedCaption = windowTitle();
     ConnectHandlers();
@@ -307,8 +310,13 @@ void TJobWindow::PageChangeRequested(int index) {
 }
 
 void TJobWindow::FormShow() {
+    // The new texts keep what was typed last: a new listing does not make OK ask for them.
+    const QString replace_text = ReplacedText->text();
+    const QString insert_text = InsertText->text();
     ApplyConfiguration();
     ClearEntryFields();
+    ReplacedText->setText(replace_text);
+    InsertText->setText(insert_text);
     RefreshEnabling();
     SetActivePage(FindSheet);
     // Go keeps its state: looking at the settings and leaving with Cancel changes nothing.

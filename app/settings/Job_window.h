@@ -140,7 +140,8 @@ public:
 
     void FormShow();
     void FormClose();
-    // Checks the page being left; false refuses the change (a message may be shown).
+    // Lets any page be visited (OK checks the input); leaving the positions page fills in
+    // its empty defaults.
     bool PageControlChanging();
     // Makes `page` the active page without checking the page being left.
     void SetActivePage(QWidget* page);

@@ -148,14 +148,14 @@ void store_entry(TJobWindow& w, options& entry) {
 }  // namespace
 
 bool TJobWindow::PageControlChanging() {
-    QWidget* leaving = PageControl->widget(ActivePageIndex);
-    QString error;
-    bool filled_in = false;
-    if (leaving == FindSheet) error = terms_error(*this);
-    if (leaving == PositionSheet) error = positions_error(*this, true, filled_in);
-    if (leaving == OperateSheet) error = operates_error(*this);
-    if (!error.isEmpty()) job_window_host::ShowMessage(error.toStdString());
-    return error.isEmpty() && !filled_in;
+    // Every page can be visited at any time, also before String A is filled in: OK checks
+    // them all. Leaving "Positions And Symbols" still fills in its empty defaults, so the
+    // page shows what OK will take when the user comes back.
+    if (PageControl->widget(ActivePageIndex) == PositionSheet) {
+        bool filled_in = false;
+        positions_error(*this, true, filled_in);
+    }
+    return true;
 }
 
 void TJobWindow::RunClick() {

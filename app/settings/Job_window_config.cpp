@@ -78,14 +78,14 @@ void TJobWindow::ApplySaveFolderConfiguration() {
     ChosenFolder.path = stored.path;
     ShowSaveFolder();
     if (!stored.choice) return;  // a word naming no folder changes nothing
-    if (*stored.choice == save_folder_choice::customize && ChosenFolder.HasCustomFolder()) {
-        // The file names its folder already: it is in force without asking.
-        ChosenFolder.choice = save_folder_choice::customize;
-        ShowSaveFolder();
+    if (*stored.choice == save_folder_choice::customize && !ChosenFolder.HasCustomFolder()) {
+        // Selecting the button runs its handler, as a click would: it asks for a folder.
+        SaveFolderButton(*stored.choice)->setChecked(true);
         return;
     }
-    // Selecting a button runs its handler, as a click would (Customize asks for a folder).
-    SaveFolderButton(*stored.choice)->setChecked(true);
+    // The file names the choice already: it is in force without writing the file again.
+    ChosenFolder.choice = *stored.choice;
+    ShowSaveFolder();
 }
 
 void TJobWindow::RadioDefaultFolderClick() {
@@ -111,8 +111,7 @@ void TJobWindow::RadioCustomizeFolderClick() {
 
 void TJobWindow::ChooseSaveFolder(const SaveFolder& folder) {
     ChosenFolder = folder;
-    WriteSaveFolder(Configuration, ChosenFolder);
-    Configuration.save();
+    StoreSaveFolder(Configuration, ChosenFolder);
     ShowSaveFolder();
 }
 

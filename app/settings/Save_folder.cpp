@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr const char* choice_key = "SaveFolder";
 constexpr const char* folder_key = "CustomizeFolder";
 
 struct SaveFolderName {
@@ -46,12 +47,17 @@ bool CustomizeFolderFits(const std::string& path) {
 }
 
 StoredSaveFolder ReadSaveFolder(Configuration& settings) {
-    return {SaveFolderNamed(settings.value("SaveFolder")),
+    return {SaveFolderNamed(settings.value(choice_key)),
             CustomizeFolderText(settings.value(folder_key))};
 }
 
 void WriteSaveFolder(Configuration& settings, const SaveFolder& folder) {
-    settings.value("SaveFolder") = std::string(SaveFolderWord(folder.choice));
+    settings.value(choice_key) = std::string(SaveFolderWord(folder.choice));
     std::string& stored = settings.value(folder_key);
     if (CustomizeFolderText(stored) != folder.path) stored = QuotedFolder(folder.path);
+}
+
+void StoreSaveFolder(Configuration& settings, const SaveFolder& folder) {
+    WriteSaveFolder(settings, folder);
+    settings.save_keys({choice_key, folder_key});
 }

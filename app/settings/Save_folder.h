@@ -51,3 +51,7 @@ StoredSaveFolder ReadSaveFolder(Configuration& settings);
 // folder's text is left as it is while it names the same path, so a file written by
 // hand keeps its spelling.
 void WriteSaveFolder(Configuration& settings, const SaveFolder& folder);
+
+// Writes `folder` into the settings table and saves those two keys alone: the dialog's
+// other choices reach the file only by Save Default Config.
+void StoreSaveFolder(Configuration& settings, const SaveFolder& folder);

@@ -291,8 +291,15 @@ void Byte_view::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Left: across->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
     case Qt::Key_PageDown: ScrollToRow(top_row_ + page); break;
     case Qt::Key_PageUp: ScrollToRow(top_row_ - page); break;
-    case Qt::Key_Home: ScrollToRow(0); break;
-    case Qt::Key_End: ScrollToRow(LastTopRow()); break;
+    // With Ctrl the caret goes to the first or last byte too, as in any editor.
+    case Qt::Key_Home:
+        ScrollToRow(0);
+        if (event->modifiers() & Qt::ControlModifier && length_ > 0) SetCaret(0);
+        break;
+    case Qt::Key_End:
+        ScrollToRow(LastTopRow());
+        if (event->modifiers() & Qt::ControlModifier && length_ > 0) SetCaret(length_ - 1);
+        break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
 }

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Row_scrolling.h"
 
@@ -56,6 +57,7 @@ void Changes_view::Clear() {
     shown_ = false;
     source_ = nullptr;
     widest_row_ = 0;
+    line_starts_.clear();
     UpdateScrollRange();
     viewport()->update();
 }
@@ -93,6 +95,7 @@ void Changes_view::Adopt(diff_rows rows, uint64_t generation) {
         widest_row_ = std::max<int>(widest_row_, TextColumn(row) + int(bytes));
     }
     verticalScrollBar()->setValue(0);
+    Reflow();
     UpdateScrollRange();
     viewport()->update();
     emit Built();
@@ -166,21 +169,65 @@ qreal Changes_view::ColumnX(int column) const {
     return margin + qreal(column - horizontalScrollBar()->value()) * CharWidth();
 }
 int Changes_view::VisibleRows() const { return std::max(1, viewport()->height() / LineHeight()); }
+int Changes_view::VisibleColumns() const {
+    return std::max(1, int((viewport()->width() - 2 * margin) / CharWidth()));
+}
+
+// ---- Wrapping ------------------------------------------------------------------------------
+
+void Changes_view::SetWrap(bool wrap) {
+    if (wrap == wrap_) return;
+    wrap_ = wrap;
+    Reflow();
+    UpdateScrollRange();
+    viewport()->update();
+}
+
+int64_t Changes_view::LineCount() const { return line_starts_.empty() ? RowCount() : line_starts_.back(); }
+
+int Changes_view::WrapCells(const diff_row& row) const {
+    constexpr int narrowest = 8;
+    return std::max(narrowest, VisibleColumns() - TextColumn(row));
+}
+
+void Changes_view::Reflow() {
+    line_starts_.clear();
+    reflowed_columns_ = VisibleColumns();
+    if (!wrap_ || rows_.hex || rows_.rows.empty()) return;
+    line_starts_.reserve(rows_.rows.size() + 1);
+    int64_t line = 0;
+    for (const diff_row& row : rows_.rows) {
+        line_starts_.push_back(line);
+        int64_t cells = 0;
+        if (row.kind != diff_row::header) {
+            const bool added = row.kind == diff_row::added;
+            const char* data = added ? rows_.new_bytes.data() : rows_.input;
+            const int64_t begin = added ? row.new_begin : row.old_begin;
+            DecodeRow(data + begin, 0, int32_t((added ? row.new_end : row.old_end) - begin), cells_);
+            cells = int64_t(cells_.size());
+            if (cells > 0 && cells_.back().kind == text_cell::line_break) --cells;
+        }
+        const int64_t width = WrapCells(row);
+        line += std::max<int64_t>(1, (cells + width - 1) / width);
+    }
+    line_starts_.push_back(line);
+}
 
 void Changes_view::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     const int visible = VisibleRows();
-    bar->setRange(0, int(std::clamp<int64_t>(RowCount() - visible, 0, INT32_MAX)));
+    bar->setRange(0, int(std::clamp<int64_t>(LineCount() - visible, 0, INT32_MAX)));
     bar->setPageStep(visible);
     QScrollBar* across = horizontalScrollBar();
     const int columns = rows_.hex ? 2 * hex_side_columns + hex_divider_columns : widest_row_ + 1;
-    const int visible_columns = std::max(1, int((viewport()->width() - 2 * margin) / CharWidth()));
-    across->setRange(0, std::max(0, columns - visible_columns));
+    const int visible_columns = VisibleColumns();
+    across->setRange(0, line_starts_.empty() ? std::max(0, columns - visible_columns) : 0);
     across->setPageStep(visible_columns);
 }
 
 void Changes_view::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    if (wrap_ && VisibleColumns() != reflowed_columns_) Reflow();
     UpdateScrollRange();
 }
 
@@ -199,11 +246,18 @@ void Changes_view::paintEvent(QPaintEvent*) {
         painter.drawText(viewport()->rect().adjusted(margin, margin, 0, 0), Qt::AlignLeft | Qt::AlignTop, note);
         return;
     }
+    // The first line on view, as a row and the line of that row it is.
     const int64_t first = verticalScrollBar()->value();
-    const int64_t last = std::min<int64_t>(RowCount(), first + VisibleRows() + 1);
-    for (int64_t index = first; index < last; ++index) {
+    int64_t index = first;
+    int64_t part = 0;
+    if (!line_starts_.empty()) {
+        const auto row_start = std::prev(std::upper_bound(line_starts_.begin(), line_starts_.end() - 1, first));
+        index = row_start - line_starts_.begin();
+        part = first - *row_start;
+    }
+    for (int line = 0; line <= VisibleRows() && index < RowCount(); ++line) {
         const diff_row& row = rows_.rows[size_t(index)];
-        const int y = int(index - first) * LineHeight();
+        const int y = line * LineHeight();
         if (row.kind == diff_row::header) {
             painter.fillRect(QRect(0, y, viewport()->width(), LineHeight()), header_background);
             painter.setPen(header_text);
@@ -211,7 +265,12 @@ void Changes_view::paintEvent(QPaintEvent*) {
         } else if (rows_.hex) {
             PaintHexRow(painter, index, y);
         } else {
-            PaintTextRow(painter, index, y);
+            PaintTextRow(painter, index, int(part), y);
+        }
+        const int64_t parts = line_starts_.empty() ? 1 : line_starts_[size_t(index) + 1] - line_starts_[size_t(index)];
+        if (++part >= parts) {
+            part = 0;
+            ++index;
         }
     }
 }
@@ -219,15 +278,17 @@ void Changes_view::paintEvent(QPaintEvent*) {
 // Cells of printable ASCII are drawn as runs; any other cell alone at its own column, since
 // its glyph may come from a font of another width. A zero byte stands on a marked box.
 void Changes_view::PaintCells(QPainter& painter, const char* data, int64_t begin, int64_t end,
-                              int column, int y, const QColor& text_colour) const {
+                              size_t first_cell, size_t last_cell, int column, int y,
+                              const QColor& text_colour) const {
     const qreal baseline = y + fontMetrics().ascent();
     const QFontMetrics metrics = fontMetrics();
     DecodeRow(data + begin, 0, int32_t(end - begin), cells_);
+    cells_.resize(std::min(cells_.size(), last_cell));
     const auto* bytes = reinterpret_cast<const unsigned char*>(data + begin);
-    size_t i = 0;
+    size_t i = first_cell;
     while (i < cells_.size()) {
         const text_cell& cell = cells_[i];
-        const qreal x = ColumnX(column + int(i));
+        const qreal x = ColumnX(column + int(i - first_cell));
         if (cell.kind == text_cell::line_break) {
             ++i;
             continue;
@@ -250,7 +311,7 @@ void Changes_view::PaintCells(QPainter& painter, const char* data, int64_t begin
     }
 }
 
-void Changes_view::PaintTextRow(QPainter& painter, int64_t index, int y) const {
+void Changes_view::PaintTextRow(QPainter& painter, int64_t index, int part, int y) const {
     const diff_row& row = rows_.rows[size_t(index)];
     const bool added = row.kind == diff_row::added, removed = row.kind == diff_row::removed;
     if (added || removed)
@@ -258,12 +319,21 @@ void Changes_view::PaintTextRow(QPainter& painter, int64_t index, int y) const {
                          added ? added_background : removed_background);
     // The numbers and the mark are the start of RowText; the line's cells follow.
     const int text_column = TextColumn(row);
-    painter.setPen(number_colour);
-    const QString text = RowText(index);
-    painter.drawText(QPointF(ColumnX(0), y + fontMetrics().ascent()), text.left(text_column));
+    if (part == 0) {
+        painter.setPen(number_colour);
+        const QString text = RowText(index);
+        painter.drawText(QPointF(ColumnX(0), y + fontMetrics().ascent()), text.left(text_column));
+    }
+    const size_t per_line = line_starts_.empty() ? SIZE_MAX : size_t(WrapCells(row));
+    const size_t first_cell = per_line == SIZE_MAX ? 0 : size_t(part) * per_line;
+    const size_t last_cell = per_line == SIZE_MAX ? SIZE_MAX : first_cell + per_line;
     const QColor colour = added ? added_text : removed ? removed_text : palette().color(QPalette::Text);
-    if (added) PaintCells(painter, rows_.new_bytes.data(), row.new_begin, row.new_end, text_column, y, colour);
-    else PaintCells(painter, rows_.input, row.old_begin, row.old_end, text_column, y, colour);
+    if (added)
+        PaintCells(painter, rows_.new_bytes.data(), row.new_begin, row.new_end, first_cell, last_cell,
+                   text_column, y, colour);
+    else
+        PaintCells(painter, rows_.input, row.old_begin, row.old_end, first_cell, last_cell, text_column, y,
+                   colour);
 }
 
 void Changes_view::PaintHexRow(QPainter& painter, int64_t index, int y) const {

@@ -41,6 +41,12 @@ public:
     QString RowText(int64_t row) const;
     // A one-line account of the changes, for the viewer's status.
     QString Summary() const;
+    // Long text rows wrap at the view's width, continuing below their line's text, instead
+    // of running off to the right (hexadecimal pairs have a fixed width and never wrap).
+    void SetWrap(bool wrap);
+    bool Wraps() const { return wrap_; }
+    // The lines the rows take on screen: one per row, more where a row wraps.
+    int64_t LineCount() const;
 
 signals:
     // The rows of the last Show are ready.
@@ -59,10 +65,17 @@ private:
     // Where a row's text begins: after the line numbers and the +/- mark, or after nothing.
     int TextColumn(const diff_row& row) const;
     QString HexSide(int64_t begin, int64_t end, const char* data, int64_t offset) const;
-    void PaintTextRow(QPainter& painter, int64_t index, int y) const;
+    // Line `part` of a text row: its numbers on the first, its cells from part * columns.
+    void PaintTextRow(QPainter& painter, int64_t index, int part, int y) const;
     void PaintHexRow(QPainter& painter, int64_t index, int y) const;
-    void PaintCells(QPainter& painter, const char* data, int64_t begin, int64_t end, int column,
-                    int y, const QColor& text_colour) const;
+    // The cells from `first_cell` (below `last_cell`) of the bytes, from `column` on.
+    void PaintCells(QPainter& painter, const char* data, int64_t begin, int64_t end, size_t first_cell,
+                    size_t last_cell, int column, int y, const QColor& text_colour) const;
+    // Counts again the lines each row takes while wrapping.
+    void Reflow();
+    // How many cells of a text row go on one line while wrapping.
+    int WrapCells(const diff_row& row) const;
+    int VisibleColumns() const;
     qreal CharWidth() const;
     int LineHeight() const;
     qreal ColumnX(int column) const;
@@ -79,5 +92,9 @@ private:
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> stop_;
     int widest_row_ = 0;  // in columns, for the horizontal scroll bar
+    bool wrap_ = false;
+    // While wrapping text rows: the first line of each row, and the number of lines last.
+    std::vector<int64_t> line_starts_;
+    int reflowed_columns_ = 0;  // the width line_starts_ was counted for
     mutable std::vector<text_cell> cells_;  // scratch for painting one row
 };

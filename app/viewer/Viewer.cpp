@@ -68,7 +68,10 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     FindBox->installEventFilter(this);
     WrapLines = new QCheckBox("Wrap Lines", this);
     WrapLines->setChecked(true);
-    connect(WrapLines, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    connect(WrapLines, &QCheckBox::toggled, this, [this](bool wrap) {
+        ChangesView->SetWrap(wrap);
+        Rebuild();
+    });
     HexView = new QCheckBox("Hex", this);
     connect(HexView, &QCheckBox::toggled, this, [this](bool hex) {
         if (hex == Binary) return;
@@ -86,6 +89,7 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
     tools->addWidget(ChangesBox);
 
     ChangesView = new Changes_view(this);
+    ChangesView->SetWrap(WrapLines->isChecked());
     ChangesView->hide();
     connect(ChangesView, &Changes_view::Built, this, [this] { ShowStatus(); });
 
@@ -133,9 +137,9 @@ TFileViewer::TFileViewer(QWidget* parent) : QDialog(parent) {
 
     new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { NextPlaceClick(); });
     new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this, [this] { PreviousPlaceClick(); });
-    // Only in the file view: Space still types a blank in the find box.
-    new QShortcut(QKeySequence(Qt::Key_Space), RichTextWindow, [this] { SwitchPlaceClick(); },
-                  Qt::WidgetShortcut);
+    // Only in the file view and the Changes view: Space still types a blank in the find box.
+    for (QWidget* view : {static_cast<QWidget*>(RichTextWindow), static_cast<QWidget*>(ChangesView)})
+        new QShortcut(QKeySequence(Qt::Key_Space), view, [this] { SwitchPlaceClick(); }, Qt::WidgetShortcut);
 
     // Text rows follow the view's width once a resize has settled.
     rewrap_timer_ = new QTimer(this);
@@ -411,16 +415,13 @@ void TFileViewer::ShowStatus(const QString& note) {
                  .arg(places.size())
                  .arg(places.size() == 1 ? "place" : "places");
     const file_offset caret = RichTextWindow->CaretOffset();
-    if (caret >= 0) {
-        parts << offset_text(caret);
-        const auto at = std::upper_bound(places.begin(), places.end(), caret,
-                                         [](file_offset offset, const byte_range& p) { return offset < p.end; });
-        if (at != places.end() && at->begin <= caret)
-            parts << QStringLiteral("place %1 of %2%3")
-                         .arg(at - places.begin() + 1)
-                         .arg(places.size())
-                         .arg(PlaceIsOff(*at) ? " (switched off)" : "");
-    }
+    if (caret >= 0) parts << offset_text(caret);
+    const int place = PlaceAtCaret();
+    if (place >= 0)
+        parts << QStringLiteral("place %1 of %2%3")
+                     .arg(place + 1)
+                     .arg(places.size())
+                     .arg(PlaceIsOff(places[place]) ? " (switched off)" : "");
     if (!ChangesView->isHidden()) parts << ChangesView->Summary();
     if (!note.isEmpty()) parts << note;
     ViewerStatus->setText(parts.join(QStringLiteral("  ·  ")));

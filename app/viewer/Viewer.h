@@ -81,8 +81,8 @@ public:
     // The next or previous found place, going on into the next or previous file with places.
     void NextPlaceClick();
     void PreviousPlaceClick();
-    // Switches the current place off, or on again when it is off: finishing leaves a place
-    // that is off as it is.
+    // Switches the place under the caret (clicked into, or reached by F3) off, or on again
+    // when it is off: finishing leaves a place that is off as it is.
     void SwitchPlaceClick();
     // Finds the find box's text after the caret, starting again at the top when needed.
     void FindClick();
@@ -117,6 +117,8 @@ private:
     void ShowStatus(const QString& note = {});
     // The nearest file after (step 1) or before (step -1) the current one that has places.
     int FileWithPlaces(int step) const;
+    // The index of the found place the file view's caret stands in; -1 when it stands in none.
+    int PlaceAtCaret() const;
     // Whether the place's ranges are all switched off in the shown file's entry.
     bool PlaceIsOff(byte_range place) const;
     // Tells the file view which of its places are switched off.

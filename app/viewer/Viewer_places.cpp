@@ -62,11 +62,21 @@ bool TFileViewer::PlaceIsOff(byte_range place) const {
            std::all_of(begins.begin(), begins.end(), [&](file_offset begin) { return is_off(entry, begin); });
 }
 
+int TFileViewer::PlaceAtCaret() const {
+    const std::vector<byte_range>& places = RichTextWindow->Marks().Places();
+    const file_offset caret = RichTextWindow->CaretOffset();
+    const auto at = std::upper_bound(places.begin(), places.end(), caret,
+                                     [](file_offset offset, const byte_range& p) { return offset < p.end; });
+    if (caret < 0 || at == places.end() || at->begin > caret) return -1;
+    return int(at - places.begin());
+}
+
 void TFileViewer::SwitchPlaceClick() {
-    const byte_range place = RichTextWindow->CurrentPlace();
-    if (current_file_ < 0 || !files_[current_file_].entry || place.begin < 0)
-        return ShowStatus("No place to switch: go to one with F3");
+    const int index = PlaceAtCaret();
+    if (current_file_ < 0 || !files_[current_file_].entry || index < 0)
+        return ShowStatus("No place to switch: click into one, or go to one with F3");
     _pack& entry = *files_[current_file_].entry;
+    const byte_range place = RichTextWindow->Marks().Places()[index];
     const bool was_off = PlaceIsOff(place);
     std::vector<file_offset>& off = entry.switched_off;
     for (file_offset begin : begins_in(entry, place)) {

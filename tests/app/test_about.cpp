@@ -32,20 +32,29 @@ private slots:
     void helpFallsBackToInstalledGuide();
     void missingHelpIsReported();
     void guideThatCannotStartIsReported();
+    void openerThatFailsIsReportedWhenItEnds_data();
+    void openerThatFailsIsReportedWhenItEnds();
 
 private:
     UrlRecorder Recorder;
+    std::function<bool(const QUrl&)> DesktopOpener;  // the program's own opener
     WorkingFolder StartFolder;
 };
 
 void TestAbout::initTestCase() {
     for (const char* scheme : {"file", "http", "https"})
         QDesktopServices::setUrlHandler(scheme, &Recorder, "open");
+    DesktopOpener = OpenUrl;
+    OpenUrl = [this](const QUrl& url) {
+        Recorder.open(url);
+        return true;
+    };
     QVERIFY(StartFolder.enter());
 }
 
 void TestAbout::cleanupTestCase() {
     for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+    OpenUrl = DesktopOpener;
     StartFolder.leave();
 }
 
@@ -138,6 +147,38 @@ void TestAbout::guideThatCannotStartIsReported() {
     QVERIFY(seen->shown);
     QVERIFY(seen->text.startsWith("No program could be started to show the guide"));
     QVERIFY(seen->text.contains(guide.fileName()));
+}
+
+// The desktop's opener (here a stand-in for xdg-open on the search path) that ends with
+// a failure is reported then, naming what it was to open; one that succeeds says nothing.
+void TestAbout::openerThatFailsIsReportedWhenItEnds_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("fails") << 4;
+    QTest::newRow("succeeds") << 0;
+}
+
+void TestAbout::openerThatFailsIsReportedWhenItEnds() {
+    QFETCH(int, status);
+    QTemporaryDir bin;
+    QFile opener(bin.filePath("xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(status).toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    auto seen = CloseNextModal();
+    QVERIFY(DesktopOpener(QUrl::fromLocalFile(StartFolder.path())));
+    if (status != 0) {
+        QTRY_VERIFY(seen->shown);
+        QVERIFY2(seen->text.contains(StartFolder.path() + " could not be opened"), qPrintable(seen->text));
+        QVERIFY(seen->text.contains("status 4"));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!seen->shown);
+        seen->cancelled = true;
+    }
+    qputenv("PATH", path);
 }
 
 QTEST_MAIN(TestAbout)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <cstdlib>
@@ -60,6 +61,7 @@ private slots:
     void switchingAPlaceOffRemovesItsHunk();
     void switchedOffPlacesAreDrawnApart();
     void aBuildCanBeLeftEarly();
+    void wrapLinesWrapsLongRows();
     void screenshot();
 
 private:
@@ -78,6 +80,39 @@ void TestChangesView::cleanup() {
     delete viewer_;
     delete PercentForm;
     PercentForm = nullptr;
+}
+
+// Wrap Lines ticked, a long changed line takes several lines of the view and nothing
+// scrolls sideways; unticked, each row is one line and the view scrolls across it. It
+// wraps again when the view narrows.
+void TestChangesView::wrapLinesWrapsLongRows() {
+    const std::string line(300, 'x');
+    const std::string content = "a\n" + line + "foo" + line + "\nc\n";
+    const int32_t at = int32_t(content.find("foo"));
+    _pack entry = make_pack(content, false, "bar", {{at, at + 3}});
+    viewer_->resize(700, 400);
+    viewer_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer_));
+    ShowChanges(entry);
+    Changes_view* view = viewer_->ChangesView;
+    QVERIFY(viewer_->WrapLines->isChecked());
+    QVERIFY(view->Wraps());
+    const int64_t rows = view->RowCount();
+    QCOMPARE(rows, 5);  // the heading, a, the removed and the added line, c
+    const int64_t wrapped = view->LineCount();
+    QVERIFY2(wrapped >= rows + 2 * 5, qPrintable(QString::number(wrapped)));  // 603 bytes on lines under 120
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+
+    viewer_->WrapLines->setChecked(false);
+    QVERIFY(!view->Wraps());
+    QCOMPARE(view->LineCount(), rows);
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+
+    viewer_->WrapLines->setChecked(true);
+    QCOMPARE(view->LineCount(), wrapped);
+    viewer_->resize(500, 400);
+    QTRY_VERIFY(view->LineCount() > wrapped);
+    viewer_->hide();
 }
 
 void TestChangesView::ShowChanges(_pack& entry) {

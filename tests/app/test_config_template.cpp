@@ -1,13 +1,18 @@
 // The settings file default.gks: its default bytes, the reading rules, broken files and
 // the writing of the table's values.
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <memory>
+
 #include "Config_template.h"
+#include "support/unreadable_file.h"
 
 namespace {
 
@@ -88,13 +93,15 @@ private slots:
         folder = nullptr;
     }
 
-    void missing_file_is_created_with_the_default_text() {
+    // A missing file is not created by reading: the table holds the defaults, and a save
+    // writes exactly the default text.
+    void missing_file_reads_as_the_defaults() {
         QCOMPARE(default_bytes.size(), 715);
         QCOMPARE(default_bytes.count("\r\n"), 39);
 
         Configuration settings;
         QVERIFY(!settings.broken());
-        QCOMPARE(settings_bytes(), default_bytes);
+        QVERIFY(!QFile::exists(settings_path()));
         QCOMPARE(QString::fromStdString(settings.file_path()), settings_path());
         const std::pair<const char*, const char*> defaults[] = {
             {"TextType", "Ordinary"}, {"DefaultLogic", "Or"},     {"Position", "Entire"},
@@ -103,6 +110,79 @@ private slots:
             {"SaveFolder", "Default"}, {"CustomizeFolder", "\".\""},
         };
         for (const auto& [key, value] : defaults) QCOMPARE(settings.value(key), std::string(value));
+        settings.save();
+        QCOMPARE(settings_bytes(), default_bytes);
+    }
+
+    // Reading never writes: a file that cannot be read is left as it is (and said to be
+    // unreadable), a link to nothing is not followed to make its target, a missing file
+    // stays missing; each reads as the defaults.
+    void reading_never_writes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("unreadable file") << "unreadable";
+        QTest::newRow("link to nothing") << "dangling";
+        QTest::newRow("no file") << "missing";
+    }
+    void reading_never_writes() {
+        QFETCH(QString, kind);
+        const QByteArray content = "TextType = Type\r\nPosition = Line\r\n";
+        const QString target = folder->filePath("elsewhere.gks");
+        if (kind == "unreadable") write_settings(content);
+        if (kind == "dangling") QVERIFY(QFile::link(target, settings_path()));
+        {
+            std::unique_ptr<UnreadableFile> unreadable;
+            if (kind == "unreadable") unreadable = std::make_unique<UnreadableFile>(settings_path());
+            Configuration settings;
+            QVERIFY(!settings.broken());
+            QCOMPARE(settings.unreadable_error(), kind == "unreadable" ? EACCES : 0);
+            QCOMPARE(settings.value("TextType"), std::string("Ordinary"));
+            QCOMPARE(settings.value("Position"), std::string("Entire"));
+            // The save-folder choice writes only over a file that was read.
+            if (kind == "unreadable") settings.save_keys({"SaveFolder"});
+        }
+        QCOMPARE(settings_bytes(), kind == "unreadable" ? content : QByteArray());
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QFileInfo(settings_path()).isSymLink(), kind == "dangling");
+    }
+
+    // Values that name none of their key's choices are listed with their lines and read
+    // as the default; the empty value stands for the default; free keys take anything.
+    void unknown_values_take_the_default_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("unknown_line");  // 0: nothing reported
+
+        QTest::newRow("choice word in the wrong case") << QByteArray("\nTextType = type\n") << "TextType"
+                                                       << "Ordinary" << 2;
+        QTest::newRow("no such position") << QByteArray("Position = Sideways\n") << "Position" << "Entire" << 1;
+        QTest::newRow("logic") << QByteArray("#\n#\nDefaultLogic = Xor\n") << "DefaultLogic" << "Or" << 3;
+        QTest::newRow("save folder") << QByteArray("SaveFolder = Home\n") << "SaveFolder" << "Default" << 1;
+        QTest::newRow("switch") << QByteArray("IgnoreCase = Maybe\n") << "IgnoreCase" << "" << 1;
+        QTest::newRow("switch on") << QByteArray("WholeWord = Yes\n") << "WholeWord" << "Yes" << 0;
+        QTest::newRow("known word") << QByteArray("LineFormat = Unix\n") << "LineFormat" << "Unix" << 0;
+        QTest::newRow("empty value") << QByteArray("SkipIf =\n") << "SkipIf" << "Nothing" << 0;
+        QTest::newRow("free folder text") << QByteArray("CustomizeFolder = anything\n") << "CustomizeFolder"
+                                          << "anything" << 0;
+        QTest::newRow("key the program does not use") << QByteArray("Colour = Red\n") << "Colour" << "Red" << 0;
+    }
+    void unknown_values_take_the_default() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QFETCH(int, unknown_line);
+        write_settings(content);
+        Configuration settings;
+        QVERIFY(!settings.broken());
+        QCOMPARE(QString::fromStdString(settings.value(key.toStdString())), expected);
+        const auto& unknown = settings.unknown_values();
+        QCOMPARE(int(unknown.size()), unknown_line > 0 ? 1 : 0);
+        if (unknown_line > 0) {
+            QCOMPARE(QString::fromStdString(unknown[0].key), key);
+            QCOMPARE(unknown[0].line, unknown_line);
+            QVERIFY(content.contains(QByteArray::fromStdString(unknown[0].value)));
+        }
+        QCOMPARE(settings_bytes(), content);
     }
 
     void reading_rules_data() {
@@ -119,17 +199,15 @@ private slots:
         QTest::newRow("quoted folder keeps inner blank")
             << QByteArray("CustomizeFolder = \"/home/me/my out\"\r\n") << "CustomizeFolder"
             << "\"/home/me/my out\"";
-        QTest::newRow("values are not validated")
-            << QByteArray("TextType = type\r\n") << "TextType" << "type";
         QTest::newRow("later value wins")
             << QByteArray("Operates = Insert\r\nOperates = Delete\r\n") << "Operates" << "Delete";
         QTest::newRow("hash after equals is value")
-            << QByteArray("SkipIf = More # or less\r\n") << "SkipIf" << "More # or less";
+            << QByteArray("CustomizeFolder = More # or less\r\n") << "CustomizeFolder" << "More # or less";
         QTest::newRow("comment line holding a key is a comment")
             << QByteArray("SkipIf = Less\r\n   # SkipIf = More\r\n") << "SkipIf" << "Less";
         QTest::newRow("lines beginning with a line end are skipped")
             << QByteArray("\r\n\n\rjunk\nFileFormat = Text\r\n") << "FileFormat" << "Text";
-        QTest::newRow("empty value") << QByteArray("LineFormat =\r\n") << "LineFormat" << "";
+        QTest::newRow("empty value") << QByteArray("Note =\r\n") << "Note" << "";
         QTest::newRow("first equals splits")
             << QByteArray("CustomizeFolder = \"a=b\"\r\n") << "CustomizeFolder" << "\"a=b\"";
         QTest::newRow("line of exactly 255 characters")
@@ -205,7 +283,7 @@ private slots:
     // when saved: at the limit it is saved as read, beyond it as the default, and the
     // saved file always reads back.
     void saved_values_read_back_at_the_line_limit_data() {
-        QTest::addColumn<int>("saved_line_length");  // "TextType = " and the value
+        QTest::addColumn<int>("saved_line_length");  // "CustomizeFolder = " and the value
         QTest::addColumn<bool>("kept");
         QTest::newRow("254") << 254 << true;
         QTest::newRow("255") << 255 << true;
@@ -214,17 +292,17 @@ private slots:
     void saved_values_read_back_at_the_line_limit() {
         QFETCH(int, saved_line_length);
         QFETCH(bool, kept);
-        const std::string value(saved_line_length - std::string("TextType = ").size(), 'v');
-        write_settings(QByteArray("TextType=") + value.c_str() + "\r\n");
+        const std::string value(saved_line_length - std::string("CustomizeFolder = ").size(), 'v');
+        write_settings(QByteArray("CustomizeFolder=") + value.c_str() + "\r\n");
         {
             Configuration settings;
             QVERIFY(!settings.broken());
-            QCOMPARE(settings.value("TextType"), value);
+            QCOMPARE(settings.value("CustomizeFolder"), value);
             settings.save();
         }
         Configuration again;
         QVERIFY(!again.broken());
-        QCOMPARE(again.value("TextType"), kept ? value : std::string("Ordinary"));
+        QCOMPARE(again.value("CustomizeFolder"), kept ? value : std::string("\".\""));
     }
 
     void reading_stops_at_the_broken_line() {
@@ -235,16 +313,46 @@ private slots:
         QCOMPARE(settings.value("Position"), std::string());
     }
 
-    void missing_key_reads_empty_and_writes_empty() {
+    // Written by an earlier version, a file may lack a key or hold it empty: it reads as
+    // the default and is saved as the default.
+    void missing_or_empty_key_reads_and_writes_the_default_data() {
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("empty") << QByteArray("LineFormat = \r\n");
+    }
+    void missing_or_empty_key_reads_and_writes_the_default() {
+        QFETCH(QByteArray, replacement);
         QByteArray without_line_format = default_bytes;
-        without_line_format.replace("LineFormat = Windows\r\n", "");
+        without_line_format.replace("LineFormat = Windows\r\n", replacement);
         write_settings(without_line_format);
         Configuration settings;
-        QCOMPARE(settings.value("LineFormat"), std::string());
+        QCOMPARE(settings.value("LineFormat"), std::string("Windows"));
+        QVERIFY(settings.unknown_values().empty());
+        QCOMPARE(settings_bytes(), without_line_format);
         settings.save();
+        QCOMPARE(settings_bytes(), default_bytes);
+    }
+
+    // The save-folder choice writes its keys over the file as it was read: values changed
+    // in the table but not saved stay out; Reset empties the switches from the table too.
+    void save_keys_writes_only_those_keys() {
+        write_settings("TextType = Type\nWholeWord = Yes\n");
+        Configuration settings;
+        settings.value("IgnoreCase") = "Yes";
+        settings.value("Position") = "Line";
+        settings.value("SaveFolder") = "Overwrite";
+        settings.save_keys({"SaveFolder", "CustomizeFolder"});
         QByteArray expected = default_bytes;
-        expected.replace("LineFormat = Windows\r\n", "LineFormat = \r\n");
+        expected.replace("TextType = Ordinary\r\n", "TextType = Type\r\nWholeWord = Yes\r\n");
+        expected.replace("SaveFolder = Default", "SaveFolder = Overwrite");
         QCOMPARE(settings_bytes(), expected);
+
+        settings.restore_defaults();
+        QCOMPARE(settings.value("IgnoreCase"), std::string());
+        QCOMPARE(settings.value("WholeWord"), std::string());
+        settings.value("SaveFolder") = "Customize";
+        settings.save_keys({"SaveFolder"});
+        QCOMPARE(settings_bytes(), QByteArray(default_bytes).replace("SaveFolder = Default", "SaveFolder = Customize"));
     }
 
     void save_writes_the_table_and_drops_unknown_keys() {
@@ -257,7 +365,7 @@ private slots:
         QVERIFY(!written.contains("Unused"));
         QVERIFY(written.contains("\r\nTextType = Type\r\n"));
         QVERIFY(written.contains("\r\nSaveFolder = Customize\r\nCustomizeFolder = \"/tmp/out dir\"\r\n"));
-        QVERIFY(written.contains("\r\nPosition = \r\n"));
+        QVERIFY(written.contains("\r\nPosition = Entire\r\n"));
         QCOMPARE(written.count("\r\n"), 39);
         QCOMPARE(written.count('\n'), 39);
     }

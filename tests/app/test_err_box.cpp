@@ -36,9 +36,17 @@ void TestErrBox::cleanupTestCase() {
 
 void TestErrBox::layout() {
     QCOMPARE(ExceptDialog->windowTitle(), QString("An Exception Occurred"));
-    QCOMPARE(ExceptDialog->size(), QSize(232, 141));
+    // The title has room beside the window manager's icon and buttons; the Close button
+    // stays centred below the message.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int title = QFontMetrics(bold).horizontalAdvance(ExceptDialog->windowTitle());
+    QVERIFY2(ExceptDialog->width() >= std::max(232, title + 100), qPrintable(QString::number(ExceptDialog->width())));
+    QCOMPARE(ExceptDialog->height(), 141);
     QCOMPARE(ExceptDialog->CloseExceptionBtn->text(), QString("Close"));
-    QCOMPARE(ExceptDialog->CloseExceptionBtn->geometry(), QRect(80, 92, 75, 25));
+    QCOMPARE(ExceptDialog->CloseExceptionBtn->size(), QSize(75, 25));
+    QCOMPARE(ExceptDialog->CloseExceptionBtn->y(), 92);
+    QVERIFY(qAbs(ExceptDialog->CloseExceptionBtn->geometry().center().x() - ExceptDialog->width() / 2) <= 1);
     QVERIFY(!ExceptDialog->Image1->pixmap().isNull());
     QVERIFY(ExceptDialog->ExceptionStr->font().bold());
 }

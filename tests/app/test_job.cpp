@@ -31,6 +31,7 @@
 #include "Byte_view.h"
 #include "Save_folder.h"
 #include "File_list_model.h"
+#include "Finish_summary.h"
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
@@ -216,7 +217,7 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     QVERIFY(!ReplacerForm->Menu_DeleteFiles->isEnabled());
     QVERIFY(!ReplacerForm->BusyRunning());
     QVERIFY(!ReplacerForm->JobProgress->isVisible());
-    QCOMPARE(ReplacerForm->PanelStatus->text(), QString());
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("2 of 5 files matched."));
 
     // Check Searching Results captures exactly the rows with results.
     ReplacerForm->PreviewImageBtnClick();
@@ -246,8 +247,10 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     // The status strip sums the finishing up and opens the folder the files went to.
     const QString written_to = folder + files_->path();
     QVERIFY(ReplacerForm->FinishSummary->isVisible());
-    QCOMPARE(ReplacerForm->FinishSummary->text(),
-             "2 files written to " + written_to + " (0 failed)");
+    // Whole in its tooltip; on the strip the folder gives way in its middle when needed.
+    QCOMPARE(ReplacerForm->FinishSummary->toolTip(), "2 files written to " + written_to + " (0 failed)");
+    QVERIFY(ReplacerForm->FinishSummary->text().startsWith("2 files written to /"));
+    QVERIFY(ReplacerForm->FinishSummary->text().endsWith(" (0 failed)"));
     QVERIFY(ReplacerForm->OpenOutputFolderBtn->isVisible());
     QList<QUrl> opened;
     const auto usual = OpenUrl;
@@ -501,10 +504,24 @@ void TestJob::overwriteThenUndoLastFinish() {
     QVERIFY(!ReplacerForm->UndoFinishBtn->isHidden());
 
     write_file(*files_, "edited.txt", "edited by hand\n");
-    WaitForJob([] {
+    // The progress counts the files tried out of the files to restore, in a place of its
+    // own beside the Undo button.
+    QProgressBar* progress = ReplacerForm->JobProgress;
+    QList<int> shown;
+    bool overlapped = false;
+    const QMetaObject::Connection watch = connect(progress, &QProgressBar::valueChanged, [&](int value) {
+        shown << value;
+        overlapped = overlapped || progress->geometry().intersects(ReplacerForm->UndoFinishBtn->geometry());
+    });
+    WaitForJob([&] {
         ReplacerForm->UndoFinishBtn->click();
         QVERIFY(ReplacerForm->IsBusy());
+        QCOMPARE(progress->maximum(), 3);
+        QVERIFY(progress->isVisibleTo(ReplacerForm->Panel2));
     });
+    disconnect(watch);
+    QCOMPARE(shown.last(), 3);
+    QVERIFY(!overlapped);
     QCOMPARE(read_file(kept), QByteArray("old text\n"));
     QCOMPARE(read_file(binary), binary_bytes);
     QCOMPARE(read_file(edited), QByteArray("edited by hand\n"));

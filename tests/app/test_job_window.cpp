@@ -254,49 +254,60 @@ private slots:
         QCOMPARE(stored.skip_if, skip_choice::more);
     }
 
-    void leaving_a_page_checks_it() {
+    // Every page can be visited before anything is filled in; OK checks every page and
+    // goes to the first one in error.
+    void pages_are_visited_freely_and_ok_checks_them() {
         DialogWorld world;
         ModalAnswerer answerer;
-        TJobWindow& w = world.shown_with_valid_input();
+        TJobWindow& w = world.shown();
         QTabBar* tabs = w.PageControl->tabBar();
         auto click_tab = [&](QWidget* page) {
             const int index = w.PageControl->indexOf(page);
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
         };
 
-        w.String_A->clear();
-        click_tab(w.PositionSheet);
-        QCOMPARE(answerer.messages, QStringList{"Input is empty: String A to find"});
-        QCOMPARE(answerer.pages_at_message.value(0), w.FindSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.FindSheet);
-
-        w.String_A->setText("a");
+        QVERIFY(w.String_A->text().isEmpty());
         w.RadioLine->setChecked(true);
-        click_tab(w.PositionSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.PositionSheet);
-
-        // Empty positions are filled in and keep the page once, without a message.
-        click_tab(w.OperateSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.PositionSheet);
+        for (QWidget* page : {w.PositionSheet, w.OperateSheet, w.MiscSheet, w.FindSheet, w.MiscSheet}) {
+            click_tab(page);
+            QCOMPARE(w.PageControl->currentWidget(), page);
+        }
+        QVERIFY(answerer.messages.isEmpty());
+        // Leaving the positions page filled in its empty defaults on the way.
         QCOMPARE(w.BeginPosition->text(), QString("0"));
         QCOMPARE(w.EndPosition->text(), QString("End of Line"));
-        QCOMPARE(answerer.messages.size(), 1);
-        click_tab(w.OperateSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
 
-        w.ReplacedText->clear();
-        click_tab(w.MiscSheet);
+        w.Run->click();
+        QCOMPARE(answerer.messages, QStringList{"Input is empty: String A to find"});
+        QCOMPARE(w.PageControl->currentWidget(), w.FindSheet);
+        w.String_A->setText("a");
+        w.Run->click();
         QCOMPARE(answerer.messages.last(), QString("Input is empty: New Text For Replace"));
         QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
+        QVERIFY(w.isVisible());
         w.ReplacedText->setText("r");
-        click_tab(w.MiscSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.MiscSheet);
-
-        // "Miscellaneous" has no checks, even with other pages in error.
-        w.String_A->clear();
-        click_tab(w.FindSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.FindSheet);
+        w.Run->click();
+        QVERIFY(!w.isVisible());
         QCOMPARE(answerer.messages.size(), 2);
+    }
+
+    // A new listing after OK: the dialog shown again keeps the new text, and OK takes it
+    // at once.
+    void new_listing_keeps_the_new_text() {
+        DialogWorld world;
+        ModalAnswerer answerer;
+        TJobWindow& w = world.shown_with_valid_input();
+        w.Run->click();
+        QVERIFY(!w.isVisible());
+        ReplacerForm->AskForFiles = [] { return std::vector<std::string>{"/listed/again.txt"}; };
+        ReplacerForm->OpenFileBtnClick();
+        QVERIFY(!w.GlobalConfirmed);
+        world.shown();
+        QCOMPARE(w.ReplacedText->text(), QString("r"));
+        QCOMPARE(w.String_A->text(), QString("a"));
+        w.Run->click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(answerer.messages.isEmpty());
     }
 
     void leaving_positions_fills_block_defaults_and_refreshes_skip_bytes() {
@@ -306,11 +317,9 @@ private slots:
         w.RadioBlock->setChecked(true);
         w.SetActivePage(w.PositionSheet);
         w.PageControl->setCurrentWidget(w.OperateSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.PositionSheet);
+        QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
         QCOMPARE(w.BlockStart->text(), QString("0"));
         QCOMPARE(w.BlockFinish->text(), QString("End of File"));
-        w.PageControl->setCurrentWidget(w.OperateSheet);
-        QCOMPARE(w.PageControl->currentWidget(), w.OperateSheet);
 
         // "Do Nothing" chosen from code leaves "Bytes" enabled until the page is left.
         w.RadioLine->setChecked(true);

@@ -62,18 +62,30 @@ private slots:
     }
 
     void unchosen_lists_leave_their_keys() {
+        const QByteArray settings = with_values({{"LineFormat", "Unix"}});
+        DialogWorld world(&settings);
+        JobWindow->LineFormatLogic->setCurrentIndex(-1);
+        JobWindow->SaveClick();
+        QCOMPARE(world.settings_bytes(), settings);
+    }
+
+    // A key the file lacks, or leaves empty, starts the dialog with its default, and
+    // Save Default Config writes that default rather than an empty value.
+    void missing_keys_take_their_defaults() {
         QByteArray settings = default_settings_text();
         settings.replace("LineFormat = Windows\r\n", "");
+        settings.replace("Position = Entire", "Position =");
         DialogWorld world(&settings);
-        QCOMPARE(JobWindow->LineFormatLogic->currentIndex(), -1);
+        QCOMPARE(JobWindow->LineFormatLogic->currentIndex(), 2);
+        QVERIFY(JobWindow->RadioEntire->isChecked());
         JobWindow->SaveClick();
-        QCOMPARE(world.settings_bytes(), with_values({{"LineFormat", ""}}));
+        QCOMPARE(world.settings_bytes(), default_settings_text());
     }
 
     void reset_default_config_resets_file_and_dialog() {
         DialogWorld world;
         TJobWindow& w = *JobWindow;
-        const QByteArray defaults = world.settings_bytes();
+        const QByteArray defaults = default_settings_text();
         w.show();
         w.RadioTextType->setChecked(true);
         w.TextType_A->setCurrentIndex(2);
@@ -149,6 +161,34 @@ private slots:
         w.close();
     }
 
+    // Reset Default Config unticks the pattern switches with every other control, and a
+    // save-folder choice afterwards writes its own keys alone: no switch saved before the
+    // reset comes back into the file.
+    void save_folder_choice_writes_only_its_own_keys() {
+        DialogWorld world;
+        TJobWindow& w = world.shown();
+        w.RadioPatternText->setChecked(true);
+        w.CheckIgnoreCase->setChecked(true);
+        w.CheckWholeWord->setChecked(true);
+        w.SaveClick();
+        QVERIFY(world.settings_bytes().contains("IgnoreCase = Yes"));
+
+        w.SetActivePage(w.MiscSheet);
+        click(w.Load);
+        QVERIFY(!w.CheckIgnoreCase->isChecked());
+        QVERIFY(!w.CheckWholeWord->isChecked());
+        QVERIFY(w.RadioOrdinaryText->isChecked());
+        click(w.RadioWorkFolder);
+        QCOMPARE(world.settings_bytes(), with_values({{"SaveFolder", "Overwrite"}}));
+
+        // Choices shown but not saved stay out of the file too.
+        w.RadioLine->setChecked(true);
+        w.CheckIgnoreCase->setChecked(true);
+        click(w.RadioDefaultFolder);
+        QCOMPARE(world.settings_bytes(), default_settings_text());
+        w.close();
+    }
+
     void cancelled_or_unusable_folder_changes_nothing_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("messages");
@@ -195,7 +235,8 @@ private slots:
         DialogWorld world;
         TJobWindow& w = *JobWindow;
         QVERIFY(!w.ConfigurationBroken());
-        QCOMPARE(world.settings_bytes().size(), 715);
+        // Nothing is written until the user saves.
+        QVERIFY(!QFile::exists(world.settings_path()));
         QVERIFY(w.RadioOrdinaryText->isChecked());
         for (QComboBox* logic : {w.Logic1, w.Logic2, w.Logic3, w.Logic4})
             QCOMPARE(logic->currentText(), QString("Or"));
@@ -214,15 +255,14 @@ private slots:
         QVERIFY(!w.BeginPosition->isEnabled());
     }
 
-    void start_up_overwrite_saves_the_file_at_once() {
+    // A save folder named by the file is in force at start-up without writing the file,
+    // whatever else the file holds or lacks.
+    void start_up_overwrite_leaves_the_file_alone() {
         const QByteArray settings = "Unused = 1\nSaveFolder = Overwrite\nDefaultLogic = And\n";
         DialogWorld world(&settings);
         QVERIFY(JobWindow->RadioWorkFolder->isChecked());
-        QByteArray expected = with_values({{"DefaultLogic", "And"}, {"SaveFolder", "Overwrite"}});
-        for (const char* key : {"TextType", "Position", "SkipIf", "Operates", "InsertOption",
-                                "DeleteOption", "FileFormat", "LineFormat", "CustomizeFolder"})
-            expected = settings_with(expected, key, "");
-        QCOMPARE(world.settings_bytes(), expected);
+        QCOMPARE(JobWindow->ChosenFolder.choice, save_folder_choice::overwrite);
+        QCOMPARE(world.settings_bytes(), settings);
     }
 
     void start_up_customize_without_folder_asks_and_falls_back() {
@@ -262,19 +302,24 @@ private slots:
         QCOMPARE(w.Configuration.value("CustomizeFolder"), std::string("\"/srv/new\""));
     }
 
-    void start_up_values_that_match_nothing_change_nothing() {
+    // Values that name no choice are reported with their key and line; the controls
+    // show the defaults and the file is left as it is.
+    void start_up_unknown_values_are_reported_and_keep_the_default() {
         const QByteArray settings = with_values(
             {{"TextType", "type"}, {"Position", "Lines"}, {"DefaultLogic", "and"}, {"SaveFolder", "x"}});
         DialogWorld world(&settings);
         TJobWindow& w = *JobWindow;
-        QVERIFY(!w.RadioOrdinaryText->isChecked() && !w.RadioTextType->isChecked());
-        QVERIFY(!w.RadioEntire->isChecked() && !w.RadioLine->isChecked() && !w.RadioBlock->isChecked());
-        QCOMPARE(w.Logic1->currentIndex(), -1);
+        QVERIFY(w.RadioOrdinaryText->isChecked());
+        QVERIFY(w.RadioEntire->isChecked());
+        QCOMPARE(w.Logic1->currentText(), QString("Or"));
         QVERIFY(w.RadioDefaultFolder->isChecked());
-        // With no text kind chosen the particular terms are offered; with no position the block.
-        QVERIFY(w.TextType_A->isEnabled());
-        QVERIFY(w.BlockStart->isEnabled());
         QCOMPARE(world.settings_bytes(), settings);
+        const QString path = world.settings_path();
+        QCOMPARE(ConfigurationNoteText(w.Configuration).split('\n'),
+                 (QStringList{"Unknown value in " + path + ", line 3: TextType = type (the default is kept)",
+                              "Unknown value in " + path + ", line 6: DefaultLogic = and (the default is kept)",
+                              "Unknown value in " + path + ", line 10: Position = Lines (the default is kept)",
+                              "Unknown value in " + path + ", line 37: SaveFolder = x (the default is kept)"}));
     }
 
     void settings_file_save_folder_data() {

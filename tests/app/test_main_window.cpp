@@ -2,6 +2,7 @@
 // and Delete Files.
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -66,12 +67,12 @@ private slots:
 
     void constructionState();
     void openFilesListsInOrder();
-    void cancelledDialogsLeaveEmptyList();
+    void cancelledDialogsKeepTheList();
     void walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles();
     void walkSurvivesSymlinkLoopsAndTrailingSlash();
     void openFolderListsTheWalk();
     void filterStepChoosesTheRowsAndIsRemembered();
-    void cancelledFilterStepLeavesEmptyList();
+    void cancelledFilterStepKeepsTheList();
     void filterStepRefusesInvalidGlobs();
     void unreadableFoldersShowInTheStatusStrip();
     void stopDuringWalkLeavesEmptyList();
@@ -87,6 +88,7 @@ private slots:
     void rowStatusByPath();
     void busyIndicator();
     void focusFollowsTheMouseOverTheToolbar();
+    void choosersOpenInTheLastFolderUsed();
 
 private:
     void OpenFiles(const std::vector<std::string>& paths);
@@ -108,7 +110,7 @@ void TestMainWindow::init() {
     // Every test starts from the default filters, confirmed as they are.
     SaveFolderFilters(FolderFilters{});
     ReplacerForm->AskForFolderFilters = [](FolderFilters&) { return true; };
-    OpenFiles({});
+    ReplacerForm->OpenPaths({});
 }
 
 void TestMainWindow::cleanupTestCase() {
@@ -147,7 +149,8 @@ void TestMainWindow::constructionState() {
     QCOMPARE(form.FileList->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("File Name"));
     QCOMPARE(header->sectionSize(0), 30);
     QCOMPARE(header->sectionSize(1), 450);
-    QCOMPARE(header->sectionSize(2), 60);
+    // The status column holds its longest word.
+    QVERIFY(header->sectionSize(2) > form.StatusView->fontMetrics().horizontalAdvance("changed since finish"));
     QCOMPARE(form.ImageLoading.size(), size_t(10));
     QVERIFY(!form.ImageLoading[0].isNull());
     QCOMPARE(form.HomePath, qgetenv("HOME").toStdString());
@@ -180,22 +183,32 @@ void TestMainWindow::openFilesListsInOrder() {
     QVERIFY(snWidth >= ReplacerForm->StatusView->fontMetrics().horizontalAdvance("12000"));
 }
 
-void TestMainWindow::cancelledDialogsLeaveEmptyList() {
+// Cancelling Open Files or the folder chooser leaves the rows, their statuses, their
+// results and their per-file settings as they were.
+void TestMainWindow::cancelledDialogsKeepTheList() {
     OpenFiles({"/a", "/b"});
-    JobWindow->FileSettings["/stale"] = options{};
-    OpenFiles({});
-    QCOMPARE(ReplacerForm->RowCount(), 0);
-    QCOMPARE(ReplacerForm->FileCount, 0);
-    QCOMPARE(JobWindow->FileSettings.size(), size_t(1));
-    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    JobWindow->FileSettings["/a"].replace_text = "own";
+    ReplacerForm->SetRowStatus("/a", "OK");
+    ReplacerForm->SearchResults["/a"] = _pack{};
+    ReplacerForm->EngineTable.files.resize(2);
+    const auto unchanged = [] {
+        QCOMPARE(ListedRows(), (std::vector<std::string>{"/a", "/b"}));
+        QCOMPARE(ReplacerForm->FileCount, 2);
+        QCOMPARE(ReplacerForm->RowStatus(0), QString("OK"));
+        QCOMPARE(JobWindow->FileSettings.size(), size_t(3));
+        QCOMPARE(JobWindow->FileSettings["/a"].replace_text, std::string("own"));
+        QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
+        QCOMPARE(ReplacerForm->EngineTable.files.size(), size_t(2));
+        QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
+        QVERIFY(!ReplacerForm->BusyRunning());
+    };
 
-    OpenFiles({"/a"});
+    OpenFiles({});
+    unchanged();
     ReplacerForm->AskForFolder = [] { return std::string(); };
     ReplacerForm->OpenFolderBtnClick();
-    QCOMPARE(ReplacerForm->RowCount(), 0);
-    QCOMPARE(JobWindow->FileSettings.size(), size_t(1));
-    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
-    QVERIFY(!ReplacerForm->BusyRunning());
+    unchanged();
+    ReplacerForm->SearchResults.clear();
 }
 
 void TestMainWindow::walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles() {
@@ -280,8 +293,17 @@ void TestMainWindow::openFolderListsTheWalk() {
     QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
     QVERIFY(!ReplacerForm->StopBtn->isEnabled());
     QVERIFY(!ReplacerForm->BusyRunning());
-    QVERIFY(ReplacerForm->PanelStatus->text().isEmpty());
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("2 files listed"));
     QVERIFY(!ReplacerForm->IsBusy());
+
+    // A folder that holds no file says so.
+    QTemporaryDir empty;
+    ReplacerForm->AskForFolder = [&] { return Native(empty.path()); };
+    ReplacerForm->OpenFolderBtnClick();
+    QCOMPARE(ReplacerForm->RowCount(), 0);
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("No files found to list"));
+    OpenFiles({"/one"});
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("1 file listed"));
 }
 
 // Drives the real filter step: waits for it, lets `fill` set its controls, then confirms.
@@ -377,7 +399,7 @@ void TestMainWindow::filterStepRefusesInvalidGlobs() {
     }
 }
 
-void TestMainWindow::cancelledFilterStepLeavesEmptyList() {
+void TestMainWindow::cancelledFilterStepKeepsTheList() {
     QTemporaryDir tree;
     WriteFile(tree.path() + "/a");
     OpenFiles({"/previous"});
@@ -390,8 +412,9 @@ void TestMainWindow::cancelledFilterStepLeavesEmptyList() {
     ReplacerForm->OpenFolderBtnClick();
     QVERIFY(seen->shown);
     QCOMPARE(seen->title, QString("Folder Filters"));
-    QCOMPARE(ReplacerForm->RowCount(), 0);
-    QVERIFY(!ReplacerForm->SearchReplaceBtn->isEnabled());
+    QCOMPARE(ListedRows(), std::vector<std::string>{"/previous"});
+    QVERIFY(JobWindow->FileSettings.count("/previous"));
+    QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
     QVERIFY(LoadFolderFilters() == FolderFilters{});  // a cancelled step changes nothing
 }
 
@@ -406,10 +429,10 @@ void TestMainWindow::unreadableFoldersShowInTheStatusStrip() {
     QFile::setPermissions(tree.path() + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                        QFileDevice::ExeOwner);
     QCOMPARE(ListedRows(), std::vector<std::string>{Native(tree.path()) + "/b"});
-    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("1 folder could not be read"));
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("1 file listed; 1 folder could not be read"));
     QCOMPARE(ReplacerForm->PanelStatus->toolTip(), tree.path() + "/locked");
-    OpenFiles({});
-    QVERIFY(ReplacerForm->PanelStatus->text().isEmpty());
+    OpenFiles({"/next"});
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("1 file listed"));
 }
 
 void TestMainWindow::stopDuringWalkLeavesEmptyList() {
@@ -706,6 +729,39 @@ void TestMainWindow::focusFollowsTheMouseOverTheToolbar() {
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(ReplacerForm->Panel1, &move);
     QCOMPARE(ReplacerForm->focusWidget(), ReplacerForm->Panel2);
+}
+
+// The file and folder choosers first open in the home folder (not the working folder that
+// holds the settings), then wherever the user last chose something.
+void TestMainWindow::choosersOpenInTheLastFolderUsed() {
+    QTemporaryDir tree;
+    WriteFile(tree.path() + "/sub/a.txt");
+    TReplacerForm form;  // with the system's choosers
+    // Answers the next chooser: records where it opened, then picks `pick` or cancels.
+    QStringList opened_in;
+    auto answer_next = [&](const QString& pick) {
+        auto* poll = new QTimer;
+        connect(poll, &QTimer::timeout, [poll, pick, &opened_in] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            poll->stop();
+            poll->deleteLater();
+            opened_in << chooser->directory().absolutePath();
+            if (pick.isEmpty()) return chooser->reject();
+            chooser->selectFile(pick);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        poll->start(5);
+    };
+
+    answer_next(tree.path() + "/sub/a.txt");
+    QCOMPARE(form.AskForFiles(), std::vector<std::string>{Native(tree.path() + "/sub/a.txt")});
+    answer_next({});
+    QCOMPARE(form.AskForFolder(), std::string());
+    answer_next({});
+    QCOMPARE(JobWindow->BrowseForFolder(), QString());
+    QCOMPARE(opened_in, (QStringList{QDir::homePath(), tree.path() + "/sub", tree.path() + "/sub"}));
+    QVERIFY(QDir::homePath() != QDir::currentPath());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,6 +26,9 @@ private slots:
     void checkResultsOverAHundredThousandRows();
     void summaryNamesTheCommonFolder_data();
     void summaryNamesTheCommonFolder();
+    void columnsFillTheListAndFitTheStatus();
+    void summaryShortensALongFolderInTheMiddle();
+    void tabLeavesTheList();
 
 private:
     WorkingFolder WorkFolder;
@@ -48,10 +52,19 @@ void TestMainWindowLayout::listTakesTheExtraSpace() {
     QTRY_COMPARE(form.size(), TReplacerForm::DefaultSize);
     const QSize list_before = form.StatusView->size();
     const int name_before = form.StatusView->horizontalHeader()->sectionSize(1);
+    // The room the other columns leave "File Name" (below its narrowest 450 in a small window).
+    const int room_before = form.StatusView->viewport()->width() -
+                            form.StatusView->horizontalHeader()->sectionSize(0) -
+                            form.StatusView->horizontalHeader()->sectionSize(2);
+    QCOMPARE(name_before, std::max(450, room_before));
 
     form.resize(TReplacerForm::DefaultSize + QSize(400, 300));
     QTRY_COMPARE(form.StatusView->size(), list_before + QSize(400, 300));
-    QVERIFY(form.StatusView->horizontalHeader()->sectionSize(1) >= name_before + 400);
+    // "File Name" takes every pixel the list gained, beside the other two columns.
+    const QHeaderView* header = form.StatusView->horizontalHeader();
+    const int others = header->sectionSize(0) + header->sectionSize(2);
+    QCOMPARE(header->sectionSize(1), std::max(450, room_before + 400));
+    QCOMPARE(header->sectionSize(1) + others, form.StatusView->viewport()->width());
     // The bars keep their height and their places: toolbar on top, strip at the bottom,
     // About... at the right end, the result buttons beside the list.
     QCOMPARE(form.Panel1->geometry(), QRect(0, 0, form.width(), 52));
@@ -121,6 +134,66 @@ void TestMainWindowLayout::summaryNamesTheCommonFolder() {
     for (int k = 0; k < failed; ++k)
         outcomes["/in/failed" + std::to_string(k)] = {false, {}, "could not be written"};
     QCOMPARE(FinishSummaryText(SummariseFinish(outcomes)), text);
+}
+
+namespace {
+
+int SectionsWidth(const TStatusView& view) {
+    const QHeaderView& header = *view.horizontalHeader();
+    return header.sectionSize(0) + header.sectionSize(1) + header.sectionSize(2);
+}
+
+}  // namespace
+
+// At start-up, after a listing that brings the scroll bar, and after the next listing, the
+// three columns fill the list exactly; the status column holds its longest word.
+void TestMainWindowLayout::columnsFillTheListAndFitTheStatus() {
+    TReplacerForm& form = *ReplacerForm;
+    TStatusView& view = *form.StatusView;
+    form.resize(TReplacerForm::DefaultSize + QSize(200, 0));
+    QTRY_COMPARE(form.size(), TReplacerForm::DefaultSize + QSize(200, 0));
+    QVERIFY(form.ListPaths({}));
+    QTRY_COMPARE(SectionsWidth(view), view.viewport()->width());
+
+    std::vector<std::string> paths;
+    for (int row = 0; row < 500; ++row) paths.push_back("/columns/file" + std::to_string(row));
+    QVERIFY(form.ListPaths(paths));
+    QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+    QTRY_COMPARE(SectionsWidth(view), view.viewport()->width());
+    QVERIFY(view.horizontalHeader()->sectionSize(2) >
+            view.fontMetrics().horizontalAdvance(QStringLiteral("changed since finish")));
+    QVERIFY(form.ListPaths(paths));
+    QTRY_COMPARE(SectionsWidth(view), view.viewport()->width());
+    QVERIFY(form.ListPaths({}));
+}
+
+// A folder too long for the strip gives way in its middle; the counts stay whole.
+void TestMainWindowLayout::summaryShortensALongFolderInTheMiddle() {
+    const std::string folder = "/out/" + std::string(300, 'd') + "/end";
+    std::unordered_map<std::string, finish_outcome> outcomes;
+    outcomes["/in/a"] = {true, folder + "/a", {}};
+    ShowFinishSummary(*ReplacerForm, outcomes);
+    const TSummaryLabel& label = *ReplacerForm->FinishSummary;
+    QTRY_VERIFY(label.text().contains(QChar(0x2026)));
+    QVERIFY(label.text().startsWith("1 file written to /out/"));
+    QVERIFY(label.text().endsWith("/end (0 failed)"));
+    QVERIFY(label.fontMetrics().horizontalAdvance(label.text()) <= label.contentsRect().width());
+    QCOMPARE(label.toolTip(), "1 file written to " + QString::fromStdString(folder) + " (0 failed)");
+    ReplacerForm->HideFinishSummary();
+}
+
+// Tab moves the focus out of the list rather than from cell to cell.
+void TestMainWindowLayout::tabLeavesTheList() {
+    ReplacerForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ReplacerForm));
+    QVERIFY(ReplacerForm->ListPaths({"/tab/a", "/tab/b"}));
+    TStatusView* view = ReplacerForm->StatusView;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(!view->hasFocus());
+    QVERIFY(ReplacerForm->ListPaths({}));
 }
 
 QTEST_MAIN(TestMainWindowLayout)

@@ -2,6 +2,7 @@
 // is broken; paths given to the program are listed.
 #include <QDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QSettings>
 #include <QToolButton>
 #include <QtTest>
@@ -18,6 +19,8 @@
 #include "Percent.h"
 #include "Rp.h"
 #include "Viewer.h"
+#include "support/dialog_world.h"
+#include "support/unreadable_file.h"
 #include "support/working_folder.h"
 
 class TestMainWindowStartup : public QObject {
@@ -29,6 +32,8 @@ private slots:
     void brokenSettingsFileStopsStartUp_data();
     void brokenSettingsFileStopsStartUp();
     void argumentsAreListedAtStart();
+    void settingsFileReadOnlyInPartIsReportedAndLeftAlone_data();
+    void settingsFileReadOnlyInPartIsReportedAndLeftAlone();
 
 private:
     std::unique_ptr<WorkingFolder> WorkFolder;
@@ -47,7 +52,7 @@ void TestMainWindowStartup::cleanup() {
 void TestMainWindowStartup::createsEveryWindow() {
     QVERIFY(CreateForms());
     QVERIFY(ReplacerForm && JobWindow && ExceptDialog && FileViewer && AboutForm && PercentForm);
-    QVERIFY(QFile::exists("default.gks"));
+    QVERIFY(!QFile::exists("default.gks"));  // written only when the user saves
     QCOMPARE(ReplacerForm->BrowserOwner, static_cast<QWidget*>(ReplacerForm));
     QVERIFY(ReplacerForm->SelectedFiles.empty());
     QCOMPARE(AboutForm->HelpFolder, WorkFolder->path());
@@ -107,6 +112,44 @@ void TestMainWindowStartup::argumentsAreListedAtStart() {
     QCOMPARE(ReplacerForm->RowPath(1), std::string("tree/a.txt"));
     QCOMPARE(ReplacerForm->RowPath(2), std::string("tree/sub/b.txt"));
     QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
+}
+
+// A settings file that cannot be read, or holds a value that names nothing, starts the
+// program with the defaults; the message dialog says so once the window is up, and the
+// file keeps its bytes.
+void TestMainWindowStartup::settingsFileReadOnlyInPartIsReportedAndLeftAlone_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unreadable") << QByteArray("SaveFolder = Overwrite\r\n") << true
+                                << "could not be read (Permission denied): the default settings are used";
+    QTest::newRow("unknown value") << QByteArray("# saved by hand\r\nSaveFolder = Overwrite\r\nOperates = Swap\r\n")
+                                   << false << ", line 3: Operates = Swap (the default is kept)";
+}
+
+void TestMainWindowStartup::settingsFileReadOnlyInPartIsReportedAndLeftAlone() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, message);
+    {
+        QFile file("default.gks");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ModalAnswerer answerer;
+    {
+        std::unique_ptr<UnreadableFile> locked;
+        if (unreadable) locked = std::make_unique<UnreadableFile>(WorkFolder->filePath("default.gks"));
+        QVERIFY(CreateForms());
+    }
+    QCOMPARE(JobWindow->RadioWorkFolder->isChecked(), !unreadable);
+    QVERIFY(JobWindow->RadioReplace->isChecked());
+    QTRY_COMPARE(answerer.messages.size(), 1);
+    QVERIFY2(answerer.messages[0].contains(message), qPrintable(answerer.messages[0]));
+    QVERIFY(answerer.messages[0].contains(WorkFolder->filePath("default.gks")));
+    QFile kept("default.gks");
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
 }
 
 QTEST_MAIN(TestMainWindowStartup)

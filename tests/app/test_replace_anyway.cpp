@@ -48,19 +48,7 @@ private slots:
         }
         QCOMPARE(::chmod(locked.c_str(), 0444), 0);
 
-        ReplacerForm->AskForFiles = [&] { return std::vector<std::string>{locked, open}; };
-        ReplacerForm->OpenFileBtnClick();
-        options opts;
-        opts.text_type = text_type_choice::ordinary;
-        opts.position = position_choice::entire;
-        opts.file_format = file_format_choice::text;
-        opts.line_format = line_format_choice::unix_lf;
-        opts.terms[0].text = "old";
-        opts.operates = operation_choice::replace;
-        opts.replace_text = "new";
-        for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
-        ReplacerForm->DoBtnClick();
-        QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));
+        SearchForOld({locked, open});
         JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
 
         QString question;
@@ -86,11 +74,61 @@ private slots:
         QCOMPARE(Read(locked), QByteArray(confirm ? "new text\n" : "old text\n"));
         if (!confirm) QCOMPARE(Reason(locked), QString("read-only"));
 
-        ReplacerForm->AskForFiles = [] { return std::vector<std::string>{}; };
-        ReplacerForm->OpenFileBtnClick();  // releases the job's buffers
+        ReplacerForm->OpenPaths({});  // releases the job's buffers
+    }
+
+    // A file deleted after the search: its row fails with the reason the engine gives,
+    // nothing is written in its place, and nothing is offered to force it.
+    void deletedFileFailsWithTheEngineReasonAndIsNotOffered() {
+        QTemporaryDir files;
+        const std::string gone = files.filePath("gone.txt").toStdString();
+        {
+            QFile file(QString::fromStdString(gone));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old text\n");
+        }
+        SearchForOld({gone});
+        QVERIFY(QFile::remove(QString::fromStdString(gone)));
+        JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+        bool asked = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->reject();
+            }
+        });
+        watch.start(5);
+        ReplacerForm->TodoImageBtnClick();
+        QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));
+        QTest::qWait(100);  // the question would come once finishing has ended
+        QVERIFY(!asked);
+        QCOMPARE(Status(gone), QString("FAIL"));
+        const finish_outcome outcome = ReplacerForm->EngineJob.finish_outcomes().at(gone);
+        QVERIFY(!outcome.reason.empty());
+        QCOMPARE(Reason(gone), QString::fromStdString(outcome.reason));
+        QVERIFY(!QFile::exists(QString::fromStdString(gone)));
+        ReplacerForm->OpenPaths({});
     }
 
 private:
+    // Lists `paths` and searches them for "old", to be replaced by "new".
+    static void SearchForOld(const std::vector<std::string>& paths) {
+        ReplacerForm->AskForFiles = [paths] { return paths; };
+        ReplacerForm->OpenFileBtnClick();
+        options opts;
+        opts.text_type = text_type_choice::ordinary;
+        opts.position = position_choice::entire;
+        opts.file_format = file_format_choice::text;
+        opts.line_format = line_format_choice::unix_lf;
+        opts.terms[0].text = "old";
+        opts.operates = operation_choice::replace;
+        opts.replace_text = "new";
+        for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
+        ReplacerForm->DoBtnClick();
+        QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));
+    }
+
     static QString Status(const std::string& path) {
         return ReplacerForm->RowStatus(ReplacerForm->FindRow(path));
     }

@@ -4,6 +4,7 @@
 // breaking off a long build.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include "Byte_view.h"
+#include "Changes_view.h"
 #include "Forms.h"
 #include "Percent.h"
 #include "Step_progress.h"
@@ -48,6 +50,33 @@ _pack make_pack(const std::string& content, bool binary) {
 void add_range(_pack& entry, int term, file_offset begin, file_offset end) {
     entry.begins[term].push_back(begin);
     entry.ends[term].push_back(end);
+}
+
+// The file "a1 a2 ... aN" written at `path`, and its result entry in `results`: every "aK"
+// found by term A, to be replaced by "X".
+_pack& written_places_entry(result_map_type& results, const std::string& path, int places) {
+    std::string content;
+    for (int k = 1; k <= places; ++k) content += (k > 1 ? " a" : "a") + std::to_string(k);
+    std::ofstream(path, std::ios::binary) << content;
+    _pack& entry = results[path] = make_pack(content, false);
+    entry.buffer->name = ::strdup(path.c_str());
+    entry.opts.replace_text.assign(1, 'X');  // assigning the literal trips a false -Wrestrict in GCC 12
+    for (int k = 0; k < places; ++k) add_range(entry, 0, 3 * k, 3 * k + 2);
+    return entry;
+}
+
+// Finishes `results` into `out` and gives back the bytes written for `path`.
+std::string finished_bytes(result_map_type& results, const std::string& path, const QTemporaryDir& out) {
+    finishing(results, "Customize", out.path().toStdString());
+    std::ifstream written(out.path().toStdString() + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+}
+
+// A left click on the byte at `column` of the first text row.
+void click_column(Byte_view* view, int column) {
+    const qreal width = QFontMetricsF(view->font()).horizontalAdvance(QLatin1Char('0'));
+    const QPoint point(4 + int((column + 0.5) * width), view->fontMetrics().lineSpacing() / 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
 }
 
 }  // namespace
@@ -80,6 +109,8 @@ private slots:
     void placesAcrossFiles();
     void findBoxFindsPlainText();
     void switchedOffPlacesAreNotWritten();
+    void switchingActsOnThePlaceUnderTheCaret();
+    void ctrlHomeAndEndMoveTheCaret();
     void rightClickBreaksTheBuild_data();
     void rightClickBreaksTheBuild();
 
@@ -507,13 +538,8 @@ void TestViewer::findBoxFindsPlainText() {
 void TestViewer::switchedOffPlacesAreNotWritten() {
     QTemporaryDir data, out;
     const std::string path = data.filePath("five.txt").toStdString();
-    const std::string content = "a1 a2 a3 a4 a5";
-    std::ofstream(path, std::ios::binary) << content;
     result_map_type results;
-    _pack& entry = results[path] = make_pack(content, false);
-    entry.buffer->name = ::strdup(path.c_str());
-    entry.opts.replace_text.assign(1, 'X');  // assigning the literal trips a false -Wrestrict in GCC 12
-    for (file_offset begin : {0, 3, 6, 9, 12}) add_range(entry, 0, begin, begin + 2);
+    _pack& entry = written_places_entry(results, path, 5);
 
     viewer_->SetFiles({{path, &entry}});
     viewer_->ShowFile(0);
@@ -534,10 +560,72 @@ void TestViewer::switchedOffPlacesAreNotWritten() {
     QTest::keyClick(viewer_->RichTextWindow, Qt::Key_Space);
     viewer_->hide();
 
-    finishing(results, "Customize", out.path().toStdString());
-    std::ifstream written(out.path().toStdString() + path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-    QCOMPARE(QString::fromStdString(bytes), QString("X a2 X a4 X"));
+    QCOMPARE(QString::fromStdString(finished_bytes(results, path, out)), QString("X a2 X a4 X"));
+}
+
+// Switch Place and Space act on the place the caret stands in, whether a click or F3 put it
+// there, in the file view and in the Changes view alike.
+void TestViewer::switchingActsOnThePlaceUnderTheCaret() {
+    QTemporaryDir data, out;
+    const std::string path = data.filePath("seven.txt").toStdString();
+    result_map_type results;
+    _pack& entry = written_places_entry(results, path, 7);
+
+    viewer_->resize(900, 400);
+    viewer_->show();
+    QVERIFY(QTest::qWaitForWindowActive(viewer_));
+    viewer_->SetFiles({{path, &entry}});
+    viewer_->ShowFile(0);
+    Byte_view* view = viewer_->RichTextWindow;
+
+    // A fresh view: a click into place 2 and Space.
+    click_column(view, 4);
+    QCOMPARE(view->CaretOffset(), 4);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space);
+    QVERIFY2(viewer_->ViewerStatus->text().contains("place 2 of 7 (switched off)"),
+             qPrintable(viewer_->ViewerStatus->text()));
+
+    // F3 on to place 6, then a click back into place 3: the button switches place 3.
+    for (int k = 0; k < 4; ++k) viewer_->NextPlaceClick();
+    QVERIFY(viewer_->ViewerStatus->text().contains("place 6 of 7"));
+    click_column(view, 7);
+    viewer_->SwitchPlace->click();
+    QVERIFY2(viewer_->ViewerStatus->text().contains("place 3 of 7 (switched off)"),
+             qPrintable(viewer_->ViewerStatus->text()));
+
+    // In the Changes view, F3 goes on to place 4 and Space switches it.
+    viewer_->ChangesBox->setChecked(true);
+    viewer_->NextPlaceClick();
+    viewer_->ChangesView->setFocus();
+    QTest::keyClick(viewer_->ChangesView, Qt::Key_Space);
+    QVERIFY2(viewer_->ViewerStatus->text().contains("place 4 of 7 (switched off)"),
+             qPrintable(viewer_->ViewerStatus->text()));
+    viewer_->hide();
+
+    QCOMPARE(QString::fromStdString(finished_bytes(results, path, out)), QString("X a2 a3 a4 X X X"));
+}
+
+// Ctrl+End puts the caret on the last byte and Ctrl+Home on the first, in both views;
+// Home and End alone only scroll.
+void TestViewer::ctrlHomeAndEndMoveTheCaret() {
+    std::string content;
+    for (int line = 0; line < 400; ++line) content += "line " + std::to_string(line) + "\n";
+    for (const bool binary : {false, true}) {
+        _pack entry = make_pack(content, binary);
+        viewer_->Load("/data/lines.txt", entry);
+        viewer_->FormShow();
+        Byte_view* view = viewer_->RichTextWindow;
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->CaretOffset(), file_offset(-1));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view->CaretOffset(), file_offset(content.size() - 1));
+        QVERIFY(view->FirstVisibleRow() > 0);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(view->CaretOffset(), file_offset(0));
+        QCOMPARE(view->FirstVisibleRow(), file_offset(0));
+        viewer_->done(QDialog::Accepted);
+    }
 }
 
 QTEST_MAIN(TestViewer)

@@ -121,7 +121,7 @@ inline QByteArray default_settings_text() {
     QTemporaryDir scratch;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(scratch.path());
-    { Configuration settings; }
+    Configuration().save();
     QFile file(scratch.filePath("default.gks"));
     file.open(QIODevice::ReadOnly);
     const QByteArray text = file.readAll();
