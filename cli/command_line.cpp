@@ -433,7 +433,7 @@ bool request_builder::any_upper_case() const {
 
 // Which files a walk gives: -t/-T as globs ahead of -g's, so that -g has the last word.
 std::string request_builder::finish_walk(cli_request& request) {
-    std::vector<std::string> globs;
+    std::vector<walk_glob> globs;
     for (bool leave_out : {false, true}) {
         for (const auto& [name, type_not] : types_) {
             if (type_not != leave_out) continue;

@@ -253,7 +253,6 @@ int main(int argc, char** argv) {
             } else if (report.is_trouble()) {
                 complain((filter ? std::string(stdin_name) : escaped_text(report.path)) + ": " + report.detail);
             }
-            }
         });
     }
     job.set_undo_journal({});
