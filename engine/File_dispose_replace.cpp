@@ -19,23 +19,15 @@
 // system cannot make nameless files, it carries a hidden temporary name instead.
 class pending_file {
 public:
-    // Made with the permission bits `mode` (less the process's umask).
-    pending_file(const std::string& folder, mode_t mode) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd_ >= 0) return;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = temporary_name(folder);
-            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-            if (fd_ >= 0) {
-                temp_name_ = std::move(name);
-                return;
-            }
-            if (errno != EEXIST) return;
-        }
-    }
+    // Made in `folder` with the permission bits `mode` (less the process's umask).
+    pending_file(const std::string& folder, mode_t mode) : folder_(folder) { make(mode); }
+    // Made in the folder open at `folder_fd`, which it takes over; the names it is given
+    // and committed to are then names in that folder.
+    pending_file(int folder_fd, mode_t mode) : folder_("."), at_(folder_fd) { make(mode); }
     ~pending_file() {
         if (fd_ >= 0) ::close(fd_);
-        if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+        if (!temp_name_.empty()) ::unlinkat(at_, temp_name_.c_str(), 0);
+        if (at_ >= 0) ::close(at_);
     }
     pending_file(const pending_file&) = delete;
     pending_file& operator=(const pending_file&) = delete;
@@ -72,17 +64,31 @@ public:
         if (old && errno == ENOENT) return outcome::other_file_there;  // the old file's name is gone
         // A file system that cannot swap names: the old file keeps its other name all the same.
         if (old && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return outcome::failed;
-        if (::rename(temp, target.c_str()) != 0) return outcome::failed;
+        if (::renameat(at_, temp, at_, target.c_str()) != 0) return outcome::failed;
         temp_name_.clear();
         return outcome::done;
     }
 
 private:
+    void make(mode_t mode) {
+        fd_ = ::openat(at_, folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd_ >= 0) return;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporary_name(folder_);
+            fd_ = ::openat(at_, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                temp_name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) return;
+        }
+    }
+
     // Links a nameless file into its folder under a temporary name.
     bool give_name() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporary_name(folder_);
-            if (link_descriptor(fd_, AT_FDCWD, name.c_str())) {
+            if (link_descriptor(fd_, at_, name.c_str())) {
                 temp_name_ = std::move(name);
                 return true;
             }
@@ -93,6 +99,7 @@ private:
 
     std::string folder_;
     std::string temp_name_;
+    int at_ = AT_FDCWD;  // the folder names are relative to
     int fd_ = -1;
 };
 
@@ -236,6 +243,19 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
     return "";
 }
 
+std::string file_replacement::stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
+                                       const std::function<bool(int fd)>& fill) {
+    target_ = target;
+    name_in_folder_ = name;
+    remove_stale_temporaries(split_path(target).folder, folder_fd);
+    file_ = std::make_unique<pending_file>(folder_fd, mode);
+    struct stat there {};
+    if (::fstatat(folder_fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
+        return "output is a link";
+    if (file_->fd() < 0 || !fill(file_->fd())) return "cannot write";
+    return "";
+}
+
 std::string file_replacement::commit(struct stat* written) {
     if (input_) {
         // From here to the rename, other runs of this program wait for this one; a run
@@ -247,7 +267,8 @@ std::string file_replacement::commit(struct stat* written) {
         reach(replace_stage::checked, target_);
     }
     const bool linked = !linked_name_.empty();
-    switch (file_->commit(target_, linked ? &old_->status() : nullptr)) {
+    const std::string& name = name_in_folder_.empty() ? target_ : name_in_folder_;
+    switch (file_->commit(name, linked ? &old_->status() : nullptr)) {
     case pending_file::outcome::done: break;
     case pending_file::outcome::failed: return "cannot write";
     case pending_file::outcome::other_file_there: return "changed since search";
