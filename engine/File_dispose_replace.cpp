@@ -33,6 +33,8 @@ public:
     pending_file& operator=(const pending_file&) = delete;
 
     int fd() const { return fd_; }
+    // The folder the names given to commit are relative to (AT_FDCWD: paths).
+    int folder() const { return at_; }
 
     enum class outcome { done, failed, other_file_there };
 
@@ -44,20 +46,21 @@ public:
     outcome commit(const std::string& target, const struct stat* old) {
         if (temp_name_.empty() && !give_name()) return outcome::failed;
         const char* temp = temp_name_.c_str();
-        if (old && ::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (old && ::renameat2(at_, temp, at_, target.c_str(), RENAME_EXCHANGE) == 0) {
             struct stat moved {};
-            if (::lstat(temp, &moved) == 0 && moved.st_dev == old->st_dev && moved.st_ino == old->st_ino) {
+            if (::fstatat(at_, temp, &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == old->st_dev &&
+                moved.st_ino == old->st_ino) {
                 // The old file lives on under its other name; a kill before this leaves a
                 // second name of it that the next run in this folder removes.
-                ::unlink(temp);
+                ::unlinkat(at_, temp, 0);
                 temp_name_.clear();
                 return outcome::done;
             }
             // Where the swap back fails (the target's name gone meanwhile), that file is put
             // back by name; failing that too (a name taken again at once), it is left under
             // the hidden name rather than removed with our temporary file.
-            if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0 &&
-                ::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+            if (::renameat2(at_, temp, at_, target.c_str(), RENAME_EXCHANGE) != 0 &&
+                ::renameat2(at_, temp, at_, target.c_str(), RENAME_NOREPLACE) != 0)
                 temp_name_.clear();
             return outcome::other_file_there;
         }
@@ -225,11 +228,27 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
         }
         if (!changed.empty()) return changed;
     }
-    std::string folder = split_path(target_).folder;
-    if (folder.empty()) folder = "/";
-    remove_stale_temporaries(folder);
-
-    file_ = std::make_unique<pending_file>(folder, input ? creation_mode(old_->status()) : 0666);
+    path_parts parts = split_path(target_);
+    if (parts.folder.empty()) parts.folder = "/";
+    if (input) {
+        // From here on the old file's folder is held open and its name looked at and
+        // replaced relative to it: a folder of its path swapped for a link meanwhile
+        // cannot lead the new file elsewhere.
+        const int folder_fd = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat named {};
+        const bool held = folder_fd >= 0 && ::fstatat(folder_fd, parts.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          named.st_dev == old_->status().st_dev && named.st_ino == old_->status().st_ino;
+        if (!held) {
+            if (folder_fd >= 0) ::close(folder_fd);
+            return "changed since search";
+        }
+        remove_stale_temporaries(parts.folder, folder_fd);
+        name_in_folder_ = parts.name;
+        file_ = std::make_unique<pending_file>(folder_fd, creation_mode(old_->status()));
+    } else {
+        remove_stale_temporaries(parts.folder);
+        file_ = std::make_unique<pending_file>(parts.folder, 0666);
+    }
     if (file_->fd() < 0) return "cannot write";
     if (input) {
         const std::string refused = refusal_before_writing(target_, *old_, file_->fd(), input->allowances);
@@ -262,7 +281,7 @@ std::string file_replacement::commit(struct stat* written) {
         // that loaded the old file then finds it replaced and refuses.
         reach(replace_stage::content_written, target_);
         std::string reason = old_->lock();
-        if (reason.empty()) reason = old_->check_again(target_, *input_->loaded);
+        if (reason.empty()) reason = old_->check_again(file_->folder(), name_in_folder_, *input_->loaded);
         if (!reason.empty()) return reason;
         reach(replace_stage::checked, target_);
     }
