@@ -15,6 +15,26 @@
 // a folder descriptor, `path` is a name in that folder.
 int open_regular_file(const char* path, struct stat& info, int folder_fd = AT_FDCWD);
 
+// What a walk listed a file as: where to open it and which file it was.
+struct listed_file_place {
+    int folder_fd;      // the walk's open folder of the file, or AT_FDCWD
+    const char* name;   // the file's last name in that folder, or its full path
+    bool through_link;  // a link the walk followed on purpose: opened through it
+    dev_t device;
+    ino_t inode;
+};
+
+// Opens a walked file as open_regular_file does, but only as the file the walk listed:
+// never through a link the walk did not take itself (O_NOFOLLOW), and with the device and
+// inode the walk recorded. -1 when it cannot be opened; `changed` then says whether the
+// name now leads to something else (a link, another file, a special file) rather than
+// nowhere.
+int open_listed_file(const listed_file_place& place, struct stat& info, bool& changed);
+
+// Normally nullptr; set only by tests, to act on a walked file between its listing and its
+// opening by the search (swap it for a link, say). Called with the file's full path.
+extern void (*listed_file_opening_hook)(const std::string& path);
+
 // Stores a measured size as the row's length. A file longer than largest_file_length
 // stays unmeasured (-1), is marked too large, and false comes back.
 bool store_length(_file_& row, file_offset size);

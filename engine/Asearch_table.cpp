@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -38,6 +39,23 @@ int open_regular_file(const char* path, struct stat& info, int folder_fd) {
     const int fd = openat(folder_fd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void (*listed_file_opening_hook)(const std::string& path) = nullptr;
+
+int open_listed_file(const listed_file_place& place, struct stat& info, bool& changed) {
+    const int nofollow = place.through_link ? 0 : O_NOFOLLOW;
+    const int fd = openat(place.folder_fd, place.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | nofollow);
+    // A link put where the walk listed a file: O_NOFOLLOW refuses it with ELOOP.
+    changed = fd < 0 && errno == ELOOP;
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != place.device ||
+        info.st_ino != place.inode) {
+        changed = true;
         close(fd);
         return -1;
     }

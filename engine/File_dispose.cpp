@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "File_aux.h"
 #include "File_aux_load.h"
@@ -45,9 +46,19 @@ std::string output_name(const dispose& writer) {
     return writer.base_name + "." + writer.extension;
 }
 
-// Fills the path fields for the writer's save-folder choice and creates the output tree.
-// Returns "" when `out_folder` is ready, else the reason.
-std::string prepare_output_folder(dispose& writer) {
+// Closes a descriptor it still holds when it goes out of scope.
+struct fd_holder {
+    int fd = -1;
+    ~fd_holder() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// Fills the path fields for the writer's save-folder choice and creates the output tree;
+// `folder` then holds the output folder open (not for Overwrite). Returns "" when
+// `out_folder` is ready, else the reason.
+std::string prepare_output_folder(dispose& writer, fd_holder& folder) {
     if (writer.save_folder == "Overwrite") {
         overwrite_paths(writer, writer.file_name);
         writer.out_folder = writer.rel_folder;
@@ -66,8 +77,9 @@ std::string prepare_output_folder(dispose& writer) {
         writer.out_folder = join_path(writer.base_folder, "Gravelkin");
         ::mkdir(writer.out_folder.c_str(), 0777);
     }
-    make_folders(writer);
-    return is_folder(writer.out_folder) ? std::string() : "cannot create folder";
+    folder.fd = make_folders(writer);
+    if (folder.fd >= 0) return std::string();
+    return errno == ELOOP ? "output folder is a link" : "cannot create folder";
 }
 
 // Whether writing `target` would replace the input file or the file its link points to.
@@ -126,7 +138,8 @@ int32_t dispose::stage() {
         return refuse(*this, "buffer released");
     if (file_name.empty()) return refuse(*this, "no file name");
 
-    const std::string folder_failure = prepare_output_folder(*this);
+    fd_holder folder;
+    const std::string folder_failure = prepare_output_folder(*this, folder);
     if (!folder_failure.empty()) return refuse(*this, folder_failure);
     if (!is_named(pack.opts.operates)) return refuse(*this, "unknown operation");
 
@@ -151,7 +164,7 @@ int32_t dispose::stage() {
     if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
     auto replacement = std::make_unique<file_replacement>();
     std::optional<file_digest> digest;
-    const std::string write_failure = replacement->stage(target_, input_.get(), [&](int fd) {
+    const auto fill = [&](int fd) {
         const copy_source source(*buffer, file_name, replacement->old_file());
         // The output is about as long as the input; a longer one is written in more pieces.
         buffered_output file(fd, &source, static_cast<size_t>(buffer->length) + 4096);
@@ -163,7 +176,19 @@ int32_t dispose::stage() {
         write_with_operation(pack, hits, out);
         digest = out.finish();
         return file.finish();
-    });
+    };
+    std::string write_failure;
+    if (overwrite) {
+        write_failure = replacement->stage(target_, input_.get(), fill);
+    } else {
+        // A new file takes its input's mode, owner and attributes, as a careful copy does;
+        // an input no longer there (or no longer the file searched) leaves the defaults.
+        struct stat source_status {};
+        fd_holder source{open_output_source(file_name, *buffer, source_status)};
+        const mode_t mode = source.fd >= 0 ? output_creation_mode(source_status) : 0666;
+        write_failure = replacement->stage_in(folder.release(), output_name(*this), target_, mode, fill);
+        if (write_failure.empty() && source.fd >= 0) keep_input_traits(replacement->fd(), source.fd, source_status);
+    }
     if (digest) replacement->set_digest(std::move(*digest));
     if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
         return refuse(*this, changed_since_search(file_name));

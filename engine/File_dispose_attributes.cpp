@@ -1,6 +1,8 @@
 // Copying the extended attributes that belong to the user's file: the user namespace and
-// the access ACL. Others (security labels, trusted data) are the system's to set.
+// the access ACL. The security and trusted namespaces (capabilities, labels, trusted data)
+// only the administrator may set, so only a run as root keeps them too.
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -12,6 +14,8 @@
 namespace {
 
 bool copied_kind(std::string_view name) {
+    static const bool administrator = ::geteuid() == 0;
+    if (administrator && (name.starts_with("security.") || name.starts_with("trusted."))) return true;
     return name.starts_with("user.") || name == "system.posix_acl_access";
 }
 

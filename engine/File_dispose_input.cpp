@@ -138,8 +138,8 @@ std::string held_input::lock() {
 
 // One look at the name does for both: when it names the held file, its status is the held
 // file's status (the same inode), and a symbolic link put there has an inode of its own.
-std::string held_input::check_again(const std::string& path, const f_buffer& loaded) {
-    if (::fstatat(AT_FDCWD, path.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
+std::string held_input::check_again(int folder, const std::string& name, const f_buffer& loaded) {
+    if (::fstatat(folder, name.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
         checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
         !same_as_recorded(checked_, loaded, linked_ctime_ns_ >= 0 ? linked_ctime_ns_ : loaded.disk_ctime_ns))
         return changed_since_search(path);

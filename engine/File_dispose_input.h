@@ -40,9 +40,10 @@ public:
     // waiting a while for another run to finish its rename. "" (also where the file system
     // has no such locks) or the reason.
     std::string lock();
-    // The final check, under the lock: `path` still names the opened file, and that file
-    // is still what the search loaded. "" or "changed since search".
-    std::string check_again(const std::string& path, const f_buffer& loaded);
+    // The final check, under the lock: `name` in the folder open at `folder` still names
+    // the opened file, and that file is still what the search loaded. "" or "changed since
+    // search".
+    std::string check_again(int folder, const std::string& name, const f_buffer& loaded);
     // True when the opened file changed after check_again (a program that does not lock
     // wrote to it in the moment before the rename).
     bool changed_after_check() const;

@@ -22,7 +22,10 @@
 void default_paths(dispose& writer, const std::string& path);
 void overwrite_paths(dispose& writer, const std::string& path);
 void customize_paths(dispose& writer, const std::string& path);
-void make_folders(dispose& writer);
+// Creates the writer's output tree below `out_folder` and points `out_folder` at the output
+// folder. Returns that folder's descriptor (the caller closes it), or -1 with errno (ELOOP
+// or ENOTDIR where a link or a file stands at one of its levels).
+int make_folders(dispose& writer);
 
 struct hit_range {
     file_offset begin;
@@ -185,6 +188,12 @@ public:
     // Everything up to the flush. `input` must outlive the replacement. "" or the reason.
     std::string stage(const std::string& target, const replaced_input* input,
                       const std::function<bool(int fd)>& fill);
+    // As stage for a new file (no input), made as `name` in the folder open at `folder_fd`
+    // (taken over; `target` is its path, for the caller) with the permission bits `mode`,
+    // and renamed into place relative to that folder. A link standing at `name` is
+    // refused ("output is a link"): nothing is written through it.
+    std::string stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
+                         const std::function<bool(int fd)>& fill);
     // The temporary file; -1 before a successful stage.
     int fd() const;
     // For an overwrite, after a successful stage: gives the old file a second name, `name` in
@@ -212,6 +221,7 @@ public:
 
 private:
     std::string target_;
+    std::string name_in_folder_;  // stage_in's name, the commit's target in its folder
     const replaced_input* input_ = nullptr;
     struct stat written_ {};
     std::optional<file_digest> digest_;
@@ -248,12 +258,24 @@ extern void (*replace_stage_hook)(replace_stage stage, const std::string& target
 // A fresh hidden name in `folder` for a temporary file: ".gravelkin-<pid>-<n>.tmp".
 std::string temporary_name(const std::string& folder);
 // Removes the temporary files in `folder` whose process has ended (left by a kill). Runs
-// once per folder in the life of this process.
-void remove_stale_temporaries(const std::string& folder);
+// once per folder in the life of this process. With `folder_fd`, the folder open there is
+// the one looked in (`folder` is its path).
+void remove_stale_temporaries(const std::string& folder, int folder_fd = -1);
 
 // Copies the user extended attributes (user.*) and the access ACL of the file open at
-// `from` to the file open at `to`; false when one could not be copied.
+// `from` to the file open at `to`, and in a run as root the security.* and trusted.*
+// ones too (a binary's capabilities); false when one could not be copied.
 bool copy_attributes(int from, int to);
+
+// The input file of a new output, opened at `path` when it is still the file the search
+// loaded (by device and inode, where recorded); its status in `status`. -1 otherwise.
+int open_output_source(const std::string& path, const f_buffer& loaded, struct stat& status);
+// The permission bits a new output of `input` is made with.
+mode_t output_creation_mode(const struct stat& input);
+// Gives the new output open at `new_fd` the mode bits of its input (open at `input_fd`,
+// with status `input`), its owner and group where the process may, and its extended
+// attributes where the output's file system holds them.
+void keep_input_traits(int new_fd, int input_fd, const struct stat& input);
 
 // `path` with every symbolic link resolved, or "" when it does not exist.
 std::string resolved_path(const std::string& path);

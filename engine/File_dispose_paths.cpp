@@ -1,7 +1,11 @@
 // Where an output file goes: the folder and name rules for Default, Overwrite and
 // Customize, and the creation of the output tree.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -89,15 +93,29 @@ void customize_paths(dispose& writer, const std::string& path) {
     split_name(writer, parts.name);
 }
 
-void make_folders(dispose& writer) {
+// From the output root down, each level made with mkdirat and opened with openat relative
+// to the level above, never through a link: a link planted anywhere in the output tree
+// (by whoever else may write there) cannot lead the output elsewhere. The root itself is
+// opened by its path: the user named it.
+int make_folders(dispose& writer) {
+    int folder = ::open(writer.out_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const std::string& rel = writer.rel_folder;
-    if (rel.empty()) return;
-    // Every level in turn, so that a whole missing branch is created.
-    for (size_t slash = rel.find('/'); ; slash = rel.find('/', slash + 1)) {
-        const std::string prefix = rel.substr(0, slash);
-        if (!prefix.empty() && prefix.back() != '/')
-            ::mkdir(join_path(writer.out_folder, prefix).c_str(), 0777);
-        if (slash == std::string::npos) break;
+    for (size_t begin = 0; folder >= 0 && begin < rel.size();) {
+        const size_t end = std::min(rel.find('/', begin), rel.size());
+        const std::string name = rel.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty()) continue;
+        ::mkdirat(folder, name.c_str(), 0777);
+        const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int failure = errno;
+        // The system says ENOTDIR for a link here; the caller tells a link from a file.
+        struct stat there {};
+        if (below < 0 && ::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
+            failure = ELOOP;
+        ::close(folder);
+        folder = below;
+        errno = failure;
     }
-    writer.out_folder = join_path(writer.out_folder, rel);
+    if (!rel.empty()) writer.out_folder = join_path(writer.out_folder, rel);
+    return folder;
 }

@@ -19,28 +19,22 @@
 // system cannot make nameless files, it carries a hidden temporary name instead.
 class pending_file {
 public:
-    // Made with the permission bits `mode` (less the process's umask).
-    pending_file(const std::string& folder, mode_t mode) : folder_(folder) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd_ >= 0) return;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = temporary_name(folder);
-            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-            if (fd_ >= 0) {
-                temp_name_ = std::move(name);
-                return;
-            }
-            if (errno != EEXIST) return;
-        }
-    }
+    // Made in `folder` with the permission bits `mode` (less the process's umask).
+    pending_file(const std::string& folder, mode_t mode) : folder_(folder) { make(mode); }
+    // Made in the folder open at `folder_fd`, which it takes over; the names it is given
+    // and committed to are then names in that folder.
+    pending_file(int folder_fd, mode_t mode) : folder_("."), at_(folder_fd) { make(mode); }
     ~pending_file() {
         if (fd_ >= 0) ::close(fd_);
-        if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+        if (!temp_name_.empty()) ::unlinkat(at_, temp_name_.c_str(), 0);
+        if (at_ >= 0) ::close(at_);
     }
     pending_file(const pending_file&) = delete;
     pending_file& operator=(const pending_file&) = delete;
 
     int fd() const { return fd_; }
+    // The folder the names given to commit are relative to (AT_FDCWD: paths).
+    int folder() const { return at_; }
 
     enum class outcome { done, failed, other_file_there };
 
@@ -52,37 +46,52 @@ public:
     outcome commit(const std::string& target, const struct stat* old) {
         if (temp_name_.empty() && !give_name()) return outcome::failed;
         const char* temp = temp_name_.c_str();
-        if (old && ::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (old && ::renameat2(at_, temp, at_, target.c_str(), RENAME_EXCHANGE) == 0) {
             struct stat moved {};
-            if (::lstat(temp, &moved) == 0 && moved.st_dev == old->st_dev && moved.st_ino == old->st_ino) {
+            if (::fstatat(at_, temp, &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == old->st_dev &&
+                moved.st_ino == old->st_ino) {
                 // The old file lives on under its other name; a kill before this leaves a
                 // second name of it that the next run in this folder removes.
-                ::unlink(temp);
+                ::unlinkat(at_, temp, 0);
                 temp_name_.clear();
                 return outcome::done;
             }
             // Where the swap back fails (the target's name gone meanwhile), that file is put
             // back by name; failing that too (a name taken again at once), it is left under
             // the hidden name rather than removed with our temporary file.
-            if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0 &&
-                ::renameat2(AT_FDCWD, temp, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+            if (::renameat2(at_, temp, at_, target.c_str(), RENAME_EXCHANGE) != 0 &&
+                ::renameat2(at_, temp, at_, target.c_str(), RENAME_NOREPLACE) != 0)
                 temp_name_.clear();
             return outcome::other_file_there;
         }
         if (old && errno == ENOENT) return outcome::other_file_there;  // the old file's name is gone
         // A file system that cannot swap names: the old file keeps its other name all the same.
         if (old && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return outcome::failed;
-        if (::rename(temp, target.c_str()) != 0) return outcome::failed;
+        if (::renameat(at_, temp, at_, target.c_str()) != 0) return outcome::failed;
         temp_name_.clear();
         return outcome::done;
     }
 
 private:
+    void make(mode_t mode) {
+        fd_ = ::openat(at_, folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd_ >= 0) return;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = temporary_name(folder_);
+            fd_ = ::openat(at_, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                temp_name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) return;
+        }
+    }
+
     // Links a nameless file into its folder under a temporary name.
     bool give_name() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = temporary_name(folder_);
-            if (link_descriptor(fd_, AT_FDCWD, name.c_str())) {
+            if (link_descriptor(fd_, at_, name.c_str())) {
                 temp_name_ = std::move(name);
                 return true;
             }
@@ -93,6 +102,7 @@ private:
 
     std::string folder_;
     std::string temp_name_;
+    int at_ = AT_FDCWD;  // the folder names are relative to
     int fd_ = -1;
 };
 
@@ -218,11 +228,27 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
         }
         if (!changed.empty()) return changed;
     }
-    std::string folder = split_path(target_).folder;
-    if (folder.empty()) folder = "/";
-    remove_stale_temporaries(folder);
-
-    file_ = std::make_unique<pending_file>(folder, input ? creation_mode(old_->status()) : 0666);
+    path_parts parts = split_path(target_);
+    if (parts.folder.empty()) parts.folder = "/";
+    if (input) {
+        // From here on the old file's folder is held open and its name looked at and
+        // replaced relative to it: a folder of its path swapped for a link meanwhile
+        // cannot lead the new file elsewhere.
+        const int folder_fd = ::open(parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat named {};
+        const bool held = folder_fd >= 0 && ::fstatat(folder_fd, parts.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          named.st_dev == old_->status().st_dev && named.st_ino == old_->status().st_ino;
+        if (!held) {
+            if (folder_fd >= 0) ::close(folder_fd);
+            return "changed since search";
+        }
+        remove_stale_temporaries(parts.folder, folder_fd);
+        name_in_folder_ = parts.name;
+        file_ = std::make_unique<pending_file>(folder_fd, creation_mode(old_->status()));
+    } else {
+        remove_stale_temporaries(parts.folder);
+        file_ = std::make_unique<pending_file>(parts.folder, 0666);
+    }
     if (file_->fd() < 0) return "cannot write";
     if (input) {
         const std::string refused = refusal_before_writing(target_, *old_, file_->fd(), input->allowances);
@@ -236,18 +262,32 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
     return "";
 }
 
+std::string file_replacement::stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
+                                       const std::function<bool(int fd)>& fill) {
+    target_ = target;
+    name_in_folder_ = name;
+    remove_stale_temporaries(split_path(target).folder, folder_fd);
+    file_ = std::make_unique<pending_file>(folder_fd, mode);
+    struct stat there {};
+    if (::fstatat(folder_fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
+        return "output is a link";
+    if (file_->fd() < 0 || !fill(file_->fd())) return "cannot write";
+    return "";
+}
+
 std::string file_replacement::commit(struct stat* written) {
     if (input_) {
         // From here to the rename, other runs of this program wait for this one; a run
         // that loaded the old file then finds it replaced and refuses.
         reach(replace_stage::content_written, target_);
         std::string reason = old_->lock();
-        if (reason.empty()) reason = old_->check_again(target_, *input_->loaded);
+        if (reason.empty()) reason = old_->check_again(file_->folder(), name_in_folder_, *input_->loaded);
         if (!reason.empty()) return reason;
         reach(replace_stage::checked, target_);
     }
     const bool linked = !linked_name_.empty();
-    switch (file_->commit(target_, linked ? &old_->status() : nullptr)) {
+    const std::string& name = name_in_folder_.empty() ? target_ : name_in_folder_;
+    switch (file_->commit(name, linked ? &old_->status() : nullptr)) {
     case pending_file::outcome::done: break;
     case pending_file::outcome::failed: return "cannot write";
     case pending_file::outcome::other_file_there: return "changed since search";

@@ -41,9 +41,14 @@ bool process_alive(pid_t pid) {
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-void remove_in(const std::string& folder) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return;
+// `folder` opened at `at` (AT_FDCWD: by its path), never through a link below `at`.
+void remove_in(int at, const std::string& folder) {
+    const int opened = ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (at == AT_FDCWD ? 0 : O_NOFOLLOW));
+    DIR* listing = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!listing) {
+        if (opened >= 0) ::close(opened);
+        return;
+    }
     const int folder_fd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
         const pid_t owner = owner_of(entry->d_name);
@@ -65,12 +70,15 @@ std::string temporary_name(const std::string& folder) {
                                  std::to_string(counter.fetch_add(1)) + std::string(name_suffix));
 }
 
-void remove_stale_temporaries(const std::string& folder) {
+void remove_stale_temporaries(const std::string& folder, int folder_fd) {
     static std::mutex guard;
     static std::unordered_set<std::string> cleaned;
     {
         const std::lock_guard<std::mutex> lock(guard);
         if (!cleaned.insert(folder).second) return;
     }
-    remove_in(folder);
+    if (folder_fd >= 0)
+        remove_in(folder_fd, ".");
+    else
+        remove_in(AT_FDCWD, folder);
 }

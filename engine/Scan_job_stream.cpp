@@ -63,6 +63,8 @@ struct slot {
     bool skip_binary = false;
     std::shared_ptr<const walk_folder_fd> folder;  // let go of once the file is open
     file_identity listed{};  // what the walk knew the file by; zeros when not known
+    bool walked = false;        // found by walking a folder: opened only as `listed`
+    bool through_link = false;  // walked through a link the walk followed on purpose
     std::unique_ptr<streamed_file> file;  // given when a worker takes it up
     file_identity identity{};
     // Set by the worker that searches the file without the guard (once searched, the worker
@@ -72,7 +74,8 @@ struct slot {
     slot() = default;
     slot(slot&& other) noexcept
         : path(std::move(other.path)), shown(std::move(other.shown)), skip_binary(other.skip_binary),
-          folder(std::move(other.folder)), listed(other.listed), file(std::move(other.file)),
+          folder(std::move(other.folder)), listed(other.listed), walked(other.walked),
+          through_link(other.through_link), file(std::move(other.file)),
           identity(other.identity),
           now(other.now.load(std::memory_order_relaxed)) {}
 };
@@ -89,23 +92,30 @@ void skip_row(_file_& row, int32_t reason) {
 }
 
 // Opens a slot's file, by its last name in the walk's open folder when the slot holds
-// one, else by its path; fills `info`. The folder is let go of either way.
-int open_slot_file(slot& taken, const std::string& path, struct stat& info) {
+// one, else by its path; fills `info`. The folder is let go of either way. A walked file
+// is opened only as the file the walk listed; `changed` says when its name now leads
+// elsewhere.
+int open_slot_file(slot& taken, const std::string& path, struct stat& info, bool& changed) {
+    changed = false;
     const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
+    const char* last_name = path.c_str() + path.rfind('/') + 1;
+    if (taken.walked && listed_file_opening_hook) listed_file_opening_hook(path);
+    if (taken.walked && taken.listed != file_identity{}) {
+        const listed_file_place place{folder ? folder->fd : AT_FDCWD, folder ? last_name : path.c_str(),
+                                      taken.through_link, taken.listed.first, taken.listed.second};
+        return open_listed_file(place, info, changed);
+    }
     if (!folder) return open_regular_file(path.c_str(), info);
-    return open_regular_file(path.c_str() + path.rfind('/') + 1, info, folder->fd);
+    return open_regular_file(last_name, info, folder->fd);
 }
 
-// Opens a walked file of known identity by its last name in its folder and reads it into
-// the worker's scratch block at once, for a search that keeps no bytes. On a file system
-// where a read that stops short of the block has met the end of the file, the bytes read
-// are the whole file: its size needs no fstat, and its identity is the one the walk listed
-// it under. A file that fills the block, one the read refuses, and one on any other file
-// system are measured with fstat and searched as any other. Returns the descriptor, or -1
-// as open_regular_file does.
-int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& opened) {
-    const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
-    const int fd = openat(folder->fd, path.c_str() + path.rfind('/') + 1, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// Opens a walked file of known identity as open_slot_file does and reads it into the
+// worker's scratch block at once, for a search that keeps no bytes. On a file system where
+// a read that stops short of the block has met the end of the file, the bytes read are the
+// whole file. A file that fills the block, one the read refuses, and one on any other file
+// system are searched as any other. Returns the descriptor, or -1 as open_slot_file does.
+int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& opened, bool& changed) {
+    const int fd = open_slot_file(taken, path, opened.info, changed);
     if (fd < 0) return -1;
     constexpr size_t block_size = read_scratch::largest_kept;
     char* const block = read_scratch::of_this_thread().reserve(block_size);
@@ -114,17 +124,10 @@ int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& o
         do got = ::read(fd, block, block_size);
         while (got < 0 && errno == EINTR);
         if (got >= 0 && static_cast<size_t>(got) < block_size) {
-            opened.info.st_mode = S_IFREG;
             opened.info.st_size = got;
-            opened.info.st_dev = taken.listed.first;
-            opened.info.st_ino = taken.listed.second;
             opened.preloaded = true;
             return fd;
         }
-    }
-    if (fstat(fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode)) {
-        close(fd);
-        return -1;
     }
     return fd;
 }
@@ -139,9 +142,10 @@ bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes) {
     try {
         opened_file opened{-1, {}};
         const bool read_first = !keep_bytes && taken.folder && taken.listed != file_identity{};
-        opened.fd = read_first ? open_and_read_slot_file(taken, row.path, opened)
-                               : open_slot_file(taken, row.path, opened.info);
-        if (opened.fd < 0) return skip_row(row, reason_cannot_open), true;
+        bool changed = false;
+        opened.fd = read_first ? open_and_read_slot_file(taken, row.path, opened, changed)
+                               : open_slot_file(taken, row.path, opened.info, changed);
+        if (opened.fd < 0) return skip_row(row, changed ? reason_changed_since_listing : reason_cannot_open), true;
         // A file read on the walk's identity was taken once by the walk already, which
         // told its names apart by that same identity: the stream's table would learn nothing.
         if (!opened.preloaded) taken.identity = {opened.info.st_dev, opened.info.st_ino};
@@ -418,6 +422,8 @@ void search_stream::add(walked_file file, bool skip_binary) {
     added.skip_binary = skip_binary;
     added.folder = std::move(file.folder);
     added.listed = {static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)};
+    added.walked = file.walked;
+    added.through_link = file.through_link;
     in.hand_over_incoming();
 }
 

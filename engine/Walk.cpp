@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -188,6 +189,7 @@ private:
     size_t push_ignore_files(int fd, const std::vector<folder_entry>& entries, const std::string& relative);
     bool ignored(std::string_view relative, const std::string& name, bool is_folder) const;
     bool leads_out(const std::string& full) const;
+    bool opened_inside(int fd) const;
     bool link_settled(const std::string& full, std::string_view relative) const;
     void hand_over_settled();
     bool passes_content_check(int folder_fd, const folder_entry& entry, bool is_link, uint64_t& size, file_id& id);
@@ -317,7 +319,9 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
     file_id id{folder_dev, 0};
     if (!passes_content_check(folder_fd, entry, is_link, size, id)) return true;
     const bool settled = !is_link || link_settled(full, entry_relative);
-    add({joined(shown, name), std::move(full), size, true, handed}, &id, is_link, settled);
+    walked_file file{joined(shown, name), std::move(full), size, true, handed};
+    file.through_link = is_link;
+    add(std::move(file), &id, is_link, settled);
     return true;
 }
 
@@ -389,6 +393,17 @@ bool walker::leads_out(const std::string& full) const {
     return !target.starts_with(inside);
 }
 
+// Whether the file open at `fd` lies inside the walked folder, by the path the system
+// knows it under.
+bool walker::opened_inside(int fd) const {
+    char target[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(self.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof target) return false;
+    const std::string inside = root_full_ == "/" ? root_full_ : root_full_ + "/";
+    return std::string_view(target, static_cast<size_t>(length)).starts_with(inside);
+}
+
 // Whether a link found at `relative` keeps its place under its own name: the walk cannot
 // meet its file under the file's own name any more, because it has passed that place (or
 // the file lies outside the walked folder) and no argument follows.
@@ -416,10 +431,16 @@ bool walker::passes_content_check(int folder_fd, const folder_entry& entry, bool
                        ? ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (is_link ? 0 : O_NOFOLLOW))
                        : -1;
     fd_closer closer{fd};
+    // A link's target is measured and placed through one descriptor of it, so that the
+    // file whose identity is recorded is the one found inside the walked folder, even
+    // when the link is changed meanwhile.
+    fd_closer target{fd < 0 && is_link ? ::openat(folder_fd, name, O_PATH | O_CLOEXEC) : -1};
+    const int held = fd >= 0 ? fd : target.fd;
     // Without a descriptor (none wanted, or the file is unreadable) the file is measured
     // by name; an unreadable file is still taken and the job reports it as failed.
-    const bool measured = fd >= 0 ? ::fstat(fd, &info) == 0 : ::fstatat(folder_fd, name, &info, follow) == 0;
+    const bool measured = held >= 0 ? ::fstat(held, &info) == 0 : ::fstatat(folder_fd, name, &info, follow) == 0;
     if (!measured || !S_ISREG(info.st_mode)) return false;
+    if (is_link && !options_.follow_links_out && (held < 0 || !opened_inside(held))) return false;
     size = static_cast<uint64_t>(info.st_size);
     id = {info.st_dev, info.st_ino};
     if (fd < 0) return true;

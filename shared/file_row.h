@@ -26,6 +26,7 @@ enum skip_reason : int32_t {
     reason_pattern_limit,    // matching a pattern ran into one of its limits
     reason_binary,           // left out unsearched: a binary file where the row asked (skip_binary)
     reason_changed_while_searching,  // a mapped file that shrank while it was searched
+    reason_changed_since_listing,    // a walked name that now leads to another file or a link
 };
 
 // The text a host shows for a reason ("" for reason_none).
@@ -43,6 +44,7 @@ inline const char* skip_reason_text(int32_t reason) {
     case reason_pattern_limit: return "pattern match limit reached";
     case reason_binary: return "binary";
     case reason_changed_while_searching: return "changed while searching";
+    case reason_changed_since_listing: return "changed since listing";
     default: return "";
     }
 }

@@ -36,10 +36,12 @@ struct SCANLIB_API dispose {
 
     // Why the last apply wrote nothing ("" when it wrote its file).
     // One of "buffer released", "no file name", "output folder missing" (Customize),
-    // "cannot create folder", "unknown operation", "no place chosen" (every place switched
-    // off), "output would overwrite input" (Default, Customize), "cannot write", "changed
-    // since search" or "deleted since search" (the input has no name any more), or for
-    // Overwrite: "has other hard links", "cannot keep owner", "read-only", "cannot keep attributes", "locked by
+    // "cannot create folder", "output folder is a link" and "output is a link" (Default,
+    // Customize: a link planted in the output tree), "unknown operation", "no place chosen"
+    // (every place switched off), "output would overwrite input" (Default, Customize),
+    // "cannot write", "changed since search" or "deleted since search" (the input has no
+    // name any more), or for Overwrite: "has other hard links", "cannot keep owner",
+    // "read-only", "cannot keep attributes", "locked by
     // another program", and "changed while replacing" (the output was written, but a
     // program that does not lock changed the old file in the moment before the rename).
     std::string failure;

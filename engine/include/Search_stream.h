@@ -61,7 +61,9 @@ public:
     // stream_entries::places_only, a walked file of known identity that proves smaller
     // than a worker's read block is searched on one read, without a stat of its own, and
     // is left out of the stream's same-file check: the walk that handed it over has taken
-    // each file once already, by that identity. Files of one walk only, then.
+    // each file once already, by that identity. Files of one walk only, then. A walked
+    // file is opened only as the file the walk listed (see walked_file::through_link): a
+    // name that leads elsewhere by then comes back reason_changed_since_listing.
     void add(walked_file file, bool skip_binary);
     // No file is added after this.
     void close();

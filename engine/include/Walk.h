@@ -59,6 +59,10 @@ struct walked_file {
     // folder listing gave, or the file's own stat where the walk needed one.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // A walked link the walk followed on purpose (its target checked to lie where the walk
+    // may take files from): the search opens its last name through the link; any other
+    // walked file is opened without following one.
+    bool through_link = false;
 };
 
 struct unreadable_folder {

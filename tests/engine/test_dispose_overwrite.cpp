@@ -210,6 +210,30 @@ TEST_F(DisposeOverwrite, edit_between_final_check_and_rename_is_not_reported_don
     EXPECT_EQ(read_file(input), output);
 }
 
+// Another user swaps the input's folder for a link to a victim's folder that holds a file
+// of the same name, just before the final check or just before the rename: the new file
+// still goes to the folder that held the searched file, and the victim's file is untouched.
+TEST_F(DisposeOverwrite, folder_swapped_for_a_link_leads_nothing_elsewhere) {
+    for (const replace_stage swap_at : {replace_stage::content_written, replace_stage::checked}) {
+        temp_folder victim;
+        const std::string victims = victim.write("a.txt", "the victim's own\n");
+        write_file(input, content);
+        const std::string folder = data / "in", moved = data / "in.moved";
+        dispose writer = overwriter();
+        on_stage = [&](replace_stage stage) {
+            if (stage != swap_at) return;
+            fs::rename(folder, moved);
+            fs::create_directory_symlink(victim.path(), folder);
+        };
+        EXPECT_EQ(writer.apply(), 1) << writer.failure;
+        EXPECT_EQ(read_file(victims), "the victim's own\n");
+        EXPECT_EQ(read_file(moved + "/a.txt"), output);
+        EXPECT_EQ(names_in(victim.path()), std::vector<std::string>{"a.txt"});
+        fs::remove(folder);
+        fs::rename(moved, folder);
+    }
+}
+
 // ---- Temporary files left behind -----------------------------------------------------
 
 TEST_F(DisposeOverwrite, stale_temporary_files_are_removed_by_the_next_write_there) {

@@ -100,13 +100,17 @@ TEST_F(OutputPaths, make_folders_creates_every_level) {
     dispose writer;
     writer.out_folder = out.path();
     writer.rel_folder = "p/q/r";
-    make_folders(writer);
+    const int made = make_folders(writer);
+    EXPECT_GE(made, 0);
+    ::close(made);
     EXPECT_EQ(writer.out_folder, out / "p/q/r");
     EXPECT_TRUE(std::filesystem::is_directory(out / "p/q/r"));
 
     writer.out_folder = out.path();
     writer.rel_folder = "";
-    make_folders(writer);
+    const int root = make_folders(writer);
+    EXPECT_GE(root, 0);
+    ::close(root);
     EXPECT_EQ(writer.out_folder, out.path());
 }
 
