@@ -125,6 +125,7 @@ public:
     // and the journals of the last Overwrite (and a forced one after it) that kept any,
     // each with what its undo may give up (what its finishing was allowed).
     std::shared_ptr<undo_journal> FinishJournal;
+    std::string ClosedJournalId;  // set by the finishing worker when its journal kept files
     struct UndoableJob {
         std::string id;
         write_allowances allowed;
@@ -191,7 +192,8 @@ public:
     // Before an Overwrite finishing: a journal for it on the engine job; false (with the
     // reason in the status strip) when none can be made.
     bool StartFinishJournal(const std::string& save_folder, size_t files, JobStep step);
-    void EndFinishJournal();  // after a finishing step
+    void CloseFinishJournal();  // on the finishing worker, once the files are written
+    void EndFinishJournal();    // after a finishing step
     void UndoEnded();         // rows and status strip after an undo
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).

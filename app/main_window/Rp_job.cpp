@@ -106,6 +106,7 @@ void TReplacerForm::TodoImageBtnClick() {
     if (!StartFinishJournal(save_folder, SearchResults.size(), JobStep::Finish)) return;
     StartJobStep(JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(SearchResults, save_folder, customize_folder);
+        CloseFinishJournal();
     });
 }
 
@@ -124,6 +125,7 @@ void TReplacerForm::OfferToForceRefused() {
     set_write_allowances({.force = true, .break_links = AllowancesBeforeForcing.break_links});
     StartJobStep(JobStep::ForcedFinish, int(ForcedEntries.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(ForcedEntries, save_folder, customize_folder);
+        CloseFinishJournal();
     });
 }
 

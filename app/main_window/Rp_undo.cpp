@@ -57,11 +57,18 @@ bool TReplacerForm::StartFinishJournal(const std::string& save_folder, size_t fi
     return true;
 }
 
-void TReplacerForm::EndFinishJournal() {
+// Closing a journal writes its size record and prunes the journals that no longer fit
+// beside it, which can take a while: the finishing worker does it, not the window.
+void TReplacerForm::CloseFinishJournal() {
     EngineJob.set_undo_journal({});
-    if (FinishJournal && FinishJournal->kept() > 0)
-        LastUndoJobs.push_back({FinishJournal->id(), get_write_allowances()});
+    if (FinishJournal && FinishJournal->kept() > 0) ClosedJournalId = FinishJournal->id();
     FinishJournal.reset();  // one that kept nothing goes
+}
+
+void TReplacerForm::EndFinishJournal() {
+    CloseFinishJournal();  // nothing left to do when the worker has closed it
+    if (!ClosedJournalId.empty()) LastUndoJobs.push_back({ClosedJournalId, get_write_allowances()});
+    ClosedJournalId.clear();
     UndoFinishBtn->setVisible(!LastUndoJobs.empty());
 }
 
