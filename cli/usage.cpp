@@ -154,8 +154,8 @@ Reporting:
                             a terminal, unless NO_COLOR is set), always or
                             never
   -q, --quiet               no progress display and no summary line; with -i
-                            or -o no status lines (failures go to standard
-                            error)
+                            or -o no status lines unless -v (failures go to
+                            standard error)
   -h                        show a short usage text and exit
       --help                show this text and exit
   -V, --version             show the version and exit
