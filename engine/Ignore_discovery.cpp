@@ -41,9 +41,9 @@ std::string joined(const std::string& folder, const std::string& name) {
 }
 
 std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
+    const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string lower(std::string text) {
@@ -72,6 +72,28 @@ std::string excludes_setting(const std::string& config, const std::string& home)
         found = value;
     }
     return found;
+}
+
+// `path` taken from `folder` when it is relative.
+std::string from_folder(const std::string& folder, const std::string& path) {
+    return path.starts_with('/') ? path : joined(folder, path);
+}
+
+// The folder that holds a repository's info/exclude. A linked worktree or a submodule has
+// a .git file ("gitdir: PATH") instead of a folder; a worktree's git folder names the
+// shared one in its commondir file.
+std::string common_git_folder(const std::string& root) {
+    const std::string dot_git = joined(root, ".git");
+    const std::string link = trimmed(file_text(dot_git));
+    if (!link.starts_with("gitdir:")) return dot_git;
+    const std::string git_folder = from_folder(root, trimmed(link.substr(7)));
+    const std::string common = trimmed(file_text(joined(git_folder, "commondir")));
+    return common.empty() ? git_folder : from_folder(git_folder, common);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 ignore_rules rules_of(const std::string& path) {
@@ -108,8 +130,10 @@ std::vector<inherited_ignore> inherited_ignores(const std::string& folder) {
         if (!rules.empty()) found.push_back({std::move(from), std::move(rules)});
     };
     add(above(root), rules_of(global_excludes_file()));
+    // The walk reads a root's own .git/info/exclude where .git is a folder.
+    const bool walk_reads_exclude = root == folder && is_folder(joined(root, ".git"));
+    if (!walk_reads_exclude) add(above(root), rules_of(joined(common_git_folder(root), "info/exclude")));
     if (root == folder) return found;
-    add(above(root), rules_of(joined(root, ".git/info/exclude")));
     // Each folder from the root down to the walked folder's parent, outermost first.
     std::vector<std::string> levels;
     for (std::string level = parent_of(folder); ; level = parent_of(level)) {

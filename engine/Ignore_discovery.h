@@ -17,7 +17,8 @@ struct inherited_ignore {
 
 // For the resolved folder `folder`, lowest-ranking first; none outside a repository. The
 // folder's own ignore files are left to the walk, and so is the exclude file when the
-// folder is the repository's root.
+// folder is the repository's root and its .git a folder (a linked worktree's or a
+// submodule's .git file leads to the exclude file here).
 std::vector<inherited_ignore> inherited_ignores(const std::string& folder);
 
 // The global excludes file: core.excludesFile from $XDG_CONFIG_HOME/git/config and then

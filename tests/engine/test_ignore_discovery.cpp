@@ -97,4 +97,24 @@ TEST(IgnoreDiscovery, RulesFromTheRepositoryAboveAndNoneOutsideOne) {
     EXPECT_TRUE(inherited_ignores(tree / "plain/a").empty());
 }
 
+// A linked worktree's .git is a file naming its git folder, whose commondir leads to the
+// folder that holds info/exclude; at the worktree's root the walk cannot read that itself.
+TEST(IgnoreDiscovery, ALinkedWorktreeFindsTheSharedExcludeFile) {
+    private_home home;
+    temp_folder tree;
+    fs::create_directories(tree / "main/.git/info");
+    fs::create_directories(tree / "main/.git/worktrees/w");
+    fs::create_directories(tree / "w/sub");
+    tree.write("main/.git/info/exclude", "*.exclude\n");
+    tree.write("main/.git/worktrees/w/commondir", "../..\n");
+    tree.write("w/.git", "gitdir: " + (tree / "main/.git/worktrees/w") + "\n");
+    for (const std::string folder : {"w", "w/sub"}) {
+        const std::vector<inherited_ignore> levels = inherited_ignores(tree / folder);
+        ASSERT_EQ(levels.size(), 1u) << folder;
+        EXPECT_EQ(levels.front().rules.judge(levels.front().above + "x.exclude", "x.exclude", false),
+                  ignore_rules::verdict::ignored)
+            << folder;
+    }
+}
+
 }  // namespace
