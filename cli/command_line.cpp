@@ -19,7 +19,7 @@ enum class opt_id {
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, out, in_place, force, break_links,
-    glob, iglob, no_ignore, binary, no_hidden, follow,
+    glob, iglob, no_ignore, binary, hidden, no_hidden, follow, documents,
     dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
     undo, list_undo, no_backup,
@@ -61,7 +61,9 @@ constexpr option_info option_table[] = {
     {0, "iglob", true, opt_id::iglob},
     {0, "no-ignore", false, opt_id::no_ignore},
     {0, "binary", false, opt_id::binary},
+    {0, "hidden", false, opt_id::hidden},
     {0, "no-hidden", false, opt_id::no_hidden},
+    {0, "documents", false, opt_id::documents},
     {'L', "follow", false, opt_id::follow},
     {0, "force", false, opt_id::force},
     {0, "break-links", false, opt_id::break_links},
@@ -131,6 +133,7 @@ public:
     request_builder() {
         opts_.file_format = file_format_choice::automatic;
         opts_.line_format = line_format_choice::automatic;
+        walk_.skip_hidden = true;  // like rg and fd: dot files and folders only with --hidden
     }
 
     // Applies one option; returns an error text, or "" when it was accepted.
@@ -358,7 +361,8 @@ std::string request_builder::apply(const option_info& option, const std::string&
         if (value.empty()) return spelled + ": the folder is empty";
         out_folder_ = value;
         return "";
-    case opt_id::in_place: return claim(destination_option_, spelled, "output place");
+    case opt_id::in_place:
+    case opt_id::documents: return claim(destination_option_, spelled, "output place");
     case opt_id::glob:
     case opt_id::iglob: {
         if (value.empty() || value == "!") return spelled + ": the glob is empty";
@@ -370,7 +374,8 @@ std::string request_builder::apply(const option_info& option, const std::string&
     }
     case opt_id::no_ignore: walk_.skip_ignored = false; return "";
     case opt_id::binary: walk_.skip_binary = false; return "";
-    case opt_id::no_hidden: walk_.skip_hidden = true; return "";
+    case opt_id::hidden:
+    case opt_id::no_hidden: walk_.skip_hidden = option.id == opt_id::no_hidden; return "";
     case opt_id::follow: walk_.follow_links_out = true; return "";
     case opt_id::force: allowances_.force = true; return "";
     case opt_id::break_links: allowances_.break_links = true; return "";
@@ -466,10 +471,15 @@ std::string request_builder::finish_mode(cli_request& request) {
     if (term_count_ == 0) return "no term to find: give one with -f TEXT or -e PATTERN";
     if (operation_option_.empty() && (diff_ || !destination_option_.empty()))
         return "no operation: give one of -r, --insert-before, --insert-after, --delete or --fill";
+    if (!operation_option_.empty() && files_with_matches_ && !dry_run_)
+        return "-l: lists the matching files only; it takes no operation (" + operation_option_ + ")";
     if (operation_option_.empty() && !dry_run_) {
         dry_run_ = json_ || files_with_matches_ || verbose_;
         request.search = !dry_run_;
     }
+    // An operation writes only where asked to (-i, -o, --documents); without a place it
+    // shows what it would change.
+    request.preview = !operation_option_.empty() && destination_option_.empty() && !dry_run_ && !diff_;
     if (!display_option_.empty() && !request.search)
         return display_option_ + ": only for searching (no operation, no -n, -l, -v or --json)";
     request.display = display_;

@@ -27,6 +27,7 @@ struct cli_request {
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool diff = false;                   // print each file's changes as a unified diff; write nothing
+    bool preview = false;                // an operation with no place to write: --diff, unless a filter
     std::string diff_root;               // --diff: the folder the diff's paths are relative to
     bool json = false;
     bool quiet = false;                  // no progress display, no summary line

@@ -20,6 +20,7 @@ struct file_report {
     // The file's absolute path, valid while the report is handled (a search reads a
     // matched file's lines from it).
     std::string_view source;
+    uint64_t place_count = 0;  // with --diff: the places changed
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "Places.h"
 #include "Search_stream.h"
 #include "scanlib.h"
 #include "unified_diff.h"
@@ -153,7 +154,9 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
     if (row_peek(row.result) < 0 || !entry) {
         report.detail = row_failure_text(row);
-        if (report.detail.empty()) report.detail = skip_reason_text(reason_no_match);
+        // An empty file has nothing to match: it is no failure.
+        if (report.detail.empty() || report.detail == skip_reason_text(reason_empty))
+            report.detail = skip_reason_text(reason_no_match);
         return report;
     }
     summary_.any_matched = true;
@@ -186,6 +189,7 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
     }
     const std::string_view input(entry.buffer->data, static_cast<size_t>(entry.buffer->length));
     report.status = "OK";
+    for_each_place(entry, [&report](const place_triple&) { ++report.place_count; });
     report.changes = unified_diff(input, *output, relative_to(path, request_.diff_root));
     return report;
 }

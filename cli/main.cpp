@@ -126,8 +126,24 @@ std::string check_filter_mode(const cli_request& request, bool& filter) {
     return "";
 }
 
-// The deepest folder that holds every input file (their paths are absolute).
-std::string common_folder(const std::vector<input_file>& inputs) {
+// The current folder, resolved, or "" when it cannot be told.
+std::string current_folder() {
+    std::error_code error;
+    const std::string folder = std::filesystem::canonical(".", error).string();
+    return error ? std::string() : folder;
+}
+
+bool below(const std::string& path, const std::string& folder) {
+    return !folder.empty() && (folder == "/" || path.starts_with(folder + "/"));
+}
+
+// The folder a diff's paths start from: the current folder when every input lies below it
+// (so that git apply and patch -p1 work where the command ran), otherwise the deepest
+// folder that holds them all (their paths are absolute).
+std::string diff_folder(const std::vector<input_file>& inputs) {
+    const std::string current = current_folder();
+    if (std::all_of(inputs.begin(), inputs.end(), [&](const input_file& file) { return below(file.full, current); }))
+        return current.empty() ? "/" : current;
     if (inputs.empty()) return "/";
     std::string common = inputs.front().full.substr(0, inputs.front().full.rfind('/'));
     for (const input_file& file : inputs) {
@@ -183,7 +199,12 @@ int main(int argc, char** argv) {
 
     bool filter = false;
     if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
-    if (request.save_folder == "Customize" && !prepare_out_folder(request)) return exit_trouble;
+    // An operation with no place to write shows its changes; a filter's place is its output.
+    if (request.preview && !filter) request.diff = true;
+    if (request.save_folder == "Customize") {
+        if (!prepare_out_folder(request)) return exit_trouble;
+        job.set_mirror_base(current_folder());  // -o out src/ gives out/src/...
+    }
     const auto started = std::chrono::steady_clock::now();
 
     // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
@@ -209,7 +230,7 @@ int main(int argc, char** argv) {
             walk_hooks stoppable;
             stoppable.stop = &stop_walk;
             walk_result walked = collect_inputs(request, show_progress, stoppable);
-            request.diff_root = common_folder(walked.files);
+            request.diff_root = diff_folder(walked.files);
             inputs = listed_inputs(std::move(walked));
         } else {
             // The search starts on the first files while the walk goes on.
@@ -221,6 +242,10 @@ int main(int argc, char** argv) {
     // Filter mode prints the report only for a dry run or a search; otherwise standard
     // output is the result.
     const bool print_reports = !filter || request.dry_run || request.search;
+    // A job that writes tells each file's status only with -v; otherwise only its failures,
+    // and with -q (and no -v) those go to standard error like every other trouble.
+    const bool writes = !filter && !request.dry_run && !request.search && !request.diff;
+    const bool print_status = !request.quiet || !writes || request.verbose;
 
     job_totals totals;
     output_style style{request.json, request.files_with_matches, request.null_after_path, request.verbose,
@@ -248,8 +273,8 @@ int main(int argc, char** argv) {
             if (report.is_trouble()) trouble = true;
             if (request.search && report.matched) {
                 lines.print(report);
-            } else if (print_reports && !request.search) {
-                printer.print(report);
+            } else if (print_reports && !request.search && print_status) {
+                if (!writes || report.status != "Done" || request.verbose || request.json) printer.print(report);
             } else if (report.is_trouble()) {
                 complain((filter ? std::string(stdin_name) : escaped_text(report.path)) + ": " + report.detail);
             }
@@ -271,7 +296,9 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0) return exit_trouble;
     // A filter stays silent, like sed: its one file is the stream itself; a search shows
     // its totals only when asked (--stats).
-    if (!request.quiet && print_reports && !request.search) std::fputs(summary_line(totals).c_str(), stderr);
+    // -l lists paths for a pipeline, as a search does: no totals.
+    if (!request.quiet && print_reports && !request.search && !request.files_with_matches)
+        std::fputs((request.preview ? preview_line(totals) : summary_line(totals)).c_str(), stderr);
 
     // Folders that could not be read are named once the rest is done.
     for (const unreadable_folder& folder : summary.walked.unreadable) {
@@ -284,5 +311,7 @@ int main(int argc, char** argv) {
         return 128 + number;
     }
     if (trouble || summary.any_output_failed) return exit_trouble;
-    return summary.any_matched ? exit_matched : exit_no_match;
+    // A filter passes a stream with no match through unchanged, like sed.
+    const bool passed_through = filter && !request.dry_run && !request.search;
+    return summary.any_matched || passed_through ? exit_matched : exit_no_match;
 }

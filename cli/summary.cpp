@@ -7,6 +7,7 @@ void job_totals::count(const file_report& report) {
     if (report.matched) ++matched;
     if (report.status == "Done") ++written;
     if (report.status == "FAIL" && !report.is_no_match()) ++failed;
+    places += report.place_count;
 }
 
 namespace {
@@ -25,6 +26,11 @@ std::string summary_line(const job_totals& totals) {
     return "gravelkin: " + files(totals.searched) + " searched, " + std::to_string(totals.matched) + " matched, " +
            std::to_string(totals.written) + " written, " + std::to_string(totals.failed) + " failed, " +
            std::to_string(totals.bytes) + " bytes in " + seconds_text(totals.seconds) + " s\n";
+}
+
+std::string preview_line(const job_totals& totals) {
+    return files(totals.matched) + " would change (" + std::to_string(totals.places) + (totals.places == 1 ? " place" : " places") +
+           "); -i writes them in place, -o DIR writes copies\n";
 }
 
 std::string summary_json(const job_totals& totals) {

@@ -12,6 +12,7 @@ struct job_totals {
     uint64_t matched = 0;
     uint64_t written = 0;
     uint64_t failed = 0;    // for a reason other than "no match"
+    uint64_t places = 0;    // places a diff shows changed
     uint64_t bytes = 0;     // the sizes of the files searched
     double seconds = 0;
 
@@ -20,5 +21,7 @@ struct job_totals {
 
 // "gravelkin: 12 files searched, 3 matched, 3 written, 1 failed, 40960 bytes in 0.02 s\n"
 std::string summary_line(const job_totals& totals);
+// "3 files would change (7 places); -i writes them in place, -o DIR writes copies\n"
+std::string preview_line(const job_totals& totals);
 // {"summary":{"searched":12,...}}\n
 std::string summary_json(const job_totals& totals);

@@ -8,7 +8,8 @@ const char* short_usage_text() {
   or:  gravelkin [OPTION]... -f TEXT OPERATION [-] < INPUT > OUTPUT
   or:  gravelkin --undo [JOB] | --list-undo
 Find text in files and replace it, insert text before or after it, or delete it.
-Without an operation, print the lines that hold it.
+Without an operation, print the lines that hold it. With one but without -i or
+-o, print the changes as a diff and write nothing.
 
 Common options:
   -f, --find TEXT           the text to find (--and / --or add more terms)
@@ -19,6 +20,7 @@ Common options:
       --delete              remove what is found
   -i, --in-place            write over the input files (--undo takes it back)
   -o, --out DIR             write the changed files below DIR
+      --hidden              also walk hidden files and folders
   -n, --dry-run             print every found place as byte offsets
       --diff                print the changes as a unified diff; write nothing
   -l, --files-with-matches  print only the paths of the files that matched
@@ -34,8 +36,8 @@ Common options:
 
 Examples:
   gravelkin -f uint32_t src/                    show the lines that hold it
-  gravelkin -i -f uint32_t -r u32 src/          replace in place below src/
-  gravelkin --diff -f uint32_t -r u32 src/      review the same change first
+  gravelkin -f uint32_t -r u32 src/             review a change as a diff
+  gravelkin -i -f uint32_t -r u32 src/          then make it in place
   gravelkin --undo                              take the last in-place job back
   printf 'a1b' | gravelkin -f 1 -r X            a filter: prints aXb
 
@@ -49,7 +51,9 @@ const char* usage_text() {
   or:  gravelkin --files [OPTION]... [PATH]...
   or:  gravelkin --undo [JOB] | --list-undo
 Find text in files and replace it, insert text before or after it, or delete it.
-Without an operation, print the lines that hold it.
+Without an operation, print the lines that hold it. With an operation but no
+place to write (-i, -o or --documents), print the changes as --diff does and
+write nothing.
 With "-" as the only PATH, or no PATH while standard input is not a terminal,
 standard input is searched and the result written to standard output, as a
 filter.
@@ -63,7 +67,9 @@ Search:
   -E, --escapes             TEXT arguments understand \n \r \t \0 \xHH and \\
   -e, --regex PATTERN       first term, a regular expression (PCRE2) like
                             every term after it; -r and --insert-* texts may
-                            use $1..$9, ${name} and $$
+                            use $1..$9, ${name} and $$; ^ and $ match at
+                            every line, . never takes a line end ((?-m) makes
+                            ^ and $ the ends of the searched window)
       --ignore-case         terms match letters A-Z in either case
   -S, --smart-case          ignore case when no term has an upper-case letter
   -s, --case-sensitive      match case (the last of these three counts)
@@ -105,11 +111,13 @@ Formats:
       --line-format WORD    line ends for --lines: mac, unix, windows or auto
                             (the default)
 
-Output (where results are written):
-  -o, --out DIR             write the mirror tree below DIR (created when
-                            missing)
-  -i, --in-place            write over the input files (neither: the mirror
-                            tree below the documents folder, in Gravelkin)
+Output (where results are written; none of these: a diff, nothing written):
+  -o, --out DIR             write the changed files below DIR (created when
+                            missing), at their paths from the current folder
+                            (absolute paths for files outside it)
+  -i, --in-place            write over the input files
+      --documents           write the mirror tree below the documents folder,
+                            in Gravelkin
       --force               with -i: also replace read-only files and files
                             whose owner or extended attributes cannot be kept
       --break-links         with -i: replace a file with other hard links
@@ -120,9 +128,10 @@ Output (where results are written):
   -n, --dry-run             search only; print every found place; write
                             nothing
       --diff                print a unified diff of every file against its
-                            output (paths relative to the inputs' common
-                            folder, for patch -p1 or git apply there); write
-                            nothing
+                            output (paths relative to the current folder, or
+                            when an input lies outside it to the inputs'
+                            common folder, for patch -p1 or git apply there);
+                            write nothing
 
 Undo (of -i, and of Overwrite in the window):
       --undo [JOB]          put back the old bytes of every file the last
@@ -134,15 +143,19 @@ Undo (of -i, and of Overwrite in the window):
                             count, command; the newest last
 
 Reporting:
-  -v, --verbose             also report the files that did not match
+  -v, --verbose             also report the files that did not match, and
+                            with -i or -o every file written
   -l, --files-with-matches  print only the paths of the files that matched
+                            (a search: no operation with it unless -n)
   -0, --null                with -l: end each path with a zero byte instead
                             of a line end (for xargs -0)
       --json                one JSON object per file, then a summary object
       --color WHEN          colour statuses and paths: auto (the default: on
                             a terminal, unless NO_COLOR is set), always or
                             never
-  -q, --quiet               no progress display and no summary line
+  -q, --quiet               no progress display and no summary line; with -i
+                            or -o no status lines unless -v (failures go to
+                            standard error)
   -h                        show a short usage text and exit
       --help                show this text and exit
   -V, --version             show the version and exit
@@ -159,7 +172,8 @@ Which files a folder gives:
       --no-ignore           also take ignored files and version-control
                             folders
       --binary              also take binary files
-      --no-hidden           leave out entries whose names begin with a dot
+      --hidden              also take entries whose names begin with a dot
+      --no-hidden           leave them out (the default)
   -L, --follow              also take links to files outside the walked
                             folder
   -t, --type NAME           take only files of type NAME (c, cpp, py, ...)
@@ -172,12 +186,16 @@ Which files a folder gives:
 
 Walking folders:
   A PATH that is a file is always taken. A PATH that is a folder stands for the
-  files below it: walked depth first in name order, hidden files included,
-  links to folders not followed, only regular files and links to regular files
-  taken, a file reached twice taken once. Left out unless the options above say
-  otherwise: version-control folders (.git .hg .svn _darcs .bzr CVS), files the
-  tree's .gitignore, .ignore and .git/info/exclude files list, binary files,
-  links to files outside the folder, and the output tree when it lies inside.
+  files below it: walked depth first in name order, links to folders not
+  followed, only regular files and links to regular files taken, a file
+  reached twice taken once. Left out unless the options above say otherwise:
+  hidden entries (names beginning with a dot), version-control folders (.git
+  .hg .svn _darcs .bzr CVS), files the tree's .gitignore, .ignore and
+  .git/info/exclude files list, binary files, links to files outside the
+  folder, and the output tree when it lies inside. Inside a git repository
+  the .gitignore files from its root down to the PATH, its .git/info/exclude
+  and the global excludes file (core.excludesFile in ~/.gitconfig or
+  $XDG_CONFIG_HOME/git/config, else $XDG_CONFIG_HOME/git/ignore) count too.
 
 Search output:
   Piped, each matching line is printed as PATH:LINE:TEXT and a context line as
@@ -188,8 +206,9 @@ Search output:
   report below instead.
 
 Report:
-  One line per file that matched, was written, or failed for a reason other
-  than "no match" (-v adds those): its status (OK, FAIL or Done), a tab and its
+  One line per file that matched, or failed for a reason other than "no match"
+  (-v adds those, and with -i or -o the files written; an empty file is simply
+  no match): its status (OK, FAIL or Done), a tab and its
   path; FAIL adds a tab and the reason, Done a tab and the path written. With
   --dry-run every found place follows on a line of its own: a tab, the term
   letter (A, B or C), a tab, the begin, a tab and the end (byte offsets; the
@@ -197,7 +216,9 @@ Report:
   characters in paths are shown escaped (\n, \t, \xHH; a backslash as \\).
   In --json output a path is {"text":...} when it is UTF-8, else {"bytes":...}
   with its bytes in base64. A summary line goes to standard error at the end
-  (not for a filter that writes its result, nor for a search). Files that
+  (not for a filter that writes its result, nor for a search or -l); an
+  operation without a place to write ends with "N files would change (M
+  places)". Files that
   begin with a UTF-16 byte-order mark are searched as UTF-16 text
   and the new texts are written in the same form.
 
@@ -210,7 +231,8 @@ Backups:
   are refused.
 
 Exit status:
-  0 when at least one file matched and every output was written; 1 when no
+  0 when at least one file matched and every output was written, and for a
+  filter (its input passes through unchanged when nothing matched); 1 when no
   file matched; 2 for a usage error, a PATH that is missing or unreadable, a
   folder that could not be read, a file that failed for a reason other than
   "no match" or "empty", or an output that failed (the rest is still done). --undo: 0 when every file was restored, 2 when one was not, there
@@ -226,7 +248,7 @@ Environment:
                             $XDG_STATE_HOME/gravelkin/undo (else
                             ~/.local/state/gravelkin/undo)
   XDG_DOCUMENTS_DIR         the documents folder, as set in user-dirs.dirs
-                            (else ~/Documents): the default output goes to
+                            (else ~/Documents): --documents writes to
                             Gravelkin below it
 
 Files:
@@ -244,11 +266,10 @@ Examples:
     $ gravelkin -C 2 -f needle src/
   Count the lines that hold TODO in the C files below src/:
     $ gravelkin -c -t c -f TODO src/
-  Replace in place below src/, then take it back:
+  Review a change as a coloured diff, make it in place, then take it back:
+    $ gravelkin -f uint32_t -r u32 src/
     $ gravelkin -i -f uint32_t -r u32 src/
     $ gravelkin --undo
-  Review the same change as a patch first:
-    $ gravelkin --diff -f uint32_t -r u32 src/ > p.patch
   List IP and web addresses in logs/:
     $ gravelkin -n -k -f ip --or www logs/
   Windows line ends to Unix, into out/:
@@ -256,6 +277,18 @@ Examples:
   Use it as a filter (prints aXb):
     $ printf 'a1b' | gravelkin -f 1 -r X
   Give the matching files to another program:
-    $ gravelkin -l -0 -n -f TODO src/ | xargs -0 ls -l
+    $ gravelkin -l -0 -f TODO src/ | xargs -0 ls -l
+
+Coming from rg, sd, sed or fastmod:
+  rg PAT DIR                  gravelkin -e PAT DIR
+  rg -l PAT DIR               gravelkin -l -e PAT DIR
+  rg --files DIR              gravelkin --files DIR
+  sd -p OLD NEW FILE          gravelkin -f OLD -r NEW FILE
+  sd OLD NEW FILE             gravelkin -i -f OLD -r NEW FILE
+  sed -i 's/RE/NEW/g' FILE    gravelkin -i -e RE -r NEW FILE
+  sed 's/RE/NEW/g' < A > B    gravelkin -e RE -r NEW < A > B
+  fastmod RE NEW DIR          gravelkin -e RE -r NEW DIR, then -i
+  Patterns are PCRE2 (\1 is $1 in NEW); hidden and git-ignored files are
+  skipped as rg skips them (--hidden, --no-ignore take them).
 )help";
 }

@@ -47,9 +47,9 @@ _gravelkin() {
         COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes -e --regex
             --ignore-case -w --word --entire --block --lines --skip-more --skip-less -r --replace
             --insert-before --insert-after --delete --fill --file-format --line-format -o --out
-            -i --in-place --force --break-links --no-backup -n --dry-run --diff --undo --list-undo
+            -i --in-place --documents --force --break-links --no-backup -n --dry-run --diff --undo --list-undo
             -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
-            -V --version -g --glob --iglob --no-ignore --binary --no-hidden -L --follow -S --smart-case
+            -V --version -g --glob --iglob --no-ignore --binary --hidden --no-hidden -L --follow -S --smart-case
             -s --case-sensitive -C --context -A --after-context -B --before-context -c --count
             --column --max-count --max-columns --stats -t --type -T --type-not --type-list
             --type-add --max-depth --files -j --threads' -- "$cur"))

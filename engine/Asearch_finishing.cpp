@@ -121,6 +121,7 @@ private:
             writer.file_name = buffer && !buffer->released && buffer->name ? buffer->name : path;
             writer.save_folder = work_.save_folder;
             writer.customize_folder = work_.customize_folder;
+            writer.mirror_base = job_.mirror_base;
             writer.digest_output = job_.journal != nullptr;
             const int32_t staged = writer.stage();
             if (staged != 1) return finish(path, outcome_of(writer, staged));

@@ -64,9 +64,9 @@ void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_device = static_cast<int64_t>(status.st_dev);
 }
 
-std::string changed_since_search(const std::string& path) {
+std::string changed_since_search(const std::string& path, int folder) {
     struct stat status {};
-    const bool gone = ::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    const bool gone = ::fstatat(folder, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     return gone ? "deleted since search" : "changed since search";
 }
 
@@ -142,7 +142,7 @@ std::string held_input::check_again(int folder, const std::string& name, const f
     if (::fstatat(folder, name.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
         checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
         !same_as_recorded(checked_, loaded, linked_ctime_ns_ >= 0 ? linked_ctime_ns_ : loaded.disk_ctime_ns))
-        return changed_since_search(path);
+        return changed_since_search(name, folder);
     return "";
 }
 

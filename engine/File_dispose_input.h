@@ -1,6 +1,7 @@
 // The input file an overwrite replaces, held open from the first check to the rename.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -72,6 +73,7 @@ bool same_as_loaded(const struct stat& now, const f_buffer& loaded);
 // Records in `buffer` what the file of `status` looks like, so a later overwrite can tell
 // whether it has changed since.
 void remember_disk_state(f_buffer& buffer, const struct stat& status);
-// Why the file at `path` is not the one the search loaded: "deleted since search" when
-// nothing has that name any more, else "changed since search".
-std::string changed_since_search(const std::string& path);
+// Why the file named `path` (relative to `folder` when it is not absolute) is not the one
+// the search loaded: "deleted since search" when nothing has that name any more, else
+// "changed since search".
+std::string changed_since_search(const std::string& path, int folder = AT_FDCWD);

@@ -89,7 +89,11 @@ void overwrite_paths(dispose& writer, const std::string& path) {
 void customize_paths(dispose& writer, const std::string& path) {
     const path_parts parts = tree_parts(path);
     writer.base_folder = writer.customize_folder;
-    writer.rel_folder = tree_folder(parts.folder);
+    const std::string& base = writer.mirror_base;
+    if (!base.empty() && (parts.folder == base || parts.folder.starts_with(base + "/")))
+        writer.rel_folder = tree_folder(parts.folder.substr(base == "/" ? 0 : base.size()));
+    else
+        writer.rel_folder = tree_folder(parts.folder);
     split_name(writer, parts.name);
 }
 

@@ -184,6 +184,9 @@ std::shared_ptr<const compiled_term> compile_uncached(const term_request& reques
     const std::string source =
         pattern_source(request.text, request.literal, request.whole_word, wide);
     uint32_t flags = request.ignore_case ? PCRE2_CASELESS : 0;
+    // Patterns are line-oriented, as in sed and rg: ^ and $ match at every line's start and
+    // end ((?-m) brings back the window's ends alone); "." never takes a line end.
+    if (!request.literal) flags |= PCRE2_MULTILINE;
     if (!wide)
         return std::make_shared<pcre2_term<width_8>>(source.data(), source.size(), flags,
                                                      request.form);

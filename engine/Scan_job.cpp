@@ -42,6 +42,7 @@ bool scan_job::stopped() const noexcept { return state_->cut_short.load(); }
 void scan_job::set_sink(row_sink sink) { state_->sink = std::move(sink); }
 
 void scan_job::set_undo_journal(std::shared_ptr<undo_journal> journal) { state_->journal = std::move(journal); }
+void scan_job::set_mirror_base(std::string folder) { state_->mirror_base = std::move(folder); }
 
 void scan_job::remember_files(bool on) {
     state_->remember_files = on;

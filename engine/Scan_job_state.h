@@ -37,6 +37,7 @@ struct scan_job::state {
     row_sink sink;
 
     std::shared_ptr<undo_journal> journal;  // where finishing keeps old bytes, if anywhere
+    std::string mirror_base;                // see scan_job::set_mirror_base
 
     // Which file each row of the last preparing call opened ({0, 0} when none), and the
     // first path each file was prepared under.

@@ -20,6 +20,7 @@
 
 #include "Binary_bytes.h"
 #include "Identity_hash.h"
+#include "Ignore_discovery.h"
 #include "Ignore_rules.h"
 #include "Undo_manifest.h"
 #include "Walk_filters.h"
@@ -162,10 +163,12 @@ public:
 
 private:
     // One folder's ignore rules and where they stand (its path from the walked folder,
-    // with a trailing "/", or "" for the walked folder itself).
+    // with a trailing "/", or "" for the walked folder itself). Rules from above the
+    // walked folder have `above`: the walked folder's path from theirs.
     struct ignore_level {
         std::string base;
         ignore_rules rules;
+        std::string above;
     };
 
     // What the last listed file of an identity was: where it stands and whether it came
@@ -245,7 +248,13 @@ void walker::walk_root(const std::string& shown) {
         if (fd >= 0) ::close(fd);
         return;
     }
+    // A folder inside a repository also takes the rules git applies from above it.
+    ignores_.clear();
+    if (options_.skip_ignored)
+        for (inherited_ignore& level : inherited_ignores(root_full_))
+            ignores_.push_back({std::string(), std::move(level.rules), std::move(level.above)});
     if (!walk_folder(hold_folder(fd), std::string(), shown)) result.stopped = true;
+    ignores_.clear();
 }
 
 // Walks the open folder, found at `relative` below the walked folder. Returns false when a
@@ -379,7 +388,9 @@ size_t walker::push_ignore_files(int fd, const std::vector<folder_entry>& entrie
 bool walker::ignored(std::string_view relative, const std::string& name, bool is_folder) const {
     for (auto level = ignores_.rbegin(); level != ignores_.rend(); ++level) {
         const std::string_view below = relative.substr(level->base.size());
-        const ignore_rules::verdict said = level->rules.judge(below, name, is_folder);
+        const ignore_rules::verdict said =
+            level->above.empty() ? level->rules.judge(below, name, is_folder)
+                                 : level->rules.judge(level->above + std::string(below), name, is_folder);
         if (said != ignore_rules::verdict::none) return said == ignore_rules::verdict::ignored;
     }
     return false;

@@ -17,7 +17,8 @@ TFolderFilterForm::TFolderFilterForm(QWidget* parent) : QDialog(parent) {
     ExcludeGlobs->setPlaceholderText(QStringLiteral("none, or e.g. build/** *.o"));
     SkipIgnoredBox = new QCheckBox(QStringLiteral("Skip version-control folders and ignored files"), this);
     SkipBinaryBox = new QCheckBox(QStringLiteral("Skip binary files"), this);
-    SkipHiddenBox = new QCheckBox(QStringLiteral("Skip hidden files"), this);
+    // Ticked, the walk takes hidden entries too: the box says what is added, not skipped.
+    SkipHiddenBox = new QCheckBox(QStringLiteral("Hidden files and folders"), this);
     FollowLinksBox = new QCheckBox(QStringLiteral("Follow links to files outside the folder"), this);
     EveryFileBtn = new QPushButton(QStringLiteral("Every File"), this);
     OkBtn = new QPushButton(QStringLiteral("OK"), this);
@@ -52,7 +53,7 @@ void TFolderFilterForm::SetFilters(const FolderFilters& filters) {
     ExcludeGlobs->setText(filters.ExcludeGlobs);
     SkipIgnoredBox->setChecked(filters.SkipIgnored);
     SkipBinaryBox->setChecked(filters.SkipBinary);
-    SkipHiddenBox->setChecked(filters.SkipHidden);
+    SkipHiddenBox->setChecked(!filters.SkipHidden);
     FollowLinksBox->setChecked(filters.FollowLinks);
 }
 
@@ -62,7 +63,7 @@ FolderFilters TFolderFilterForm::Filters() const {
     filters.ExcludeGlobs = ExcludeGlobs->text().trimmed();
     filters.SkipIgnored = SkipIgnoredBox->isChecked();
     filters.SkipBinary = SkipBinaryBox->isChecked();
-    filters.SkipHidden = SkipHiddenBox->isChecked();
+    filters.SkipHidden = !SkipHiddenBox->isChecked();
     filters.FollowLinks = FollowLinksBox->isChecked();
     return filters;
 }

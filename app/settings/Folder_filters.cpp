@@ -32,6 +32,7 @@ FolderFilters FolderFilters::EveryFile() {
     FolderFilters every;
     every.SkipIgnored = false;
     every.SkipBinary = false;
+    every.SkipHidden = false;
     return every;
 }
 

@@ -13,7 +13,7 @@ struct FolderFilters {
     QString ExcludeGlobs;  // separated by blanks: "build/** *.o"
     bool SkipIgnored = true;  // version-control folders and what ignore files list
     bool SkipBinary = true;
-    bool SkipHidden = false;
+    bool SkipHidden = true;  // entries whose names begin with "."
     bool FollowLinks = false;  // links to files outside the folder
 
     // Every file: no globs and no skips, as Open Folder listed before filters existed.

@@ -29,6 +29,7 @@ struct SCANLIB_API dispose {
     std::string rel_folder;
     std::string save_folder;
     std::string customize_folder;
+    std::string mirror_base;  // Customize: inputs below it keep only their path from it
 
     // Set by a host that keeps the old bytes of overwritten files: the digest of the output
     // is then taken as it is written (staged()->digest()).

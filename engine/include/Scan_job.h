@@ -88,6 +88,9 @@ public:
     // before replacing it (a file whose bytes cannot be kept is not replaced); without
     // one (the start), nothing is kept. Set it between calls.
     void set_undo_journal(std::shared_ptr<undo_journal> journal);
+    // A Customize output tree mirrors an input's absolute path; an input below this folder
+    // (when not "") lands at its path relative to it instead.
+    void set_mirror_base(std::string folder);
 
     // Groups of the running call not yet ended, as the workflow counter.
     int32_t workflow() const;

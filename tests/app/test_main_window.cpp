@@ -1,6 +1,7 @@
 // The main window: listing, the folder walk and its filter step, stopping, the row menu
 // and Delete Files.
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
@@ -74,6 +75,7 @@ private slots:
     void filterStepChoosesTheRowsAndIsRemembered();
     void cancelledFilterStepKeepsTheList();
     void filterStepRefusesInvalidGlobs();
+    void hiddenEntriesOnlyWhenTheBoxIsTicked();
     void unreadableFoldersShowInTheStatusStrip();
     void stopDuringWalkLeavesEmptyList();
     void stopDuringListingKeepsCompletedRows();
@@ -399,13 +401,40 @@ void TestMainWindow::filterStepRefusesInvalidGlobs() {
     }
 }
 
+void TestMainWindow::hiddenEntriesOnlyWhenTheBoxIsTicked() {
+    QTemporaryDir tree;
+    const QString root = tree.path();
+    WriteFile(root + "/.env");
+    WriteFile(root + "/.github/workflow.yml");
+    WriteFile(root + "/a");
+    ReplacerForm->AskForFolder = [&] { return Native(root); };
+    ReplacerForm->AskForFolderFilters = [](FolderFilters& filters) {
+        return AskFolderFilters(ReplacerForm, filters);
+    };
+    const std::string r = Native(root);
+
+    bool shownUnticked = false;
+    ConfirmFilterStep([&](TFolderFilterForm* form) {
+        shownUnticked = form->SkipHiddenBox->text() == "Hidden files and folders" && !form->SkipHiddenBox->isChecked();
+    });
+    ReplacerForm->OpenFolderBtnClick();
+    QVERIFY(shownUnticked);
+    QCOMPARE(ListedRows(), std::vector<std::string>{r + "/a"});
+
+    ConfirmFilterStep([](TFolderFilterForm* form) { form->SkipHiddenBox->setChecked(true); });
+    ReplacerForm->OpenFolderBtnClick();
+    const std::vector<std::string> every = {r + "/.env", r + "/.github/workflow.yml", r + "/a"};
+    QCOMPARE(ListedRows(), every);
+    QVERIFY(!LoadFolderFilters().SkipHidden);  // remembered for the next time
+}
+
 void TestMainWindow::cancelledFilterStepKeepsTheList() {
     QTemporaryDir tree;
     WriteFile(tree.path() + "/a");
     OpenFiles({"/previous"});
     ReplacerForm->AskForFolder = [&] { return Native(tree.path()); };
     ReplacerForm->AskForFolderFilters = [](FolderFilters& filters) {
-        filters.SkipHidden = true;
+        filters.SkipHidden = false;
         return AskFolderFilters(ReplacerForm, filters);
     };
     const auto seen = CloseNextModal();

@@ -34,8 +34,8 @@ concurrent_runs() {
     for ((k = 0; k < files; ++k)); do
         printf 'alpha %d beta\n' "$k" > "$root/tree/d$((k % 25))/f$k.txt"
     done
-    "$program" -q -i -f alpha -r ALPHA "$root/tree" > "$root/one" & local first=$!
-    "$program" -q -i -f beta -r BETA "$root/tree" > "$root/two" & local second=$!
+    "$program" -q -v -i -f alpha -r ALPHA "$root/tree" > "$root/one" & local first=$!
+    "$program" -q -v -i -f beta -r BETA "$root/tree" > "$root/two" & local second=$!
     # Files the other run replaced first fail "changed since search": exit status 2.
     wait "$first" || true
     wait "$second" || true
@@ -68,7 +68,7 @@ logger_rounds() {
         local logger=$!
         sleep 0.02
         local status
-        status=$("$program" -q -i -f alpha -r ALPHA "$file") || true
+        status=$("$program" -q -v -i -f alpha -r ALPHA "$file") || true
         echo "round $round: ${status//$'\t'/ }" | sed "s|$root/||g" >&2
         status=${status%%$'\t'*}
         sleep 0.02

@@ -29,10 +29,11 @@ TEST_F(CliTest, DiffWritesNothingAndPatchGivesTheInPlaceResult) {
     ASSERT_EQ(diffed.status, 0) << diffed.err;
     EXPECT_EQ(read_file("tree/sub/repeats.txt"), "x\nfoo\nx\nx\nfoo\nx\n");
     EXPECT_EQ(diffed.out.find("untouched"), std::string::npos);
-    EXPECT_NE(diffed.out.find("--- a/sub/joins.txt\n+++ b/sub/joins.txt\n@@ -1,"), std::string::npos);
+    EXPECT_NE(diffed.out.find("--- a/tree/sub/joins.txt\n+++ b/tree/sub/joins.txt\n@@ -1,"), std::string::npos);
     write_file("p.patch", diffed.out);
 
-    const std::string apply = "cd '" + at("copy") + "' && patch -s -p1 < ../p.patch";
+    // The paths start at the current folder (a/tree/...): the copy is one level in.
+    const std::string apply = "cd '" + at("copy") + "' && patch -s -p2 < ../p.patch";
     ASSERT_EQ(std::system(apply.c_str()), 0);
     std::vector<std::string> in_place = job;
     in_place.push_back("-i");
@@ -45,9 +46,9 @@ TEST_F(CliTest, DiffWritesNothingAndPatchGivesTheInPlaceResult) {
 TEST_F(CliTest, DiffOfABinaryOutputSaysItDiffersAndJsonCarriesTheDiff) {
     write_file("d/f.txt", "abcd\n");
     const run_result binary = run({"--diff", "-f", "bc", "--fill", "d"});
-    EXPECT_EQ(binary.out, "Binary files a/f.txt and b/f.txt differ\n");
+    EXPECT_EQ(binary.out, "Binary files a/d/f.txt and b/d/f.txt differ\n");
     const run_result json = run({"--diff", "--json", "-f", "bc", "-r", "X", "d/f.txt"});
-    EXPECT_NE(json.out.find("\"diff\":\"--- a/f.txt\\n+++ b/f.txt\\n@@ -1,1 +1,1 @@\\n-abcd\\n+aXd\\n\""),
+    EXPECT_NE(json.out.find("\"diff\":\"--- a/d/f.txt\\n+++ b/d/f.txt\\n@@ -1,1 +1,1 @@\\n-abcd\\n+aXd\\n\""),
               std::string::npos)
         << json.out;
     EXPECT_EQ(read_file("d/f.txt"), "abcd\n");
@@ -101,7 +102,7 @@ TEST_F(CliTest, DiffQuotesAwkwardNamesSoThePatchStillApplies) {
 // a patch.
 TEST_F(CliTest, DiffIsColouredOnATerminal) {
     write_file("d/f.txt", "keep\nold\n");
-    const std::string coloured = "\033[1m--- a/f.txt\033[0m\n\033[1m+++ b/f.txt\033[0m\n"
+    const std::string coloured = "\033[1m--- a/d/f.txt\033[0m\n\033[1m+++ b/d/f.txt\033[0m\n"
                                  "\033[36m@@ -1,2 +1,2 @@\033[0m\n keep\n\033[31m-old\033[0m\n\033[32m+new\033[0m\n";
     EXPECT_EQ(run({"--diff", "--color", "always", "-f", "old", "-r", "new", "d/f.txt"}).out, coloured);
     run_setup terminal;

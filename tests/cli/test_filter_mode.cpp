@@ -19,8 +19,8 @@ TEST_F(CliTest, FilterModeWritesTheResultToStandardOutput) {
         {"replace, dash", {"-f", "1", "-r", "X", "-"}, "a1b1", "aXbX", 0},
         {"bytes of any kind", {"-E", "-f", "\\x00", "--delete", "--file-format", "binary"},
          std::string("\xff\0\n\0z", 5), "\xff\nz", 0},
-        {"no match passes the input on", {"-f", "zzz", "-r", "X"}, "a1b\n", "a1b\n", 1},
-        {"empty input", {"-f", "1", "-r", "X"}, "", "", 1},
+        {"no match passes the input on", {"-f", "zzz", "-r", "X"}, "a1b\n", "a1b\n", 0},
+        {"empty input", {"-f", "1", "-r", "X"}, "", "", 0},
         {"dry run reports the places", {"-n", "-f", "1", "-"}, "a1b1", "OK\t-\n\tA\t1\t2\n\tA\t3\t4\n", 0},
         {"dry run, no match, verbose", {"-nv", "-f", "z"}, "a1b", "FAIL\t-\tno match\n", 1},
     };

@@ -32,7 +32,7 @@ TEST_F(CliTest, FolderWalkTakesRegularFilesAndFileLinksOnly) {
     fs::create_symlink(at("nowhere"), at("tree/broken-link"));
     ASSERT_EQ(::mkfifo(at("tree/pipe").c_str(), 0600), 0);
 
-    const run_result result = run({"-n", "-f", "one", "-L", "tree"});
+    const run_result result = run({"-n", "-f", "one", "-L", "--hidden", "tree"});
     EXPECT_EQ(result.status, 0) << result.err;
     const auto paths = reported_paths(result.out);
     EXPECT_EQ(sorted(paths), (std::vector<std::string>{"tree/.hidden", "tree/a.txt", "tree/file-link",
@@ -48,7 +48,7 @@ TEST_F(CliTest, FolderWalkTakesRegularFilesAndFileLinksOnly) {
 TEST_F(CliTest, AFileReachedTwiceIsTakenOnceUnderItsOwnName) {
     write_file("tree/a.txt", "one");
     fs::create_symlink("a.txt", at("tree/link-to-a"));
-    const run_result result = run({"-f", "one", "-r", "1", "-i", "tree", "tree/a.txt", "./tree/a.txt"});
+    const run_result result = run({"-v", "-f", "one", "-r", "1", "-i", "tree", "tree/a.txt", "./tree/a.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(reported_paths(result.out), std::vector<std::string>{"tree/a.txt"});
     EXPECT_EQ(read_file("tree/a.txt"), "1");

@@ -15,7 +15,7 @@ TEST_F(CliTest, DryRunPrintsRangesAndWritesNothingNoMatchRowsOnlyWithVerbose) {
     write_file("empty.txt", "");
     const run_result result = run({"-n", "-f", "one", "-r", "1", "a.txt", "b.txt", "empty.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "OK\ta.txt\n\tA\t0\t3\n\tA\t8\t11\nFAIL\tempty.txt\tempty\n");
+    EXPECT_EQ(result.out, "OK\ta.txt\n\tA\t0\t3\n\tA\t8\t11\n");
     EXPECT_EQ(read_file("a.txt"), "one two one");
     EXPECT_TRUE(files_below(home).empty());
 
@@ -41,7 +41,7 @@ TEST_F(CliTest, JsonGivesOneObjectPerFile) {
                                      "[{\"term\":\"A\",\"begin\":0,\"end\":3,\"line\":1}]}\n"));
 
     const std::string written = home + "/Documents/Gravelkin" + at("a.txt");
-    EXPECT_TRUE(run({"--json", "-f", "one", "-r", "1", "a.txt"})
+    EXPECT_TRUE(run({"--json", "--documents", "-f", "one", "-r", "1", "a.txt"})
                     .out.starts_with("{\"status\":\"Done\",\"path\":{\"text\":\"a.txt\"},\"output\":{\"text\":\"" +
                                      written + "\"}}\n"));
     EXPECT_EQ(read_file(written), "1 two");
@@ -51,16 +51,16 @@ TEST_F(CliTest, ExitStatusTellsMatchNoMatchAndTrouble) {
     write_file("a.txt", "one");
     write_file("empty.txt", "");
 
-    const run_result matched = run({"-f", "one", "-r", "1", "-o", "out", "a.txt", "empty.txt"});
+    const run_result matched = run({"-v", "-f", "one", "-r", "1", "-o", "out", "a.txt", "empty.txt"});
     EXPECT_EQ(matched.status, 0) << matched.err;
-    EXPECT_EQ(matched.out, "Done\ta.txt\t" + at("out") + at("a.txt") + "\nFAIL\tempty.txt\tempty\n");
+    EXPECT_EQ(matched.out, "Done\ta.txt\t" + at("out/a.txt") + "\nFAIL\tempty.txt\tno match\n");
 
     const run_result none = run({"-f", "zzz", "-r", "1", "-o", "out", "a.txt"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
 
     // A missing PATH: the rest is done, the message goes to standard error, the status is 2.
-    const run_result missing = run({"-f", "one", "-r", "1", "-i", "missing.txt", "a.txt"});
+    const run_result missing = run({"-v", "-f", "one", "-r", "1", "-i", "missing.txt", "a.txt"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "Done\ta.txt\t" + at("a.txt") + "\n");
     EXPECT_TRUE(missing.err.starts_with("gravelkin: missing.txt: No such file or directory\n")) << missing.err;
@@ -68,12 +68,13 @@ TEST_F(CliTest, ExitStatusTellsMatchNoMatchAndTrouble) {
     write_file("a.txt", "one");
 
     // A file standing where the mirror tree needs a folder: the output cannot be written.
-    write_file("blocked/" + root.substr(1, root.find('/', 1) - 1), "in the way");
-    const run_result failed = run({"-f", "one", "-r", "1", "-o", "blocked", "a.txt"});
+    write_file("blocked/sub", "in the way");
+    write_file("sub/a.txt", "one");
+    const run_result failed = run({"-f", "one", "-r", "1", "-o", "blocked", "sub/a.txt"});
     EXPECT_EQ(failed.status, 2);
-    EXPECT_TRUE(failed.out.starts_with("FAIL\ta.txt\t")) << failed.out;
-    EXPECT_GT(failed.out.size(), std::string("FAIL\ta.txt\t\n").size());
-    EXPECT_EQ(read_file("a.txt"), "one");
+    EXPECT_TRUE(failed.out.starts_with("FAIL\tsub/a.txt\t")) << failed.out;
+    EXPECT_GT(failed.out.size(), std::string("FAIL\tsub/a.txt\t\n").size());
+    EXPECT_EQ(read_file("sub/a.txt"), "one");
 
     // An -o that is a file, not a folder.
     write_file("plain", "x");
@@ -193,7 +194,7 @@ TEST_F(CliTest, HelpAndVersion) {
                                "--lines", "--skip-more", "--skip-less", "--replace", "--insert-before",
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--diff", "--json", "--quiet", "--glob",
-                               "--iglob", "--no-ignore", "--binary", "--no-hidden", "--follow", "--no-backup", "--undo",
+                               "--iglob", "--no-ignore", "--binary", "--hidden", "--no-hidden", "--documents", "--follow", "--no-backup", "--undo",
                                "--list-undo"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",

@@ -38,6 +38,7 @@ TEST_F(CliTest, EachOperationRewritesTheFileInPlace) {
         write_file("f.txt", c.content);
         std::vector<std::string> args = c.args;
         args.push_back("-i");
+        args.push_back("-v");
         const run_result result = run(with_file(args));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "Done\tf.txt\t" + at("f.txt") + "\n");

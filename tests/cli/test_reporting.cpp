@@ -56,9 +56,9 @@ TEST_F(CliTest, FilesWithMatchesListsPathsAndNulTerminatedOnesFeedXargs) {
     const std::string joined = read_file("joined");
     EXPECT_TRUE(joined == "x1x2" || joined == "x2x1") << joined;
 
-    // With an operation, -l lists the files that matched and were written.
-    EXPECT_EQ(run({"-l", "-f", "x", "-r", "y", "-i", "tree/a b.txt", "tree/none.txt"}).out, "tree/a b.txt\n");
-    EXPECT_EQ(read_file("tree/a b.txt"), "y1");
+    // -l is a search: an operation with it is refused, and nothing is written.
+    EXPECT_EQ(run({"-l", "-f", "x", "-r", "y", "-i", "tree/a b.txt", "tree/none.txt"}).status, 2);
+    EXPECT_EQ(read_file("tree/a b.txt"), "x1");
 }
 
 TEST_F(CliTest, ControlCharactersInNamesAreEscapedOnOneLine) {
@@ -75,7 +75,7 @@ TEST_F(CliTest, JsonPathsThatAreNotUtf8RoundTripThroughBase64) {
     write_file(raw, "one");
     write_file(accented, "one");
 
-    const run_result raw_run = run({"--json", "-f", "one", "-r", "1", raw});
+    const run_result raw_run = run({"--json", "--documents", "-f", "one", "-r", "1", raw});
     EXPECT_EQ(raw_run.status, 0) << raw_run.err;
     EXPECT_EQ(base64_decoded(bytes_field(raw_run.out, "path")), raw) << raw_run.out;
     EXPECT_EQ(base64_decoded(bytes_field(raw_run.out, "output")), home + "/Documents/Gravelkin" + at(raw));

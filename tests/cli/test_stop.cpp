@@ -62,7 +62,7 @@ TEST_P(CliStop, SignalEndsTheRunWithInputsWholeAndReported) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
-    const run_result result = run({"-f", "foo", "-r", "bar", "-i", "-q", "tree"});
+    const run_result result = run({"-v", "-f", "foo", "-r", "bar", "-i", "-q", "tree"});
 
     if (c.exit_status < 0) {
         EXPECT_TRUE(result.signal == c.signals.front() || result.status == 128 + c.signals.front())

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     rows, WalkProtection,
     ::testing::Values(protection_case{"defaults", {}, {"a.txt", "sub/b.c"}},
                       protection_case{"no_ignore_and_binary",
-                                      {"--no-ignore", "--binary"},
+                                      {"--no-ignore", "--binary", "--hidden"},
                                       {".git/config", ".git/objects/ab", "a.txt", "ignored.txt", "program", "sub/b.c"}}),
     [](const auto& info) { return std::string(info.param.title); });
 
@@ -106,7 +106,8 @@ TEST_F(CliTest, HiddenFilesAndLinksOutNeedTheirOptions) {
     write_file("tree/a", "one");
     write_file("outside/o", "one");
     fs::create_symlink(at("outside/o"), at("tree/link-out"));
-    EXPECT_EQ(reported_paths(run({"-n", "-f", "one", "tree"}).out),
+    EXPECT_EQ(reported_paths(run({"-n", "-f", "one", "tree"}).out), (std::vector<std::string>{"tree/a"}));
+    EXPECT_EQ(reported_paths(run({"-n", "-f", "one", "--hidden", "tree"}).out),
               (std::vector<std::string>{"tree/.hidden", "tree/a"}));
     EXPECT_EQ(reported_paths(run({"-n", "-f", "one", "--no-hidden", "-L", "tree"}).out),
               (std::vector<std::string>{"tree/a", "tree/link-out"}));
@@ -118,7 +119,7 @@ TEST_F(CliTest, HiddenFilesAndLinksOutNeedTheirOptions) {
 TEST_F(CliTest, TheOutputTreeInsideTheWalkedFolderIsLeftOut) {
     write_file("tree/a.txt", "one");
     for (int round = 0; round < 2; ++round) {
-        const run_result result = run({"-f", "one", "-r", "1", "-o", "tree/out", "tree"});
+        const run_result result = run({"-v", "-f", "one", "-r", "1", "-o", "tree/out", "tree"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(reported_paths(result.out), std::vector<std::string>{"tree/a.txt"});
     }
@@ -126,7 +127,7 @@ TEST_F(CliTest, TheOutputTreeInsideTheWalkedFolderIsLeftOut) {
 
 TEST_F(CliTest, WithoutDocumentsTheDefaultOutputMakesItAndLeavesTheCurrentFolderAlone) {
     write_file("a.txt", "one");
-    const run_result result = run({"-f", "one", "-r", "1", "."});
+    const run_result result = run({"--documents", "-f", "one", "-r", "1", "."});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(home + "/Documents/Gravelkin" + work + "/a.txt"), "1");
     EXPECT_EQ(files_below(""), std::vector<std::string>{"a.txt"});
@@ -136,7 +137,7 @@ TEST_F(CliTest, WithNoDocumentsFolderToBeHadTheDefaultOutputFails) {
     fs::remove_all(home);
     write_file(home, "a file where the home folder should be");
     write_file("a.txt", "one");
-    const run_result result = run({"-f", "one", "-r", "1", "a.txt"});
+    const run_result result = run({"--documents", "-f", "one", "-r", "1", "a.txt"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "FAIL\ta.txt\tno documents folder\n");
     EXPECT_EQ(files_below(""), std::vector<std::string>{"a.txt"});
