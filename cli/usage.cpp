@@ -235,9 +235,10 @@ Exit status:
   filter (its input passes through unchanged when nothing matched); 1 when no
   file matched; 2 for a usage error, a PATH that is missing or unreadable, a
   folder that could not be read, a file that failed for a reason other than
-  "no match" or "empty", or an output that failed (the rest is still done). --undo: 0 when every file was restored, 2 when one was not, there
-  was nothing to undo, or the journal was refused. --list-undo: 2 when a
-  journal was refused. 130 (143) after Ctrl-C (SIGTERM) stopped the job.
+  "no match" or "empty", or an output that failed (the rest is still done).
+  --undo: 0 when every file was restored, 2 when one was not, there was
+  nothing to undo, or the journal was refused. --list-undo: 2 when a journal
+  was refused. 130 (143) after Ctrl-C (SIGTERM) stopped the job.
 
 Environment:
   NO_COLOR                  when set, --color auto colours nothing

@@ -61,14 +61,14 @@ TEST_F(CliTest, DiffQuotesAwkwardNamesSoThePatchStillApplies) {
         std::string name;
         std::string header;  // how the header names the a side (a name with a space ends in a tab)
     } cases[] = {
-        {"new\nline.txt", "\"a/new\\nline.txt\""},
-        {"tab\there.txt", "\"a/tab\\there.txt\""},
-        {"trailing space ", "\"a/trailing space \"\t"},
-        {"escape\x1b[31mred", "\"a/escape\\033[31mred\""},
-        {"say \"hi\" \\ back", "\"a/say \\\"hi\\\" \\\\ back\"\t"},
-        {"latin\xe9.txt", "\"a/latin\\351.txt\""},
-        {"caf\xc3\xa9.txt", "a/caf\xc3\xa9.txt"},
-        {"plain name.txt", "a/plain name.txt\t"},
+        {"new\nline.txt", "\"a/tree/new\\nline.txt\""},
+        {"tab\there.txt", "\"a/tree/tab\\there.txt\""},
+        {"trailing space ", "\"a/tree/trailing space \"\t"},
+        {"escape\x1b[31mred", "\"a/tree/escape\\033[31mred\""},
+        {"say \"hi\" \\ back", "\"a/tree/say \\\"hi\\\" \\\\ back\"\t"},
+        {"latin\xe9.txt", "\"a/tree/latin\\351.txt\""},
+        {"caf\xc3\xa9.txt", "a/tree/caf\xc3\xa9.txt"},
+        {"plain name.txt", "a/tree/plain name.txt\t"},
     };
     for (const auto& c : cases) {
         write_file("tree/" + c.name, "one\nfoo\ntwo\n");
@@ -83,8 +83,8 @@ TEST_F(CliTest, DiffQuotesAwkwardNamesSoThePatchStillApplies) {
     write_file("p.patch", diffed.out);
 
     ASSERT_EQ(run({"-i", "-f", "foo", "-r", "bar", "tree"}).status, 0);
-    ASSERT_EQ(std::system(("cd '" + at("git") + "' && git apply ../p.patch").c_str()), 0);
-    ASSERT_EQ(std::system(("cd '" + at("patch") + "' && patch -s -p1 < ../p.patch").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + at("git") + "' && git apply -p2 ../p.patch").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + at("patch") + "' && patch -s -p2 < ../p.patch").c_str()), 0);
     for (const auto& c : cases) {
         EXPECT_EQ(read_file("git/" + c.name), read_file("tree/" + c.name)) << c.name;
         EXPECT_EQ(read_file("patch/" + c.name), read_file("tree/" + c.name)) << c.name;
@@ -93,7 +93,7 @@ TEST_F(CliTest, DiffQuotesAwkwardNamesSoThePatchStillApplies) {
     EXPECT_EQ(files_below("patch"), files_below("tree"));
 
     const run_result binary = run({"--diff", "-f", "bar", "--fill", "tree/tab\there.txt"});
-    EXPECT_EQ(binary.out, "Binary files \"a/tab\\there.txt\" and \"b/tab\\there.txt\" differ\n");
+    EXPECT_EQ(binary.out, "Binary files \"a/tree/tab\\there.txt\" and \"b/tree/tab\\there.txt\" differ\n");
 }
 
 }  // namespace

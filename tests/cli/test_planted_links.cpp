@@ -64,7 +64,8 @@ TEST_P(SwappedWhileRunning, SecretOutsideIsNeverReadOrWritten) {
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     args.push_back("tree");
     const run_result result = run(args);
-    ASSERT_LE(result.status, 1) << result.err;
+    // A name found swapped fails "changed since listing", which makes the exit status 2.
+    ASSERT_LE(result.status, 2) << result.err;
     EXPECT_GT(swaps, 1);
     EXPECT_EQ(read_file("outside/secret.txt"), secret_text);
     EXPECT_EQ(result.out.find("\tA\t100\t"), std::string::npos) << result.out;
@@ -103,22 +104,20 @@ class PlantedInOutputTree : public CliTest, public ::testing::WithParamInterface
 // output fails with the reason and nothing of the victim's changes.
 TEST_P(PlantedInOutputTree, LinkIsRefusedAndVictimUntouched) {
     const planted_case& row = GetParam();
-    write_file("in/settings.conf", "needle=1\n");
+    write_file("in/deep/settings.conf", "needle=1\n");
     write_file("victim/keep/settings.conf", "mine\n");
     write_file("victim/settings.conf", "mine\n");
     const std::vector<std::string> victim_before = files_below("victim");
     fs::create_directories(at("shared"));
-    // The mirror of the input's folder below the output folder, level by level.
-    const std::string mirror = at("shared") + at("in");
-    const fs::path input_folder = at("in");
-    const std::string link = row.at_level == "top" ? at("shared") + "/" + (++input_folder.begin())->string()
-                                                   : mirror + row.at_level;
+    // The mirror of the input's folder below the output folder: in/deep, as named.
+    const std::string mirror = at("shared/in/deep");
+    const std::string link = row.at_level == "top" ? at("shared/in") : mirror + row.at_level;
     fs::create_directories(fs::path(link).parent_path());
     fs::create_symlink(row.file_link ? at("victim/settings.conf") : at("victim/keep"), link);
 
     const run_result result = run({"-f", "needle", "-r", "gotcha", "-o", "shared", "in"});
     EXPECT_EQ(result.status, 2) << result.err;
-    EXPECT_NE(result.out.find(std::string("FAIL\tin/settings.conf\t") + row.reason), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(std::string("FAIL\tin/deep/settings.conf\t") + row.reason), std::string::npos) << result.out;
     EXPECT_EQ(files_below("victim"), victim_before);
     EXPECT_EQ(read_file("victim/keep/settings.conf"), "mine\n");
     EXPECT_EQ(read_file("victim/settings.conf"), "mine\n");
@@ -156,7 +155,7 @@ TEST_P(OutputKeepsMode, InputModeIsKept) {
     ASSERT_EQ(::chmod(at("in/f").c_str(), GetParam().mode), 0);
     const run_result to_folder = run({"-f", "needle", "-r", "pin", "-o", "out", "in"});
     EXPECT_EQ(to_folder.status, 0) << to_folder.err;
-    EXPECT_EQ(mode_of(at("out") + at("in/f")), GetParam().mode);
+    EXPECT_EQ(mode_of(at("out/in/f")), GetParam().mode);
     const run_result in_place = run({"-f", "needle", "-r", "pin", "-i", "in"});
     EXPECT_EQ(in_place.status, 0) << in_place.err;
     EXPECT_EQ(mode_of(at("in/f")), GetParam().mode);
@@ -193,7 +192,7 @@ TEST_F(CliTest, RootKeepsSecurityAndTrustedAttributes) {
     EXPECT_EQ(to_folder.status, 0) << to_folder.err;
     const run_result in_place = run({"-f", "needle", "-r", "pin", "-i", "in"});
     EXPECT_EQ(in_place.status, 0) << in_place.err;
-    for (const std::string& written : {at("out") + tool, tool}) {
+    for (const std::string& written : {at("out/in/tool"), tool}) {
         EXPECT_EQ(read_file(written), "pin\n") << written;
         EXPECT_EQ(attribute(written, "security.capability"), capability) << written;
         EXPECT_EQ(attribute(written, "trusted.gk"), "kept") << written;
@@ -209,7 +208,7 @@ TEST_F(CliTest, RootGivesTheOutputItsInputsOwner) {
     const run_result result = run({"-f", "needle", "-r", "pin", "-o", "out", "in"});
     EXPECT_EQ(result.status, 0) << result.err;
     struct stat written {};
-    ASSERT_EQ(::stat((at("out") + at("in/theirs")).c_str(), &written), 0);
+    ASSERT_EQ(::stat(at("out/in/theirs").c_str(), &written), 0);
     EXPECT_EQ(written.st_uid, 65534u);
     EXPECT_EQ(written.st_gid, 65534u);
     EXPECT_EQ(written.st_mode & 07777, 0640u);

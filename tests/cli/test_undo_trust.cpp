@@ -86,7 +86,7 @@ TEST_P(JournalFifo, is_refused_at_once) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, JournalFifo,
     ::testing::Values(
-        fifo_case{"SizeRecordAtTheNextInPlaceJob", "size", {"-i", "-f", "alpha", "-r", "omega", "b.txt"}, 0,
+        fifo_case{"SizeRecordAtTheNextInPlaceJob", "size", {"-i", "-v", "-f", "alpha", "-r", "omega", "b.txt"}, 0,
                   "b.txt"},
         fifo_case{"OldBytesAtUndo", "old-1", {"--undo"}, 2, "backup damaged"},
         fifo_case{"ManifestAtUndo", "manifest", {"--undo", "JOB"}, 2, "cannot read journal"},
@@ -348,7 +348,8 @@ TEST_P(WalkedJournals, are_left_alone) {
     ASSERT_FALSE(kept.empty());
 
     write_file(home + "/notes.txt", "alpha notes");
-    const run_result walked = run({"-i", "-f", "alpha", "-r", "beta", home + "/" + row.walked});
+    // Hidden folders (.local) are walked too, and every file is listed, written or not.
+    const run_result walked = run({"-i", "--hidden", "-v", "-f", "alpha", "-r", "beta", home + "/" + row.walked});
     EXPECT_EQ(walked.status, row.status) << walked.out << walked.err;
     EXPECT_EQ(walked.out.find("/gravelkin/"), std::string::npos) << walked.out;
     for (const auto& [path, content] : kept) EXPECT_EQ(read_file(path), content) << path;
