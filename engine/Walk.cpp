@@ -295,6 +295,8 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
     if (is_writer_temp_name(name)) return true;
     if (options_.skip_hidden && name.front() == '.') return true;
     if (options_.skip_ignored && is_version_control_name(name)) return true;
+    // Levels of the entry below the walked folder: 1 for the folder's own entries.
+    const auto depth = relative.empty() ? 1 : std::count(relative.begin(), relative.end(), '/') + 2;
 
     unsigned char type = entry.type;
     if (type == DT_UNKNOWN) {
@@ -302,6 +304,7 @@ bool walker::take_entry(int folder_fd, dev_t folder_dev, const shared_folder& ha
         if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
         type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : 0;
     }
+    if (options_.max_depth >= 0 && depth > options_.max_depth - (type == DT_DIR ? 1 : 0)) return true;
     if (type == DT_DIR) {
         const std::string entry_relative = joined(relative, name);
         const std::string entry_shown = joined(shown, name);

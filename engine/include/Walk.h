@@ -36,6 +36,9 @@ struct walk_options {
     bool skip_hidden = false;        // entries whose names begin with "."
     bool follow_links_out = false;   // take links to files outside the walked folder
     bool measure_sizes = false;      // fill walked_file::size for every file
+    // How many levels below a walked folder are taken: 1 for the folder's own files only;
+    // deeper folders are not even entered. -1 for every level.
+    int max_depth = -1;
     // Nothing below these folders is listed where they lie inside a walked folder (the
     // output trees of the job).
     std::vector<std::string> excluded_folders;
