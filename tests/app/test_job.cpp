@@ -95,6 +95,7 @@ private slots:
     void workingStopDuringGo();
     void workingStopDuringGoOverALargeTree();
     void twoNamesOfOneFileAreSearchedOnce();
+    void folderRowsAreOpenedOnlyAsListed_data();
     void folderRowsAreOpenedOnlyAsListed();
     void patternTermFromTheDialog();
     void customizeFolderUnquoting_data();
@@ -406,11 +407,18 @@ void TestJob::twoNamesOfOneFileAreSearchedOnce() {
 }
 
 // A pattern entered in the settings dialog, with both switches, searched and finished.
-// Open Folder's rows are searched and written only as the files the walk listed: one
+void TestJob::folderRowsAreOpenedOnlyAsListed_data() {
+    QTest::addColumn<bool>("fromCommandLine");
+    QTest::newRow("Open Folder") << false;
+    QTest::newRow("folder given to replacer") << true;
+}
+
+// A folder walk's rows are searched and written only as the files the walk listed: one
 // swapped since for a link to a file outside the folder, another for another file, fail
 // "changed since listing", and an Overwrite leaves the files they lead to as they were.
 // A file opened by name is searched as it stands.
 void TestJob::folderRowsAreOpenedOnlyAsListed() {
+    QFETCH(bool, fromCommandLine);
     qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
     QTemporaryDir outside;
     const std::string secret = write_file(outside, "secret.txt", "old secret\n");
@@ -419,9 +427,14 @@ void TestJob::folderRowsAreOpenedOnlyAsListed() {
     const std::string kept = write_file(*files_, "tree/a.txt", "old a\n");
     const std::string linked = write_file(*files_, "tree/b.txt", "old b\n");
     const std::string copied = write_file(*files_, "tree/c.txt", "old c\n");
-    ReplacerForm->AskForFolder = [this] { return files_->filePath("tree").toStdString(); };
-    ReplacerForm->AskForFolderFilters = [](FolderFilters&) { return true; };
-    ReplacerForm->OpenFolderBtnClick();
+    const std::string tree = files_->filePath("tree").toStdString();
+    if (fromCommandLine) {
+        ReplacerForm->OpenPaths({tree});
+    } else {
+        ReplacerForm->AskForFolder = [tree] { return tree; };
+        ReplacerForm->AskForFolderFilters = [](FolderFilters&) { return true; };
+        ReplacerForm->OpenFolderBtnClick();
+    }
     QCOMPARE(ReplacerForm->FileCount, 3);
 
     swap_in(linked, [&](const std::string& next) { return ::symlink(secret.c_str(), next.c_str()) == 0; });
@@ -451,14 +464,22 @@ void TestJob::folderRowsAreOpenedOnlyAsListed() {
     QCOMPARE(read_file(secret), QByteArray("old secret\n"));
     QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
 
-    // Named one by one, the same file is taken as it is when Go comes.
-    Open({copied});
-    swap_in(copied, [&](const std::string& next) {
-        return QFile::copy(QString::fromStdString(kept), QString::fromStdString(next));
-    });
-    SetGlobal(replace_options("old", "new"));
-    Go();
-    QCOMPARE(Status(copied), QString("OK"));
+    // Named one by one, with Open Files or on the command line, the same file is taken as
+    // it is when Go comes.
+    const std::vector<std::function<void()>> openers{
+        [&] { Open({copied}); },
+        [&] { ReplacerForm->OpenPaths({copied}); },
+    };
+    for (const std::function<void()>& open : openers) {
+        open();
+        swap_in(copied, [&](const std::string& next) {
+            QFile::remove(QString::fromStdString(next));
+            return QFile::copy(QString::fromStdString(kept), QString::fromStdString(next));
+        });
+        SetGlobal(replace_options("old", "new"));
+        Go();
+        QCOMPARE(Status(copied), QString("OK"));
+    }
 }
 
 void TestJob::patternTermFromTheDialog() {
