@@ -31,6 +31,14 @@ struct listed_file_place {
 // nowhere.
 int open_listed_file(const listed_file_place& place, struct stat& info, bool& changed);
 
+// Whether `info` describes the regular file a walk listed as `device` and `inode`.
+bool is_listed_file(const struct stat& info, dev_t device, ino_t inode);
+
+// Opens a table row's file by its path: a row a walk listed (_file_::listed) only as
+// open_listed_file opens it, any other as open_regular_file does. `changed` as
+// open_listed_file sets it; always false for a row the user named.
+int open_row_file(const _file_& row, struct stat& info, bool& changed);
+
 // Normally nullptr; set only by tests, to act on a walked file between its listing and its
 // opening by the search (swap it for a link, say). Called with the file's full path.
 extern void (*listed_file_opening_hook)(const std::string& path);

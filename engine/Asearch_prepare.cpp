@@ -23,15 +23,21 @@ bool may_read(const std::string& path, const struct stat& info) {
 }
 
 // Every row is measured with one stat: its size, whether it is a regular file, and which
-// file it is. The search opens it once and reads it once, and the Auto format is resolved
-// from the bytes it reads.
-bool measure(_file_& row, file_identity& identity) {
+// file it is. A row a walk listed is looked at as the search will open it: not through a
+// link the walk did not follow on purpose, and only as the file the walk recorded. The
+// search opens it once and reads it once, and the Auto format is resolved from the bytes
+// it reads. Returns why the row cannot be searched, reason_none when it can.
+int32_t measure(_file_& row, file_identity& identity) {
     struct stat info {};
-    if (::stat(row.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !may_read(row.path, info))
-        return false;
+    const bool listed = row.listed.known();
+    const int flags = listed && !row.listed.through_link ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(AT_FDCWD, row.path.c_str(), &info, flags) != 0) return reason_cannot_open;
+    if (listed && !is_listed_file(info, static_cast<dev_t>(row.listed.device), static_cast<ino_t>(row.listed.inode)))
+        return reason_changed_since_listing;
+    if (!S_ISREG(info.st_mode) || !may_read(row.path, info)) return reason_cannot_open;
     identity = identity_of(info);
     if (row_peek(row.length) < 0) store_length(row, info.st_size);
-    return true;
+    return reason_none;
 }
 
 void prepare_rows(const job_range& range) {
@@ -44,7 +50,8 @@ void prepare_rows(const job_range& range) {
         row_poke(row.reason, reason_none);
         row.same_file.clear();
         file_identity& identity = job.identities[static_cast<size_t>(i)];
-        if (!measure(row, identity)) row_poke(row.reason, reason_cannot_open);
+        // A row too large to measure keeps the reason store_length gave it.
+        if (const int32_t reason = measure(row, identity); reason != reason_none) row_poke(row.reason, reason);
         job.tell({row_event::step::prepared, i, row.path, row_peek(row.length), -1, {}, {}});
         job.count_item_done();
     }

@@ -54,7 +54,7 @@ file_format_choice format_of(const f_buffer& buffer, int fd) {
 // Why a row that was never measured cannot be searched.
 int32_t unmeasured_reason(const _file_& row) {
     const int32_t known = row_peek(row.reason);
-    return known == reason_too_large ? known : reason_cannot_open;
+    return known == reason_too_large || known == reason_changed_since_listing ? known : reason_cannot_open;
 }
 
 void skip_row(_file_& row, int32_t reason) {
@@ -136,11 +136,12 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
 
     struct stat info {};
     if (opened) info = opened->info;
-    open_file own{opened ? -1 : open_regular_file(row.path.c_str(), info)};
+    bool listing_changed = false;
+    open_file own{opened ? -1 : open_row_file(row, info, listing_changed)};
     open_file& file = opened ? given : own;
     if (file.fd < 0) {
         row_poke(row.length, -1);  // unreadable after all: unmeasured, like any such file
-        return skip_row(row, reason_cannot_open), true;
+        return skip_row(row, listing_changed ? reason_changed_since_listing : reason_cannot_open), true;
     }
     // The file is taken at the size this fstat gives. One that has changed since it was
     // measured is searched whole when it still fits, and fails otherwise: it is never cut.

@@ -20,10 +20,11 @@ bool valid_row(const std::vector<_file_>& files, int i) {
     return i >= 0 && static_cast<size_t>(i) < files.size();
 }
 
-// Wraps a regular file in a stdio handle for binary reading.
-std::FILE* open_regular_stream(const std::string& path) {
+// Wraps a row's regular file in a stdio handle for binary reading.
+std::FILE* open_row_stream(const _file_& row) {
     struct stat info {};
-    const int fd = open_regular_file(path.c_str(), info);
+    bool changed = false;
+    const int fd = open_row_file(row, info, changed);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);
@@ -53,13 +54,24 @@ int open_listed_file(const listed_file_place& place, struct stat& info, bool& ch
     // A link put where the walk listed a file: O_NOFOLLOW refuses it with ELOOP.
     changed = fd < 0 && errno == ELOOP;
     if (fd < 0) return -1;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != place.device ||
-        info.st_ino != place.inode) {
+    if (fstat(fd, &info) != 0 || !is_listed_file(info, place.device, place.inode)) {
         changed = true;
         close(fd);
         return -1;
     }
     return fd;
+}
+
+bool is_listed_file(const struct stat& info, dev_t device, ino_t inode) {
+    return S_ISREG(info.st_mode) && info.st_dev == device && info.st_ino == inode;
+}
+
+int open_row_file(const _file_& row, struct stat& info, bool& changed) {
+    changed = false;
+    if (!row.listed.known()) return open_regular_file(row.path.c_str(), info);
+    const listed_file_place place{AT_FDCWD, row.path.c_str(), row.listed.through_link,
+                                  static_cast<dev_t>(row.listed.device), static_cast<ino_t>(row.listed.inode)};
+    return open_listed_file(place, info, changed);
 }
 
 void do_file::set_do_file(const std::vector<_file_>& rows) {
@@ -69,7 +81,7 @@ void do_file::set_do_file(const std::vector<_file_>& rows) {
 
 std::FILE* do_file::file_open(int i) {
     if (!valid_row(files, i)) return nullptr;
-    files[i].fp = open_regular_stream(files[i].path);
+    files[i].fp = open_row_stream(files[i]);
     return files[i].fp;
 }
 

@@ -49,6 +49,18 @@ inline const char* skip_reason_text(int32_t reason) {
     }
 }
 
+// The file a folder walk listed under a row's path. A row that carries one is opened only
+// as that file: never through a link the walk did not follow on purpose, and only with the
+// device and inode the walk recorded; a name that leads elsewhere fails
+// reason_changed_since_listing. All zero for a row the user named: opened by its path.
+struct listed_identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool through_link = false;  // the walk followed a link to the file on purpose
+
+    bool known() const { return device != 0 || inode != 0; }
+};
+
 struct _file_ {
     std::string path;         // the file's full path
     int32_t index = 0;        // the row's sequence number
@@ -61,6 +73,7 @@ struct _file_ {
     // Leave the file out unsearched (reason_binary) when its first 64 KiB hold a binary
     // byte: a folder walk's binary skip, done on the bytes the search loads anyway.
     bool skip_binary = false;
+    listed_identity listed;   // set by a host that listed the row by walking a folder
 };
 
 // The engine writes `length`, `result` and `reason` of a row while a host thread may poll

@@ -84,6 +84,9 @@ public:
 
     int FileCount = 0;                       // rows in the list
     std::vector<std::string> ListedPaths;    // gathered by the last folder walk
+    // The file a folder walk found under each path it listed (files named one by one have
+    // none): Go opens those rows only as the files listed.
+    std::unordered_map<std::string, listed_identity> ListedIdentities;
     std::vector<std::string> UnreadableFolders;  // folders the last walk could not read
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed

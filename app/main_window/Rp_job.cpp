@@ -29,7 +29,8 @@ const QString status_done = QStringLiteral("Done");
 const QString working_text = QStringLiteral("Working......");
 
 // One `_file_` row per row of the list, in the list's order (so that of two names of one
-// file the upper row is the one searched), with the row's settings.
+// file the upper row is the one searched), with the row's settings and, for a row a
+// folder walk listed, the file it listed.
 std::vector<_file_> build_file_table(const TReplacerForm& form,
                                      const std::unordered_map<std::string, options>& settings) {
     std::vector<_file_> rows;
@@ -41,6 +42,8 @@ std::vector<_file_> build_file_table(const TReplacerForm& form,
         row.path = entry->first;
         row.index = int32_t(rows.size());
         row.opts = entry->second;
+        if (const auto listed = form.ListedIdentities.find(row.path); listed != form.ListedIdentities.end())
+            row.listed = listed->second;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -51,6 +51,7 @@ void TReplacerForm::BeginOpening() {
     ClearList();
     ResetFileSettings();
     UnreadableFolders.clear();
+    ListedIdentities.clear();
     ShowUnreadableFolders();
 }
 
@@ -138,7 +139,10 @@ bool TReplacerForm::WalkPaths(const std::vector<std::string>& paths, const walk_
     if (!finished) StopRequested = true;
     walker.join();
     SetActivity(Activity::Idle);
-    for (walked_file& file : result.files) ListedPaths.push_back(std::move(file.shown));
+    for (walked_file& file : result.files) {
+        if (file.walked) ListedIdentities[file.shown] = {file.device, file.inode, file.through_link};
+        ListedPaths.push_back(std::move(file.shown));
+    }
     for (const unreadable_folder& folder : result.unreadable) UnreadableFolders.push_back(folder.shown);
     if (result.stopped) StopRequested = false;
     return !result.stopped;

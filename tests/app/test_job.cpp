@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@
 #include "Save_folder.h"
 #include "File_list_model.h"
 #include "Finish_summary.h"
+#include "Folder_filters.h"
 #include "Forms.h"
 #include "Job_phase.h"
 #include "Job_window.h"
@@ -64,6 +66,14 @@ std::string write_file(const QTemporaryDir& folder, const QString& name, const Q
     return path.toStdString();
 }
 
+// Puts `make`'s new entry where `path` is, by a rename over it: the listed file's inode
+// stays in use, so the new entry cannot take its number.
+void swap_in(const std::string& path, const std::function<bool(const std::string& next)>& make) {
+    const std::string next = path + ".next";
+    QVERIFY(make(next));
+    QCOMPARE(::rename(next.c_str(), path.c_str()), 0);
+}
+
 QByteArray read_file(const std::string& path) {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -85,6 +95,8 @@ private slots:
     void workingStopDuringGo();
     void workingStopDuringGoOverALargeTree();
     void twoNamesOfOneFileAreSearchedOnce();
+    void folderRowsAreOpenedOnlyAsListed_data();
+    void folderRowsAreOpenedOnlyAsListed();
     void patternTermFromTheDialog();
     void customizeFolderUnquoting_data();
     void customizeFolderUnquoting();
@@ -395,6 +407,81 @@ void TestJob::twoNamesOfOneFileAreSearchedOnce() {
 }
 
 // A pattern entered in the settings dialog, with both switches, searched and finished.
+void TestJob::folderRowsAreOpenedOnlyAsListed_data() {
+    QTest::addColumn<bool>("fromCommandLine");
+    QTest::newRow("Open Folder") << false;
+    QTest::newRow("folder given to replacer") << true;
+}
+
+// A folder walk's rows are searched and written only as the files the walk listed: one
+// swapped since for a link to a file outside the folder, another for another file, fail
+// "changed since listing", and an Overwrite leaves the files they lead to as they were.
+// A file opened by name is searched as it stands.
+void TestJob::folderRowsAreOpenedOnlyAsListed() {
+    QFETCH(bool, fromCommandLine);
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    QTemporaryDir outside;
+    const std::string secret = write_file(outside, "secret.txt", "old secret\n");
+    const std::string other = write_file(outside, "other.txt", "old other\n");
+    QVERIFY(QDir().mkpath(files_->filePath("tree")));
+    const std::string kept = write_file(*files_, "tree/a.txt", "old a\n");
+    const std::string linked = write_file(*files_, "tree/b.txt", "old b\n");
+    const std::string copied = write_file(*files_, "tree/c.txt", "old c\n");
+    const std::string tree = files_->filePath("tree").toStdString();
+    if (fromCommandLine) {
+        ReplacerForm->OpenPaths({tree});
+    } else {
+        ReplacerForm->AskForFolder = [tree] { return tree; };
+        ReplacerForm->AskForFolderFilters = [](FolderFilters&) { return true; };
+        ReplacerForm->OpenFolderBtnClick();
+    }
+    QCOMPARE(ReplacerForm->FileCount, 3);
+
+    swap_in(linked, [&](const std::string& next) { return ::symlink(secret.c_str(), next.c_str()) == 0; });
+    swap_in(copied, [&](const std::string& next) {
+        return QFile::copy(QString::fromStdString(other), QString::fromStdString(next));
+    });
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    QCOMPARE(Status(kept), QString("OK"));
+    for (const std::string& path : {linked, copied}) {
+        QCOMPARE(Status(path), QString("FAIL"));
+        QCOMPARE(Reason(path), QString("changed since listing"));
+    }
+    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
+
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
+    QCOMPARE(Status(kept), QString("Done"));
+    QCOMPARE(read_file(kept), QByteArray("new a\n"));
+    QCOMPARE(Status(linked), QString("FAIL"));
+    QCOMPARE(read_file(secret), QByteArray("old secret\n"));
+    QCOMPARE(read_file(other), QByteArray("old other\n"));
+    QCOMPARE(read_file(copied), QByteArray("old other\n"));
+    // Its undo takes back the one file it wrote, and nothing else.
+    WaitForJob([] { ReplacerForm->UndoFinishBtn->click(); });
+    QCOMPARE(read_file(kept), QByteArray("old a\n"));
+    QCOMPARE(read_file(secret), QByteArray("old secret\n"));
+    QVERIFY(ReplacerForm->UndoFinishBtn->isHidden());
+
+    // Named one by one, with Open Files or on the command line, the same file is taken as
+    // it is when Go comes.
+    const std::vector<std::function<void()>> openers{
+        [&] { Open({copied}); },
+        [&] { ReplacerForm->OpenPaths({copied}); },
+    };
+    for (const std::function<void()>& open : openers) {
+        open();
+        swap_in(copied, [&](const std::string& next) {
+            QFile::remove(QString::fromStdString(next));
+            return QFile::copy(QString::fromStdString(kept), QString::fromStdString(next));
+        });
+        SetGlobal(replace_options("old", "new"));
+        Go();
+        QCOMPARE(Status(copied), QString("OK"));
+    }
+}
+
 void TestJob::patternTermFromTheDialog() {
     const std::string input = write_file(*files_, "types.h", "uint32_t a; INT8_T b; xsize_t c;\n");
     Open({input});

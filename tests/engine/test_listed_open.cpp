@@ -46,15 +46,20 @@ void swap_on_opening(const std::string& path) {
 }
 void note_loaded(const std::string& path) { loaded_paths.insert(path); }
 
-// The files of a walk of `root` that takes links out of it, as handed over while it goes.
+// A walk that takes links out of the tree and binary files too.
+walk_options links_out() {
+    walk_options options;
+    options.skip_binary = false;
+    options.follow_links_out = true;
+    return options;
+}
+
+// The files of such a walk of `root`, as handed over while it goes.
 std::vector<walked_file> walk_taking_links_out(const std::string& root) {
     std::vector<walked_file> files;
     walk_hooks hooks;
     hooks.take = [&](walked_file&& file) { files.push_back(std::move(file)); };
-    walk_options options;
-    options.skip_binary = false;
-    options.follow_links_out = true;
-    walk_paths({root}, options, hooks);
+    walk_paths({root}, links_out(), hooks);
     return files;
 }
 
@@ -67,7 +72,9 @@ struct swap_case {
     job_kind job;
 };
 
-class ListedOpen : public ::testing::TestWithParam<swap_case> {
+// A tree of three walked files (one a link the walk follows out of it) and a secret
+// outside it, with the swaps the cases make.
+class listed_tree : public ::testing::Test {
 protected:
     temp_folder tree, outside, out;
     std::string secret, secret_before;
@@ -110,6 +117,8 @@ protected:
         return name;
     }
 };
+
+class ListedOpen : public listed_tree, public ::testing::WithParamInterface<swap_case> {};
 
 TEST_P(ListedOpen, SwappedNameFailsAndWhatItLeadsToStaysUntouched) {
     const swap_case& param = GetParam();
@@ -193,6 +202,107 @@ TEST(ListedOpenLinks, FollowedLinkIsSearchedAsItsTarget) {
     EXPECT_EQ(file->row.reason, reason_none);
     EXPECT_TRUE(file->entry.has_value());
     stream.done_with(*file);
+}
+
+// A host's file table holds what a folder walk listed (_file_::listed): a row is prepared
+// and searched only as that file, whether the name is swapped before the preparation or
+// between the preparation and the search; a row the user named keeps being opened by its
+// path, through a link as well.
+enum class table_swap_at { before_preparing, before_searching };
+
+struct table_swap_case {
+    const char* name;
+    swap_kind swap;
+    table_swap_at when;
+};
+
+// The walk's files as table rows that carry what the walk listed.
+std::vector<_file_> listed_rows(const std::vector<walked_file>& files, const options& opts) {
+    std::vector<_file_> rows;
+    for (const walked_file& file : files) {
+        _file_ row = search_test::row_for(file.shown, opts, static_cast<int32_t>(rows.size()));
+        row.listed = {file.device, file.inode, file.through_link};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+class ListedTableSwaps : public listed_tree, public ::testing::WithParamInterface<table_swap_case> {};
+
+TEST_P(ListedTableSwaps, SwappedRowFailsAndWhatItLeadsToStaysUntouched) {
+    const table_swap_case& param = GetParam();
+    const std::string swapped = arm(param.swap);
+
+    const std::vector<walked_file> files = walk_paths({tree.path()}, links_out()).files;
+    ASSERT_EQ(files.size(), 3u);
+    for (const walked_file& file : files) ASSERT_NE(file.inode, 0u) << file.shown;
+
+    options replace_needle = search_test::terms("needle");
+    replace_needle.replace_text = "X";
+    do_file table;
+    table.set_do_file(listed_rows(files, replace_needle));
+    scan_job job;
+    if (param.when == table_swap_at::before_preparing) std::exchange(swap_listed_file, nullptr)();
+    job.preparing(table);
+    if (param.when == table_swap_at::before_searching) std::exchange(swap_listed_file, nullptr)();
+    job.searching(table);
+
+    std::map<std::string, int32_t> reasons;
+    for (const _file_& row : table.files) reasons[row.path] = row.reason;
+    EXPECT_EQ(reasons.at(swapped), reason_changed_since_listing);
+    EXPECT_FALSE(loaded_paths.contains(swapped));
+    EXPECT_FALSE(job.results().contains(swapped));
+    EXPECT_TRUE(job.results().contains(tree / "aaa.txt"));
+
+    job.finishing(job.results(), "Overwrite", "");
+    for (const auto& [path, outcome] : job.finish_outcomes()) EXPECT_TRUE(outcome.written) << path;
+    job.clear_export();
+    EXPECT_EQ(read_all(secret), secret_before);
+    EXPECT_EQ(read_all(tree / "aaa.txt"), "a X\n");
+}
+
+constexpr table_swap_case table_swap_cases[] = {
+    {"LinkOutBeforePreparing", swap_kind::link_out, table_swap_at::before_preparing},
+    {"LinkOutBeforeSearching", swap_kind::link_out, table_swap_at::before_searching},
+    {"OtherFileBeforePreparing", swap_kind::other_file, table_swap_at::before_preparing},
+    {"OtherFileBeforeSearching", swap_kind::other_file, table_swap_at::before_searching},
+    {"FifoBeforePreparing", swap_kind::fifo, table_swap_at::before_preparing},
+    {"FifoBeforeSearching", swap_kind::fifo, table_swap_at::before_searching},
+    {"FollowedLinkTurnedOutBeforePreparing", swap_kind::followed_link_turned_out, table_swap_at::before_preparing},
+    {"FollowedLinkTurnedOutBeforeSearching", swap_kind::followed_link_turned_out, table_swap_at::before_searching},
+};
+
+INSTANTIATE_TEST_SUITE_P(TableSwaps, ListedTableSwaps, ::testing::ValuesIn(table_swap_cases),
+                         [](const ::testing::TestParamInfo<table_swap_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Rows as they were listed are searched as they are: the walked file, the link the walk
+// followed on purpose; a named row that is a link is still opened through it.
+TEST(ListedTableRows, UnchangedAndNamedRowsAreSearched) {
+    temp_folder tree, outside;
+    tree.write("plain.txt", "needle\n");
+    outside.write("target.txt", "needle\n");
+    outside.write("named-target.txt", "needle\n");
+    ASSERT_EQ(::symlink((outside / "target.txt").c_str(), (tree / "link.txt").c_str()), 0);
+    const std::vector<walked_file> files = walk_paths({tree.path()}, links_out()).files;
+    ASSERT_EQ(files.size(), 2u);
+    std::vector<_file_> rows = listed_rows(files, search_test::terms("needle"));
+    // Named by the user, after the walk: a link out of the tree is opened as it stands.
+    ASSERT_EQ(::symlink((outside / "named-target.txt").c_str(), (tree / "named.txt").c_str()), 0);
+    rows.push_back(search_test::row_for(tree / "named.txt", search_test::terms("needle"), 2));
+
+    do_file table;
+    table.set_do_file(rows);
+    scan_job job;
+    job.preparing(table);
+    job.searching(table);
+    for (const _file_& row : table.files) {
+        EXPECT_EQ(row.reason, reason_none) << row.path;
+        EXPECT_EQ(row.result, 1) << row.path;
+        EXPECT_TRUE(job.results().contains(row.path)) << row.path;
+    }
+    job.clear_export();
 }
 
 }  // namespace
