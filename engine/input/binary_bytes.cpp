@@ -1,6 +1,6 @@
 // The binary-byte check, as wide as the processor allows: Auto format runs it over every
 // byte of every file it searches, so it must cost a small part of the search.
-#include "Binary_bytes.h"
+#include "input/binary_bytes.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "Asearch.h"
-#include "File_aux_load.h"
-#include "File_aux_map.h"
+#include "input/buffer_load.h"
+#include "input/mapped_buffer.h"
 
 f_buffer::~f_buffer() {
     f_close_descriptor(*this);

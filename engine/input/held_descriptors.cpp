@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "File_aux_load.h"
+#include "input/buffer_load.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Mapped file buffers, and the fault handler that keeps a shrinking file from ending the
 // program.
-#include "File_aux_map.h"
+#include "input/mapped_buffer.h"
 
 #include <sched.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // The search workers' reusable read blocks.
-#include "File_aux_scratch.h"
+#include "input/read_scratch.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "File_aux_short_read.h"
+#include "input/short_read.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>

@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "Asearch.h"
-#include "Asearch_open.h"
-#include "Asearch_scan.h"
-#include "Binary_bytes.h"
+#include "input/open_input.h"
+#include "search/byte_scanners.h"
+#include "input/binary_bytes.h"
 
 namespace {
 

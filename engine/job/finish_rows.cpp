@@ -11,8 +11,8 @@
 
 #include "Asearch.h"
 #include "File_dispose.h"
-#include "File_dispose_parts.h"
-#include "Pipeline.h"
+#include "replace/file_replacement.h"
+#include "job/pipeline.h"
 #include "Undo_journal.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The pipeline runner shared by preparing, searching and finishing, the default job's
 // counters and stop request as plain exports, and the thread helpers exported to hosts.
-#include "Pipeline.h"
+#include "job/pipeline.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Scan_job_state.h"
+#include "job/scan_job_state.h"
 
 // The parameter block of one worker: the job, the table it works on and its inclusive
 // positions.

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "Asearch.h"
-#include "Asearch_open.h"
-#include "Pipeline.h"
+#include "input/open_input.h"
+#include "job/pipeline.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "Asearch.h"
 #include "File_aux.h"
-#include "Scan_job_state.h"
-#include "Type_identification.h"
+#include "job/scan_job_state.h"
+#include "search/file_search.h"
 #include "Undo_journal.h"
 
 static_assert(std::atomic<bool>::is_always_lock_free, "request_stop must be safe in a signal handler");

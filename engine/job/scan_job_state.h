@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Scan_job.h"
-#include "Search_budget.h"
+#include "job/search_budget.h"
 
 // The device and inode of a file: two names with the same identity are one file.
 using file_identity = std::pair<dev_t, ino_t>;

@@ -1,4 +1,4 @@
-#include "Search_budget.h"
+#include "job/search_budget.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "Scan_job_state.h"
+#include "job/scan_job_state.h"
 #include "file_row.h"
 #include "pack.h"
 

@@ -9,16 +9,16 @@
 #include <new>
 
 #include "Asearch.h"
-#include "Asearch_open.h"
-#include "Asearch_rows.h"
-#include "Binary_bytes.h"
+#include "input/open_input.h"
+#include "job/search_row.h"
+#include "input/binary_bytes.h"
 #include "File_aux.h"
-#include "File_aux_load.h"
-#include "File_aux_map.h"
-#include "File_aux_scratch.h"
-#include "Pipeline.h"
-#include "Term_places.h"
-#include "Type_identification_chain.h"
+#include "input/buffer_load.h"
+#include "input/mapped_buffer.h"
+#include "input/read_scratch.h"
+#include "job/pipeline.h"
+#include "search/term_places.h"
+#include "search/term_chain.h"
 
 void (*file_loaded_hook)(const std::string& path) = nullptr;
 

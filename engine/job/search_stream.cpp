@@ -23,14 +23,14 @@
 #include <thread>
 #include <vector>
 
-#include "Asearch_open.h"
-#include "Asearch_rows.h"
+#include "input/open_input.h"
+#include "job/search_row.h"
 #include "File_aux.h"
-#include "File_aux_scratch.h"
-#include "File_aux_short_read.h"
-#include "Scan_job_state.h"
-#include "Stream_first_paths.h"
-#include "Walk_folder.h"
+#include "input/read_scratch.h"
+#include "input/short_read.h"
+#include "job/scan_job_state.h"
+#include "job/stream_first_paths.h"
+#include "walk/walk_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Stream_first_paths.h"
+#include "job/stream_first_paths.h"
 
 #include <algorithm>
 #include <cstring>

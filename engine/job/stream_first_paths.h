@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Identity_hash.h"
-#include "Scan_job_state.h"
+#include "base/identity_hash.h"
+#include "job/scan_job_state.h"
 
 class stream_first_paths {
 public:

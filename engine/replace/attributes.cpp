@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "File_dispose_parts.h"
+#include "replace/attributes.h"
 
 namespace {
 

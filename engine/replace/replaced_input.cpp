@@ -1,6 +1,6 @@
 // Checking the input file of an overwrite, and locking it against other runs of this
 // program while it is replaced.
-#include "File_dispose_input.h"
+#include "replace/replaced_input.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "File_aux_load.h"
-#include "File_dispose_parts.h"
+#include "input/buffer_load.h"
+#include "replace/file_replacement.h"
 
 namespace {
 

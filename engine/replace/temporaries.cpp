@@ -12,7 +12,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "File_dispose_parts.h"
+#include "replace/temporaries.h"
+#include "write/output_paths.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Fast scanners for literal text, digit runs, web addresses and IP addresses. They test
 // 16 to 64 bytes at a time with SSE2 (AVX2 where the processor has it) and never call a
 // function per byte.
-#include "Asearch_scan.h"
-#include "File_aux_map.h"
+#include "search/byte_scanners.h"
+#include "input/mapped_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,18 +1,18 @@
 // The per-file search: loads a row's file, searches the part its settings select, and
 // stores a result entry when it matched.
-#include "Type_identification.h"
+#include "search/file_search.h"
 
 #include <algorithm>
 #include <mutex>
 #include <new>
 
-#include "Asearch_scan.h"
+#include "search/byte_scanners.h"
 #include "File_aux.h"
-#include "File_aux_load.h"
-#include "File_aux_scratch.h"
-#include "Pattern_term.h"
-#include "Scan_job_state.h"
-#include "Type_identification_chain.h"
+#include "input/buffer_load.h"
+#include "input/read_scratch.h"
+#include "search/pattern_term.h"
+#include "job/scan_job_state.h"
+#include "search/term_chain.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Scan_job.h"
 #include "file_row.h"
 #include "pack.h"
-#include "Utf16_text.h"
+#include "search/utf16_text.h"
 
 class read_scratch;
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Asearch_scan.h"
-#include "File_aux_map.h"
-#include "Type_identification.h"
-#include "Type_identification_chain.h"
+#include "search/byte_scanners.h"
+#include "input/mapped_buffer.h"
+#include "search/file_search.h"
+#include "search/term_chain.h"
 
 namespace {
 

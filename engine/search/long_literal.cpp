@@ -1,9 +1,9 @@
 // The long literal search: Knuth-Morris-Pratt over code units, so that each unit of the
 // window is compared a bounded number of times, whatever the term's length.
-#include "Long_literal.h"
+#include "search/long_literal.h"
 
 #include "Asearch.h"
-#include "Asearch_scan.h"
+#include "search/byte_scanners.h"
 
 namespace {
 

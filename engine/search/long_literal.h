@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Utf16_text.h"
+#include "search/utf16_text.h"
 #include "file_offset.h"
 
 // Literal terms of more code units than this are searched by long_literal; PCRE2's time

@@ -1,7 +1,7 @@
 // Compiling and running PCRE2 patterns: the 8-bit library over raw bytes, the 16-bit one
 // over the code units of UTF-16 files.
 #define PCRE2_CODE_UNIT_WIDTH 0
-#include "Pattern_term.h"
+#include "search/pattern_term.h"
 
 #include <pcre2.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Pattern_check.h"
-#include "Utf16_text.h"
+#include "search/utf16_text.h"
 #include "file_offset.h"
 
 // Thrown when a term cannot be matched: its pattern does not compile, or matching ran

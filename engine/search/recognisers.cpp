@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Asearch.h"
-#include "Asearch_scan.h"
+#include "search/byte_scanners.h"
 
 namespace {
 

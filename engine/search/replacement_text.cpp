@@ -1,5 +1,5 @@
 // Group references in replacement and insert texts, and finding a place's own text.
-#include "Replacement_text.h"
+#include "search/replacement_text.h"
 
 #include <algorithm>
 

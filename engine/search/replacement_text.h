@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Pattern_term.h"
+#include "search/pattern_term.h"
 #include "pack.h"
 
 // Whether `text` holds a "$", and so may refer to a pattern's groups.

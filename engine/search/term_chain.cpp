@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Asearch.h"
-#include "Term_places.h"
-#include "Type_identification_chain.h"
+#include "search/term_places.h"
+#include "search/term_chain.h"
 
 namespace {
 

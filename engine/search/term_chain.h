@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "Type_identification.h"
+#include "search/file_search.h"
 
 // A run of the file's bytes to search: `bytes` is where they sit in memory (the file
 // buffer), `offset` is where the first one sits in the file. When the buffer maps the file,

@@ -1,6 +1,6 @@
 // Finding one term's places: literal bytes, kinds of text, and terms matched by PCRE2
 // (patterns, switches, UTF-16 files).
-#include "Term_places.h"
+#include "search/term_places.h"
 
 #include <unistd.h>
 
@@ -11,11 +11,11 @@
 #include <new>
 #include <optional>
 
-#include "Asearch_scan.h"
-#include "File_aux_scratch.h"
-#include "Long_literal.h"
-#include "Pattern_term.h"
-#include "Replacement_text.h"
+#include "search/byte_scanners.h"
+#include "input/read_scratch.h"
+#include "search/long_literal.h"
+#include "search/pattern_term.h"
+#include "search/replacement_text.h"
 #include "option_choices.h"
 
 namespace {

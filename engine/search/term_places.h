@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "Asearch_scan.h"
-#include "Type_identification_chain.h"
-#include "Utf16_text.h"
+#include "search/byte_scanners.h"
+#include "search/term_chain.h"
+#include "search/utf16_text.h"
 
 // The places of one term: file offsets, begin inclusive, end exclusive, in file order;
 // and, only when the setting asks for them, the bytes to write at each place.

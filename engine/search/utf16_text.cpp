@@ -1,5 +1,5 @@
 // Byte-order marks and UTF-16 conversion of typed text.
-#include "Utf16_text.h"
+#include "search/utf16_text.h"
 
 namespace {
 

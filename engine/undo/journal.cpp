@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "File_dispose_input.h"
-#include "File_dispose_parts.h"
-#include "Sha256.h"
-#include "Undo_folder.h"
+#include "replace/replaced_input.h"
+#include "replace/file_replacement.h"
+#include "base/sha256.h"
+#include "undo/undo_folder.h"
 #include "Undo_manifest.h"
-#include "Undo_reading.h"
-#include "Undo_size_record.h"
+#include "undo/undo_reading.h"
+#include "undo/size_record.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <unordered_map>
 
-#include "Undo_folder.h"
-#include "Undo_reading.h"
+#include "undo/undo_folder.h"
+#include "undo/undo_reading.h"
 
 namespace {
 

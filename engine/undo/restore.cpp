@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 
-#include "File_dispose_parts.h"
-#include "Sha256.h"
-#include "Undo_folder.h"
+#include "replace/file_replacement.h"
+#include "replace/temporaries.h"
+#include "write/output_paths.h"
+#include "base/sha256.h"
+#include "undo/undo_folder.h"
 #include "Undo_journal.h"
-#include "Undo_reading.h"
+#include "undo/undo_reading.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Undo_size_record.h"
+#include "undo/size_record.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <charconv>
 #include <string_view>
 
-#include "File_dispose_input.h"
-#include "Sha256.h"
-#include "Undo_folder.h"
+#include "replace/replaced_input.h"
+#include "base/sha256.h"
+#include "undo/undo_folder.h"
 #include "Undo_manifest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Undo_folder.h"
+#include "undo/undo_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

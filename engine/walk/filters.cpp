@@ -1,4 +1,4 @@
-#include "Walk_filters.h"
+#include "walk/filters.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Glob.h"
+#include "walk/glob.h"
 #include "Walk.h"
 
 // Include globs ("*.c") and exclude globs ("!build/**") in the order given. The last glob

@@ -1,6 +1,6 @@
 // Runs a compiled glob over a path: every place the glob may stand at after each byte is
 // held at once, each at most once, so a path costs at most its length times the glob's.
-#include "Glob.h"
+#include "walk/glob.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // Turns a glob's text into the steps of its automaton.
 #include <string_view>
 
-#include "Glob.h"
+#include "walk/glob.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Ignore_discovery.h"
+#include "walk/ignore_discovery.h"
 
 #include <sys/stat.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Ignore_rules.h"
+#include "walk/ignore_rules.h"
 
 struct inherited_ignore {
     // The walked folder's path from the folder these rules stand in, with a trailing "/"

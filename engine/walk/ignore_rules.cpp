@@ -1,4 +1,4 @@
-#include "Ignore_rules.h"
+#include "walk/ignore_rules.h"
 
 void ignore_rules::add_text(std::string_view text) {
     while (!text.empty()) {

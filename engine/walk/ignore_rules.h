@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Glob.h"
+#include "walk/glob.h"
 
 class ignore_rules {
 public:

@@ -18,14 +18,14 @@
 #include <set>
 #include <utility>
 
-#include "Binary_bytes.h"
-#include "Identity_hash.h"
-#include "Ignore_discovery.h"
-#include "Ignore_rules.h"
+#include "input/binary_bytes.h"
+#include "base/identity_hash.h"
+#include "walk/ignore_discovery.h"
+#include "walk/ignore_rules.h"
 #include "Undo_manifest.h"
-#include "Walk_filters.h"
-#include "Walk_folder.h"
-#include "Walk_journals.h"
+#include "walk/filters.h"
+#include "walk/walk_folder.h"
+#include "walk/walked_journals.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // The open folders a walk shares with the files it hands over.
-#include "Walk_folder.h"
+#include "walk/walk_folder.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

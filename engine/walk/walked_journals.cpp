@@ -1,4 +1,4 @@
-#include "Walk_journals.h"
+#include "walk/walked_journals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

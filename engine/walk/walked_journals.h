@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "Identity_hash.h"
+#include "base/identity_hash.h"
 
 class journal_folders {
 public:

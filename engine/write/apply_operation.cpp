@@ -1,7 +1,9 @@
 // The rules at a range: copying the file's bytes with the operation applied at every range.
 #include "Asearch.h"
-#include "File_dispose_parts.h"
-#include "Replacement_text.h"
+#include "write/apply_operation.h"
+#include "write/byte_sink.h"
+#include "write/hit_ranges.h"
+#include "search/replacement_text.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "Asearch.h"
-#include "File_aux_load.h"
-#include "File_aux_map.h"
-#include "File_dispose_parts.h"
+#include "input/buffer_load.h"
+#include "input/mapped_buffer.h"
+#include "write/buffered_output.h"
 
 namespace {
 constexpr size_t block_size = 8u << 20;    // gathered bytes, and bytes sent by one writev

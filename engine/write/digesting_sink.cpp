@@ -1,7 +1,7 @@
 // Taking the digest of an output while it is written.
 #include <algorithm>
 
-#include "File_dispose_parts.h"
+#include "write/digesting_sink.h"
 
 void digesting_sink::put(const char* bytes, size_t count) {
     digest_.add(bytes, count);

@@ -12,9 +12,15 @@
 #include <utility>
 
 #include "File_aux.h"
-#include "File_aux_load.h"
-#include "File_dispose_input.h"
-#include "File_dispose_parts.h"
+#include "input/buffer_load.h"
+#include "replace/replaced_input.h"
+#include "replace/file_replacement.h"
+#include "write/apply_operation.h"
+#include "write/buffered_output.h"
+#include "write/digesting_sink.h"
+#include "write/hit_ranges.h"
+#include "write/input_traits.h"
+#include "write/output_paths.h"
 
 namespace {
 

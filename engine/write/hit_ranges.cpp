@@ -1,5 +1,5 @@
 // Putting the found ranges of all terms into the order the writer walks them.
-#include "File_dispose_parts.h"
+#include "write/hit_ranges.h"
 #include "Places.h"
 
 std::vector<hit_range> sorted_hits(const _pack& pack, file_offset length) {

@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "File_dispose_parts.h"
+#include "replace/attributes.h"
+#include "write/input_traits.h"
 
 int open_output_source(const std::string& path, const f_buffer& loaded, struct stat& status) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -11,7 +11,7 @@
 
 #include "Dir_get.h"
 #include "File_dispose.h"
-#include "File_dispose_parts.h"
+#include "write/output_paths.h"
 
 namespace {
 

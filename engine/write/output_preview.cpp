@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "File_dispose_parts.h"
+#include "write/apply_operation.h"
+#include "write/byte_sink.h"
+#include "write/hit_ranges.h"
 
 namespace {
 
