@@ -1,4 +1,4 @@
-// Reading the undo folder and a journal's manifest through descriptors (Undo_folder.h
+// Reading the undo folder and a journal's manifest through descriptors (undo_folder.h
 // tells how they are opened).
 #pragma once
 
