@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/paths.h"
 #include "replace/replaced_input.h"
 #include "replace/attributes.h"
 #include "replace/file_replacement.h"
 #include "replace/temporaries.h"
-#include "write/output_paths.h"
 
 // A file being written that has no visible name until it is committed. Where the file
 // system cannot make nameless files, it carries a hidden temporary name instead.

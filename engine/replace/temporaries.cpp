@@ -12,8 +12,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/paths.h"
 #include "replace/temporaries.h"
-#include "write/output_paths.h"
 
 namespace {
 

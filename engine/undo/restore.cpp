@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/paths.h"
 #include "replace/file_replacement.h"
 #include "replace/temporaries.h"
-#include "write/output_paths.h"
 #include "base/sha256.h"
 #include "undo/undo_folder.h"
 #include "Undo_journal.h"

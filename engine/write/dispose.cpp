@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "File_aux.h"
+#include "base/paths.h"
 #include "input/buffer_load.h"
 #include "replace/replaced_input.h"
 #include "replace/file_replacement.h"
