@@ -115,7 +115,7 @@ int64_t places_of(const analyze& record) {
 
 // The size from which a file is mapped rather than read. When the entry keeps no bytes and
 // the terms are plain bytes, a file too large for the worker's scratch block is mapped
-// and read in blocks into that scratch (Term_places): it costs no fresh pages at all.
+// and read in blocks into that scratch (search/term_places): it costs no fresh pages at all.
 int64_t mapping_from(const options& opts, bool keep_bytes) {
     if (keep_bytes || opts.position == position_choice::line || !finds_plain_bytes(opts)) return map_threshold;
     return static_cast<int64_t>(read_scratch::largest_kept) + 1;
