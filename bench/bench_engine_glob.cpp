@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Glob.h"
+#include "walk/glob.h"
 
 namespace {
 

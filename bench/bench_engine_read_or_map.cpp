@@ -2,7 +2,7 @@
 // cache), the time to open, measure, get the bytes into memory, look at every one of them
 // (memchr for a byte that is not there) and let go, by read() into a heap block and by
 // mmap(). The engine maps files from the size where "map" becomes the faster one
-// (map_threshold in engine/File_aux_map.h).
+// (map_threshold in engine/input/mapped_buffer.h).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>

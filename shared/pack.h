@@ -40,7 +40,7 @@ struct SCANLIB_API f_buffer {
     bool disk_holds_output = false;
     // The search's read-only descriptor of the file the state above describes, kept for a
     // writer that replaces the file (which then need not open it again); -1 when none.
-    // Handed out and closed only through File_aux_load.h.
+    // Handed out and closed only through engine/input/buffer_load.h.
     std::atomic<int> held_fd{-1};
 
     f_buffer() = default;

@@ -98,7 +98,7 @@ public:
     // Rows or entries the running or last call has finished.
     int32_t items_done() const;
 
-    // The engine's side of the job (Scan_job_state.h).
+    // The engine's side of the job (job/scan_job_state.h).
     struct state;
     state& engine_side() { return *state_; }
 

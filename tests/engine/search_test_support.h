@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "Type_identification.h"
+#include "search/file_search.h"
 #include "scanlib.h"
 #include "temp_folder.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Binary_bytes.h"
+#include "input/binary_bytes.h"
 
 namespace {
 

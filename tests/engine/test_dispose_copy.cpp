@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "File_aux_load.h"
-#include "File_dispose_parts.h"
+#include "input/buffer_load.h"
+#include "write/buffered_output.h"
 #include "test_dispose_support.h"
 
 using namespace dispose_test;

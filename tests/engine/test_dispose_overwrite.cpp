@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "File_dispose.h"
-#include "File_dispose_parts.h"
+#include "replace/file_replacement.h"
 #include "test_dispose_support.h"
 
 using namespace dispose_test;

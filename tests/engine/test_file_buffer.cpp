@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "File_aux_load.h"
+#include "input/buffer_load.h"
 #include "search_test_support.h"
 
 namespace {

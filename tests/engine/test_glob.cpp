@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "Glob.h"
-#include "Ignore_rules.h"
+#include "walk/glob.h"
+#include "walk/ignore_rules.h"
 
 namespace {
 

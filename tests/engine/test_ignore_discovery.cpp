@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Ignore_discovery.h"
+#include "walk/ignore_discovery.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "Asearch_open.h"
-#include "File_aux_map.h"
+#include "input/open_input.h"
+#include "input/mapped_buffer.h"
 #include "Scan_job.h"
 #include "Search_stream.h"
 #include "Walk.h"

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "Long_literal.h"
-#include "Pattern_term.h"
+#include "search/long_literal.h"
+#include "search/pattern_term.h"
 #include "search_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "File_aux_map.h"
+#include "input/mapped_buffer.h"
 
 namespace {
 

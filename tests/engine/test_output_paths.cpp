@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "File_dispose.h"
-#include "File_dispose_parts.h"
+#include "write/output_paths.h"
 #include "test_dispose_support.h"
 
 using namespace dispose_test;

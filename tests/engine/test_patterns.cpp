@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "Pattern_term.h"
+#include "search/pattern_term.h"
 #include "search_test_support.h"
 #include "test_dispose_support.h"
 

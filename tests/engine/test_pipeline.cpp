@@ -9,9 +9,9 @@
 #include <chrono>
 #include <mutex>
 
-#include "Asearch_open.h"
-#include "Pipeline.h"
-#include "Search_budget.h"
+#include "input/open_input.h"
+#include "job/pipeline.h"
+#include "job/search_budget.h"
 #include "search_test_support.h"
 
 namespace {

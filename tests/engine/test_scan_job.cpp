@@ -13,8 +13,8 @@
 #include <mutex>
 #include <set>
 
-#include "File_aux_map.h"
-#include "Search_budget.h"
+#include "input/mapped_buffer.h"
+#include "job/search_budget.h"
 #include "search_test_support.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include <iterator>
 
 #include "Asearch.h"
-#include "File_dispose_input.h"
-#include "File_dispose_parts.h"
-#include "Sha256.h"
+#include "replace/replaced_input.h"
+#include "replace/file_replacement.h"
+#include "base/sha256.h"
 #include "Undo_journal.h"
 #include "Undo_manifest.h"
 #include "Undo_restore.h"
-#include "Undo_size_record.h"
+#include "undo/size_record.h"
 #include "test_dispose_support.h"
 #include "undo_test_support.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Walk.h"
-#include "Walk_folder.h"
+#include "walk/walk_folder.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Asearch.h"
-#include "Sha256.h"
+#include "base/sha256.h"
 #include "Undo_journal.h"
 #include "Undo_manifest.h"
 #include "test_dispose_support.h"

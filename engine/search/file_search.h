@@ -1,0 +1,65 @@
+// The per-file search and the engine's result map.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Scan_job.h"
+#include "file_row.h"
+#include "pack.h"
+#include "search/utf16_text.h"
+
+class read_scratch;
+
+// The default job's result map (Scan_job.h).
+extern result_map_type& result_map;
+
+struct analyze {
+    _file_ row;
+    scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
+    int fd = -1;  // the file, open for reading while it is searched; -1 when not known
+    std::optional<_pack>* entry_out = nullptr;  // when set, a match's entry goes here instead
+    // The worker's scratch block, which the buffer's bytes may lie in: a match's entry takes
+    // the block over, a failed search hands it back. Null when the buffer owns its bytes.
+    read_scratch* scratch = nullptr;
+    // Whether a match's entry keeps the file's bytes; if not, its buffer is released as the
+    // entry is made (places only).
+    bool keep_bytes = true;
+    // How many places (hits of all terms together) the search may keep in memory; one
+    // more fails the row "too many places".
+    int64_t place_room = INT64_MAX;
+    std::vector<std::pair<file_offset, file_offset>> taken;
+    std::vector<std::pair<file_offset, file_offset>> found[3];
+    file_text_form text;  // the loaded file's form (byte-order mark)
+    std::vector<std::pair<file_offset, std::string>> place_texts;  // becomes _pack::place_texts
+};
+
+// Splits bytes into lines for the Each Line mode. The lines point into the split bytes
+// themselves (a file's mapping, or its buffer): nothing is copied.
+struct make_lines {
+    struct str {
+        const char* chars = nullptr;
+        file_offset len = 0;
+    };
+
+    uint8_t line_code = 1;  // 0 CR LF, 1 LF, 2 CR, 3 detect, 4 no line ending
+    std::vector<str> lines;
+    file_offset win_begin = 0;
+    file_offset win_end = 0;
+
+    static uint8_t detect_line_code(const char* bytes, file_offset count);
+    // Sets line_code (detected when `code` is 3) and calls `visit` with every line, in
+    // order, without keeping them.
+    void each_line(const char* bytes, file_offset count, uint8_t code,
+                   const std::function<void(const str&)>& visit);
+    // The same, keeping every line in `lines`.
+    void split(const char* bytes, file_offset count, uint8_t code);
+};
+
+int32_t search_file(analyze& record);
+int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer);
+int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer);

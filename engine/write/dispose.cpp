@@ -1,0 +1,223 @@
+// The writer of one output file: checks that the entry may be written where it goes, then
+// writes its content with the operation applied.
+#include "File_dispose.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "File_aux.h"
+#include "base/paths.h"
+#include "input/buffer_load.h"
+#include "replace/replaced_input.h"
+#include "replace/file_replacement.h"
+#include "write/apply_operation.h"
+#include "write/buffered_output.h"
+#include "write/digesting_sink.h"
+#include "write/hit_ranges.h"
+#include "write/input_traits.h"
+#include "write/output_paths.h"
+
+namespace {
+
+bool is_folder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The file an overwrite replaces: `path` itself when it is an absolute path without "." or
+// ".." parts, else `path` with every link resolved ("" when it does not exist). A plain path
+// that is a symbolic link is resolved by the replacement when it meets one.
+std::string overwritten_file(const std::string& path) {
+    const bool plain = path.starts_with('/') && path.find("/./") == std::string::npos &&
+                       path.find("/../") == std::string::npos && !path.ends_with("/.") &&
+                       !path.ends_with("/..");
+    return plain ? path : resolved_path(path);
+}
+
+// The folder entry `path` names, with the links of its folder resolved: two paths name
+// the same entry exactly when these agree.
+std::string canonical_entry(const std::string& path) {
+    const path_parts parts = split_path(absolute_path(path));
+    const std::string folder = resolved_path(parts.folder.empty() ? "/" : parts.folder);
+    return folder.empty() ? path : join_path(folder, parts.name);
+}
+
+std::string output_name(const dispose& writer) {
+    if (writer.extension.empty()) return writer.base_name;
+    return writer.base_name + "." + writer.extension;
+}
+
+// Closes a descriptor it still holds when it goes out of scope.
+struct fd_holder {
+    int fd = -1;
+    ~fd_holder() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// Fills the path fields for the writer's save-folder choice and creates the output tree;
+// `folder` then holds the output folder open (not for Overwrite). Returns "" when
+// `out_folder` is ready, else the reason.
+std::string prepare_output_folder(dispose& writer, fd_holder& folder) {
+    if (writer.save_folder == "Overwrite") {
+        overwrite_paths(writer, writer.file_name);
+        writer.out_folder = writer.rel_folder;
+        return std::string();
+    }
+    if (writer.save_folder == "Customize") {
+        customize_paths(writer, writer.file_name);
+        // Only the levels below the chosen folder are ever created.
+        if (writer.base_folder.empty() || !is_folder(writer.base_folder))
+            return "output folder missing";
+        writer.out_folder = writer.base_folder;
+    } else {
+        // "Default", and the safe place for any other text.
+        default_paths(writer, writer.file_name);
+        if (writer.base_folder.empty()) return "no documents folder";
+        writer.out_folder = join_path(writer.base_folder, "Gravelkin");
+        ::mkdir(writer.out_folder.c_str(), 0777);
+    }
+    folder.fd = make_folders(writer);
+    if (folder.fd >= 0) return std::string();
+    return errno == ELOOP ? "output folder is a link" : "cannot create folder";
+}
+
+// Whether writing `target` would replace the input file or the file its link points to.
+bool replaces_input(const std::string& target, const std::string& input) {
+    const std::string entry = canonical_entry(target);
+    return entry == canonical_entry(input) || entry == resolved_path(input);
+}
+
+// A mapped input is read from the file itself, not from a copy taken at search time, so a
+// file changed since (in place, or by a program that does not lock) must not be copied:
+// an overwrite checks this under its lock, any other output here, after writing.
+bool mapped_input_unchanged(const std::string& path, const f_buffer& loaded) {
+    struct stat now {};
+    return !loaded.mapping || (::stat(path.c_str(), &now) == 0 && same_as_loaded(now, loaded));
+}
+
+int32_t refuse(dispose& writer, const std::string& reason) {
+    writer.failure = reason;
+    return -1;
+}
+
+std::atomic<bool> allow_force{false};
+std::atomic<bool> allow_break_links{false};
+
+}  // namespace
+
+void set_write_allowances(const write_allowances& allowances) {
+    allow_force = allowances.force;
+    allow_break_links = allowances.break_links;
+}
+
+write_allowances get_write_allowances() { return {allow_force.load(), allow_break_links.load()}; }
+
+dispose::dispose() = default;
+dispose::~dispose() = default;
+dispose::dispose(dispose&&) noexcept = default;
+dispose& dispose::operator=(dispose&&) noexcept = default;
+
+int32_t dispose::apply() {
+    if (stage() != 1) return -1;
+    if (!make_durable({staged_.get()})) {
+        staged_.reset();
+        return refuse(*this, "cannot write");
+    }
+    return commit();
+}
+
+int32_t dispose::stage() {
+    failure.clear();
+    written_path.clear();
+    hit_map.clear();
+    staged_.reset();
+
+    const f_buffer* buffer = pack.buffer.get();
+    if (!buffer || buffer->released || buffer->length < 0 || (buffer->length > 0 && !buffer->data))
+        return refuse(*this, "buffer released");
+    if (file_name.empty()) return refuse(*this, "no file name");
+
+    fd_holder folder;
+    const std::string folder_failure = prepare_output_folder(*this, folder);
+    if (!folder_failure.empty()) return refuse(*this, folder_failure);
+    if (!is_named(pack.opts.operates)) return refuse(*this, "unknown operation");
+
+    const bool overwrite = save_folder == "Overwrite";
+    input_.reset();
+    if (overwrite) {
+        // The input's own file, through any symbolic link. Content shorter or longer than
+        // the file it was loaded from would replace the file with part of it; after this
+        // program's own overwrite the file is its output, of whatever length.
+        target_ = overwritten_file(file_name);
+        const bool partly_loaded =
+            !buffer->disk_holds_output && buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
+        if (target_.empty()) return refuse(*this, changed_since_search(file_name));
+        if (partly_loaded) return refuse(*this, "changed since search");
+        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), get_write_allowances()});
+    } else {
+        target_ = join_path(out_folder, output_name(*this));
+        if (replaces_input(target_, file_name)) return refuse(*this, "output would overwrite input");
+    }
+
+    const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
+    if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
+    auto replacement = std::make_unique<file_replacement>();
+    std::optional<file_digest> digest;
+    const auto fill = [&](int fd) {
+        const copy_source source(*buffer, file_name, replacement->old_file());
+        // The output is about as long as the input; a longer one is written in more pieces.
+        buffered_output file(fd, &source, static_cast<size_t>(buffer->length) + 4096);
+        if (!digest_output) {
+            write_with_operation(pack, hits, file);
+            return file.finish();
+        }
+        digesting_sink out(file);
+        write_with_operation(pack, hits, out);
+        digest = out.finish();
+        return file.finish();
+    };
+    std::string write_failure;
+    if (overwrite) {
+        write_failure = replacement->stage(target_, input_.get(), fill);
+    } else {
+        // A new file takes its input's mode, owner and attributes, as a careful copy does;
+        // an input no longer there (or no longer the file searched) leaves the defaults.
+        struct stat source_status {};
+        fd_holder source{open_output_source(file_name, *buffer, source_status)};
+        const mode_t mode = source.fd >= 0 ? output_creation_mode(source_status) : 0666;
+        write_failure = replacement->stage_in(folder.release(), output_name(*this), target_, mode, fill);
+        if (write_failure.empty() && source.fd >= 0) keep_input_traits(replacement->fd(), source.fd, source_status);
+    }
+    if (digest) replacement->set_digest(std::move(*digest));
+    if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
+        return refuse(*this, changed_since_search(file_name));
+    if (!write_failure.empty()) return refuse(*this, write_failure);
+    target_ = replacement->target();
+    staged_ = std::move(replacement);
+    return 1;
+}
+
+int32_t dispose::commit() {
+    if (!staged_) return refuse(*this, "cannot write");
+    struct stat written {};
+    const std::string write_failure = staged_->commit(&written);
+    staged_.reset();
+    const bool replaced = write_failure.empty() || write_failure == "changed while replacing";
+    if (input_ && replaced) {
+        // The file now differs from what the search loaded; finishing the same results
+        // again must still be allowed to replace it.
+        remember_disk_state(*pack.buffer, written);
+        pack.buffer->disk_holds_output = true;
+    }
+    if (!write_failure.empty()) return refuse(*this, write_failure);
+    written_path = target_;
+    return 1;
+}
