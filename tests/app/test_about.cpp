@@ -177,6 +177,7 @@ void TestAbout::openerThatFailsIsReportedWhenItEnds() {
         QTest::qWait(300);
         QVERIFY(!seen->shown);
         seen->cancelled = true;
+        QTest::qWait(50);  // the closer sees that and goes before the test ends
     }
     qputenv("PATH", path);
 }

@@ -191,6 +191,12 @@ void PrintTo(const slow_case& row, std::ostream* out) { *out << row.title; }
 
 class GlobCost : public ::testing::TestWithParam<slow_case> {};
 
+#ifdef GK_SANITIZED
+constexpr double allowed_ms = 100;  // the sanitizers' cost in a debug build, not the matcher's
+#else
+constexpr double allowed_ms = 10;
+#endif
+
 // Globs that make a backtracking matcher try every way of sharing the path out among
 // their stars, on paths that almost match: each is answered in well under 10 ms, as a glob
 // and as an ignore-file line.
@@ -198,14 +204,14 @@ TEST_P(GlobCost, is_answered_at_once) {
     const slow_case& test = GetParam();
     const glob_pattern glob(test.pattern);
     bool matched = true;
-    EXPECT_LT(fastest_ms([&] { matched = glob.matches(test.path); }), 10.0);
+    EXPECT_LT(fastest_ms([&] { matched = glob.matches(test.path); }), allowed_ms);
     EXPECT_FALSE(matched);
 
     ignore_rules rules;
     rules.add_text(test.pattern + "\n");
     const std::string name = test.path.substr(test.path.rfind('/') + 1);
     ignore_rules::verdict said = ignore_rules::verdict::ignored;
-    EXPECT_LT(fastest_ms([&] { said = rules.judge(test.path, name, false); }), 10.0);
+    EXPECT_LT(fastest_ms([&] { said = rules.judge(test.path, name, false); }), allowed_ms);
     EXPECT_EQ(said, ignore_rules::verdict::none);
 }
 
