@@ -1,4 +1,5 @@
-// The user's special folders as the desktop names them.
+// Where the user's folders lie: the home folder, and the documents folder as the desktop's
+// user-dirs.dirs names it.
 #include "Dir_get.h"
 
 #include <pwd.h>
