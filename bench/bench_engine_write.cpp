@@ -18,6 +18,8 @@
 
 #include "header_tree.h"
 #include "scanlib.h"
+#include "job/default_job.h"
+#include "write/dispose.h"
 
 namespace fs = std::filesystem;
 

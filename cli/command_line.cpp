@@ -540,9 +540,9 @@ std::string request_builder::finish(cli_request& request) {
     }
 
     if (destination_option_ == "-i" || destination_option_ == "--in-place") {
-        request.save_folder = "Overwrite";
+        request.save_folder = save_folder_choice::overwrite;
     } else if (!out_folder_.empty()) {
-        request.save_folder = "Customize";
+        request.save_folder = save_folder_choice::customize;
         request.customize_folder = out_folder_;
     }
     request.allowances = allowances_;

@@ -8,6 +8,7 @@
 #include "Walk.h"
 #include "File_dispose.h"
 #include "options.h"
+#include "save_folder_choice.h"
 #include "search_display.h"
 
 enum class colour_choice { automatic, always, never };
@@ -22,7 +23,7 @@ struct cli_request {
     unsigned threads = 0;                // -j: search threads; 0 one per core
     bool search = false;                 // terms and no operation: print the matching lines
     search_display display;              // how those lines are shown
-    std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
+    save_folder_choice save_folder = save_folder_choice::documents;  // customize (-o), overwrite (-i)
     std::string customize_folder;        // the -o folder, as given
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;

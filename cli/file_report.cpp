@@ -3,9 +3,9 @@
 #include "file_row.h"
 
 bool file_report::is_no_match() const {
-    return status == "FAIL" && detail == skip_reason_text(reason_no_match);
+    return status == "FAIL" && reason == reason_no_match;
 }
 
 bool file_report::is_trouble() const {
-    return status == "FAIL" && !is_no_match() && detail != skip_reason_text(reason_empty);
+    return status == "FAIL" && !is_no_match() && reason != reason_empty;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_row.h"
 #include "pack.h"
 
 struct file_report {
@@ -21,6 +22,7 @@ struct file_report {
     // matched file's lines from it).
     std::string_view source;
     uint64_t place_count = 0;  // with --diff: the places changed
+    int32_t reason = reason_none;  // FAIL of a file not matched: why (skip_reason; an empty file has no match)
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

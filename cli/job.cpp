@@ -128,7 +128,7 @@ void job_runner::write_and_report() {
         for (streamed_file& waiting : pending_)
             if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
         progress_.enter_phase("writing");
-        job_.finishing(batch, request_.save_folder, request_.customize_folder);
+        job_.finishing(batch, std::string(save_folder_word(request_.save_folder)), request_.customize_folder);
         progress_.enter_phase("searching");
         outcomes = job_.finish_outcomes();
     }
@@ -153,10 +153,10 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
                                    const finish_outcome* outcome) {
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
     if (row_peek(row.result) < 0 || !entry) {
-        report.detail = row_failure_text(row);
+        report.reason = row_peek(row.reason);
         // An empty file has nothing to match: it is no failure.
-        if (report.detail.empty() || report.detail == skip_reason_text(reason_empty))
-            report.detail = skip_reason_text(reason_no_match);
+        if (report.reason == reason_none || report.reason == reason_empty) report.reason = reason_no_match;
+        report.detail = report.reason == reason_no_match ? skip_reason_text(reason_no_match) : row_failure_text(row);
         return report;
     }
     summary_.any_matched = true;

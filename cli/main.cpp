@@ -120,7 +120,7 @@ std::string check_filter_mode(const cli_request& request, bool& filter) {
     filter = paths.empty() || dash_given;
     if (filter && request.diff) return "--diff: needs PATH arguments (not standard input)";
     if (!filter || request.dry_run || request.search) return "";
-    if (request.save_folder != "Default") return "-i and -o do not apply to standard input";
+    if (request.save_folder != save_folder_choice::documents) return "-i and -o do not apply to standard input";
     if (request.json || request.files_with_matches)
         return "with standard input the result goes to standard output: --json and -l need --dry-run";
     return "";
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
     // An operation with no place to write shows its changes; a filter's place is its output.
     if (request.preview && !filter) request.diff = true;
-    if (request.save_folder == "Customize") {
+    if (request.save_folder == save_folder_choice::customize) {
         if (!prepare_out_folder(request)) return exit_trouble;
         job.set_mirror_base(current_folder());  // -o out src/ gives out/src/...
     }
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
         walk_result standard_input;
         standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
         inputs = listed_inputs(std::move(standard_input));
-        if (!request.dry_run && !request.search) request.save_folder = "Overwrite";  // the private copy
+        if (!request.dry_run && !request.search) request.save_folder = save_folder_choice::overwrite;  // the private copy
     } else {
         request.paths = readable_paths(request.paths, trouble);
         if (request.diff) {
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
 
     // An in-place run keeps the old bytes of what it replaces, for --undo.
     std::shared_ptr<undo_journal> journal;
-    if (request.save_folder == "Overwrite" && request.backup && !filter && !request.dry_run && !request.diff) {
+    if (request.save_folder == save_folder_choice::overwrite && request.backup && !filter && !request.dry_run && !request.diff) {
         std::string error;
         journal = start_cli_journal(request, error);
         if (!journal) {

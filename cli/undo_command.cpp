@@ -79,7 +79,7 @@ int undo_job(const cli_request& request) {
         }
         std::fflush(stdout);
     });
-    if (report.error == "already undone") {
+    if (report.error_code == restore_error::already_undone) {
         complain("job " + id + " was undone already (" + report.job.undone_date + ")");
         return exit_trouble;
     }

@@ -18,7 +18,7 @@ class file_mapping;
 
 // One whole file in memory. Shared by the result entry and every copy of it; released
 // once by f_destroy, after which the record stays valid (released set, no data).
-struct SCANLIB_API f_buffer {
+struct SCANLIB_API f_buffer final {
     std::FILE* fp = nullptr;  // the handle it was loaded from; owned by the file-table row
     file_offset length = 0;
     char* data = nullptr;

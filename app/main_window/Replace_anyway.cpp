@@ -8,23 +8,13 @@
 #include "Forms.h"
 #include "Rp.h"
 
-namespace {
-
-// Reasons the user may overrule: the file would lose its owner or attributes, or its mode
-// says it is not to be written. Nothing else is forced.
-bool forcible(const std::string& reason) {
-    return reason == "read-only" || reason == "cannot keep owner" || reason == "cannot keep attributes";
-}
-
-}  // namespace
-
 result_map_type OfferReplaceAnyway(QWidget* owner, const result_map_type& results,
                                    const std::unordered_map<std::string, finish_outcome>& outcomes) {
     result_map_type refused;
     QStringList lines;
     for (const auto& [path, outcome] : outcomes) {
         const auto entry = results.find(path);
-        if (outcome.written || !forcible(outcome.reason) || entry == results.end()) continue;
+        if (outcome.written || !is_forcible(outcome.code) || entry == results.end()) continue;
         refused.insert(*entry);
         lines << QString::fromStdString(path + ": " + outcome.reason);
     }

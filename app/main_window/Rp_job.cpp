@@ -105,7 +105,7 @@ void TReplacerForm::PreviewImageBtnClick() {
 void TReplacerForm::TodoImageBtnClick() {
     StopRequested = false;
     const std::string customize_folder = JobWindow->ChosenFolder.path;
-    const std::string save_folder(SaveFolderWord(JobWindow->ChosenFolder.choice));
+    const std::string save_folder(save_folder_word(JobWindow->ChosenFolder.choice));
     if (!StartFinishJournal(save_folder, SearchResults.size(), JobStep::Finish)) return;
     StartJobStep(JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(SearchResults, save_folder, customize_folder);
@@ -119,7 +119,7 @@ void TReplacerForm::OfferToForceRefused() {
     ForcedEntries = OfferReplaceAnyway(this, SearchResults, EngineJob.finish_outcomes());
     if (ForcedEntries.empty()) return;
     const std::string customize_folder = JobWindow->ChosenFolder.path;
-    const std::string save_folder(SaveFolderWord(JobWindow->ChosenFolder.choice));
+    const std::string save_folder(save_folder_word(JobWindow->ChosenFolder.choice));
     if (!StartFinishJournal(save_folder, ForcedEntries.size(), JobStep::ForcedFinish)) {
         ForcedEntries.clear();
         return;

@@ -12,6 +12,7 @@
 #include "Job_phase.h"
 #include "Rp.h"
 #include "Undo_journal.h"
+#include "save_folder_choice.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ std::unordered_map<std::string, std::string> rows_by_output(
 int files_to_restore(const std::vector<TReplacerForm::UndoableJob>& jobs) {
     int files = 0;
     for (const TReplacerForm::UndoableJob& job : jobs) {
-        const std::optional<undo_record> record = read_undo_record(undo_root() + "/" + job.id);
+        std::string unread;  // a journal that cannot be read counts no files; the undo says why
+        const std::optional<undo_record> record = read_undo_record(undo_root() + "/" + job.id, unread);
         if (!record) continue;
         for (const undo_file_entry& file : record->files)
             if (file.outcome == undo_file_entry::state::replaced && !file.restored) ++files;
@@ -43,7 +45,7 @@ int files_to_restore(const std::vector<TReplacerForm::UndoableJob>& jobs) {
 }  // namespace
 
 bool TReplacerForm::StartFinishJournal(const std::string& save_folder, size_t files, JobStep step) {
-    if (save_folder != "Overwrite") return true;
+    if (save_folder_of(save_folder) != save_folder_choice::overwrite) return true;
     std::string error;
     const std::string summary = "replacer: Overwrite of " + std::to_string(files) + " files";
     FinishJournal = undo_journal::start(undo_root(), summary, error);
@@ -108,7 +110,7 @@ void TReplacerForm::UndoEnded() {
         if (file.restored) {
             ++restored;
             SetRowStatus(path, status_restored, "old bytes put back in " + QFile::decodeName(file.path.c_str()));
-        } else if (file.reason == "changed since finish") {
+        } else if (file.code == restore_failure::changed_since_finish) {
             ++changed;
             SetRowStatus(path, status_changed, QStringLiteral("left as it is"));
         } else {

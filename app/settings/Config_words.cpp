@@ -18,7 +18,7 @@ struct checked_key {
 };
 
 bool is_switch_word(const std::string& value) { return value == "Yes" || value == "No"; }
-bool is_save_folder_word(const std::string& value) { return SaveFolderNamed(value).has_value(); }
+bool is_save_folder_word(const std::string& value) { return save_folder_named(value).has_value(); }
 
 const checked_key checked_keys[] = {
     {"TextType", names_choice<text_type_choice>},

@@ -5,15 +5,10 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "save_folder_choice.h"
 
 class Configuration;
-
-enum class save_folder_choice {
-    documents,  // "My Documents/Gravelkin"
-    overwrite,  // the file's own folder: the file is overwritten
-    customize,  // `SaveFolder::path`
-};
 
 struct SaveFolder {
     save_folder_choice choice = save_folder_choice::documents;
@@ -24,11 +19,6 @@ struct SaveFolder {
     bool HasCustomFolder() const { return path != "."; }
     bool operator==(const SaveFolder&) const = default;
 };
-
-// The settings-file word of a choice ("Default", "Overwrite", "Customize"), which is also
-// what the engine is handed; and the choice a word names, or nothing.
-std::string_view SaveFolderWord(save_folder_choice choice);
-std::optional<save_folder_choice> SaveFolderNamed(std::string_view word);
 
 // The bare path inside a "CustomizeFolder" value: outer double quotes stripped; a value
 // written without them is the path itself; a value shorter than two characters is none.

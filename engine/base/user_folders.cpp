@@ -1,6 +1,7 @@
 // Where the user's folders lie: the home folder, and the documents folder as the desktop's
 // user-dirs.dirs names it.
 #include "Dir_get.h"
+#include "base/user_folders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

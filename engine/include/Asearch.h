@@ -39,16 +39,13 @@ SCANLIB_API void set_asynchronous_pump(void (*pump)());
 
 SCANLIB_API void preparing(do_file& table);
 SCANLIB_API void searching(do_file& table);
-// Applies every entry's operation and writes its output; see finish_outcomes().
+// Applies every entry's operation and writes its output; default_job().finish_outcomes()
+// tells what became of each.
 SCANLIB_API void finishing(const result_map_type& results, const std::string& save_folder,
                const std::string& customize_folder);
 
 SCANLIB_API int32_t get_workflow();
 SCANLIB_API int32_t set_workflow(int32_t value);
-
-// Items (rows or result entries) the running or last pipeline call has finished; hosts use
-// it for progress displays.
-SCANLIB_API int32_t get_items_done();
 
 SCANLIB_API void ThreadBegin(void (*routine)(void*), void* arg);
 SCANLIB_API void M_ThreadBegin(int count, void (*routine)(void*), void* arg);
@@ -79,8 +76,3 @@ SCANLIB_API void free_irange(irange* ranges);
 SCANLIB_API void filt_file(result_map_type& out);
 // Releases every result's file buffer and empties the default job's result map.
 SCANLIB_API void _clear_export();
-
-// ---- Finishing outcomes ---------------------------------------------------------------
-
-// Outcomes of the default job's last finishing call, keyed by the entry's path.
-SCANLIB_API std::unordered_map<std::string, finish_outcome> finish_outcomes();

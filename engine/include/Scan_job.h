@@ -11,6 +11,7 @@
 #include "file_row.h"
 #include "pack.h"
 #include "scanlib_export.h"
+#include "write_failure.h"
 
 class do_file;
 class undo_journal;
@@ -19,7 +20,8 @@ class undo_journal;
 struct finish_outcome {
     bool written = false;
     std::string output_path;  // the file written, when written
-    std::string reason;       // why nothing was written, when not
+    write_failure code = write_failure::none;  // why nothing was written, when not
+    std::string reason;       // and its words
 };
 
 // What the engine tells the host about one row the moment it is done with it.
@@ -31,6 +33,7 @@ struct row_event {
     file_offset length = -1;  // prepared: the measured length
     int32_t result = -1;   // searched: 1 matched, -1 not
     std::string failure;   // searched: why it did not match ("" when it matched)
+    int32_t reason = reason_none;  // searched: that reason's code (skip_reason)
     finish_outcome outcome;  // finished
 };
 
@@ -38,7 +41,7 @@ struct row_event {
 // request_stop() on the job but no pipeline call.
 using row_sink = std::function<void(const row_event&)>;
 
-class SCANLIB_API scan_job {
+class SCANLIB_API scan_job final {
 public:
     scan_job();
     ~scan_job();
@@ -92,17 +95,14 @@ public:
     // (when not "") lands at its path relative to it instead.
     void set_mirror_base(std::string folder);
 
-    // Groups of the running call not yet ended, as the workflow counter.
-    int32_t workflow() const;
-    int32_t set_workflow(int32_t value);
     // Rows or entries the running or last call has finished.
     int32_t items_done() const;
 
-    // The engine's side of the job (job/scan_job_state.h).
+    // The engine's side of the job, opaque to hosts.
     struct state;
-    state& engine_side() { return *state_; }
 
 private:
+    friend state& engine_side(scan_job& job);
     std::unique_ptr<state> state_;
 };
 

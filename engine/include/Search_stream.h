@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Scan_job.h"
 #include "Walk.h"
@@ -31,7 +32,7 @@ enum class stream_entries { with_bytes, places_only };
 
 struct search_stream_state;  // the workers and the files in hand; the engine's own
 
-class SCANLIB_API search_stream {
+class SCANLIB_API search_stream final {
 public:
     // Files taken up and not yet done with are at most `window`, and workers take up no
     // new file while more than `held_limit` bytes of matched files are held, so that the
@@ -56,7 +57,13 @@ public:
     // closed, from one thread at a time, not the consumer's: while a few thousand added
     // files wait to be taken up, add() waits for the workers.
     void add(std::string path, std::string shown = {}, bool skip_binary = false,
-             std::shared_ptr<const walk_folder_fd> folder = nullptr);
+             std::shared_ptr<const walk_folder_fd> folder = nullptr) {
+        walked_file file;
+        file.full = std::move(path);
+        file.shown = std::move(shown);
+        file.folder = std::move(folder);
+        add(std::move(file), skip_binary);
+    }
     // Adds a file the walk handed over, by its names and open folder, as above. With
     // stream_entries::places_only, a walked file of known identity that proves smaller
     // than a worker's read block is searched on one read, without a stat of its own, and

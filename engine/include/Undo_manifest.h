@@ -69,15 +69,6 @@ SCANLIB_API std::vector<std::string> undo_job_ids(const std::string& root);
 // Reads the journal in `folder`; nullopt when it has no readable manifest, with `error`
 // telling why (a malformed manifest line by its number).
 SCANLIB_API std::optional<undo_record> read_undo_record(const std::string& folder, std::string& error);
-SCANLIB_API std::optional<undo_record> read_undo_record(const std::string& folder);
-
-// The current time as "2026-12-13T15:17:15Z".
-std::string utc_timestamp();
-
-// The escaping of command and path texts; an escaped text that would be longer than
-// `limit` is cut short after the last whole character that fits, and ends in "...".
-std::string manifest_escaped(std::string_view text, size_t limit = std::string::npos);
-std::string manifest_unescaped(std::string_view text);
 
 // The manifest's file name and its first line.
 inline constexpr const char* manifest_name = "manifest";

@@ -8,25 +8,27 @@
 
 #include "File_dispose.h"
 #include "Undo_manifest.h"
+#include "restore_failure.h"
 #include "scanlib_export.h"
 
 // What an undo did with one file of the job.
 struct restore_outcome {
     std::string path;
     bool restored = false;
-    // When not restored: "changed since finish" (the file no longer holds what the job
-    // wrote; it is left as it is), "backup damaged", or a reason of the replacement
-    // ("read-only", "cannot keep owner", "has other hard links", "cannot write", ...).
-    std::string reason;
+    // When not restored: changed since finish (the file no longer holds what the job
+    // wrote; it is left as it is), backup damaged, or cannot_replace with the reason of the
+    // replacement (read-only, cannot keep owner, has other hard links, cannot write, ...).
+    restore_failure code = restore_failure::none;
+    write_failure replace_code = write_failure::none;
+    std::string reason;  // the words of that failure
 };
 
 struct restore_report {
-    // When the job could not be undone at all: "no such job" (also one whose journal was
-    // being removed), "journal in use" (its job is still running, or another undo is),
-    // "already undone" (every file it replaced has been restored), "cannot read journal",
-    // a malformed manifest line ("manifest line 7: a relative path"), or why the undo
-    // folder or the journal is not the user's own ("… is a link or not a folder", "… is
-    // owned by another user", "… is writable by other users"). "" otherwise.
+    // Why the job could not be undone at all (restore_error), none otherwise; and its
+    // words, which for an unreadable journal name the manifest's fault ("manifest line 7: a
+    // relative path") and for an unusable folder say why it is not the user's own ("… is a
+    // link or not a folder", "… is owned by another user", "… is writable by other users").
+    restore_error error_code = restore_error::none;
     std::string error;
     undo_record job;  // as read before this undo
     std::vector<restore_outcome> files;

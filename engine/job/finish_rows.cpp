@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "Asearch.h"
-#include "File_dispose.h"
+#include "write/dispose.h"
 #include "replace/file_replacement.h"
+#include "write/staged_output.h"
 #include "job/pipeline.h"
-#include "Undo_journal.h"
+#include "undo/journal_state.h"
 
 namespace {
 
@@ -55,13 +56,18 @@ void on_every_core(size_t count, const std::function<void(size_t)>& body) {
     for_each_on_threads(count, std::max(1u, std::thread::hardware_concurrency()), body);
 }
 
-finish_outcome outcome_of(const dispose& writer, int32_t written) {
+finish_outcome failed_outcome(write_failure why) {
     finish_outcome outcome;
-    outcome.written = written == 1;
-    if (outcome.written)
-        outcome.output_path = writer.written_path;
-    else
-        outcome.reason = writer.failure;
+    outcome.code = why;
+    outcome.reason = failure_text(why);
+    return outcome;
+}
+
+finish_outcome outcome_of(const dispose& writer, int32_t written) {
+    if (written != 1) return failed_outcome(writer.failure_code);
+    finish_outcome outcome;
+    outcome.written = true;
+    outcome.output_path = writer.written_path;
     return outcome;
 }
 
@@ -91,15 +97,15 @@ public:
     void run() {
         on_every_core(slots_.size(), [this](size_t k) { stage(k); });
         std::vector<const file_replacement*> files;
-        for (const slot& one : slots_)
-            if (one.staged) files.push_back(one.writer.staged());
+        for (slot& one : slots_)
+            if (one.staged) files.push_back(staged_output(one.writer));
         if (files.empty()) return;
         // The journal's copies and lines are made durable with the new files, before any
         // file is replaced.
-        const bool durable =
-            !job_.should_stop() && (job_.journal ? job_.journal->make_durable(files) : make_durable(files));
+        const bool durable = !job_.should_stop() &&
+                             (job_.journal ? journal_side(*job_.journal).make_durable(files) : make_durable(files));
         on_every_core(slots_.size(), [this, durable](size_t k) { commit(k, durable); });
-        if (job_.journal) job_.journal->write_held_back();  // the round's marks, in one piece
+        if (job_.journal) journal_side(*job_.journal).write_held_back();  // the round's marks, in one piece
     }
 
 private:
@@ -126,17 +132,14 @@ private:
             const int32_t staged = writer.stage();
             if (staged != 1) return finish(path, outcome_of(writer, staged));
             // An overwrite goes ahead only once the old bytes are in the journal.
-            if (job_.journal && writer.staged()->old_file()) {
-                finish_outcome refused;
-                refused.reason = job_.journal->keep(*writer.staged(), one.kept_as);
-                if (!refused.reason.empty()) return finish(path, refused);
+            if (job_.journal && staged_output(writer)->old_file()) {
+                const write_failure refused = journal_side(*job_.journal).keep(*staged_output(writer), one.kept_as);
+                if (refused != write_failure::none) return finish(path, failed_outcome(refused));
             }
             one.staged = true;
         } catch (const std::bad_alloc&) {
             one = slot{};
-            finish_outcome outcome;
-            outcome.reason = "out of memory";
-            finish(path, outcome);
+            finish(path, failed_outcome(write_failure::out_of_memory));
         }
     }
 
@@ -144,18 +147,14 @@ private:
         slot& one = slots_[k];
         if (!one.staged) return;
         if (job_.should_stop()) return note_in_journal(one.kept_as, false);
-        finish_outcome outcome;
-        if (durable) {
-            outcome = outcome_of(one.writer, one.writer.commit());
-        } else {
-            outcome.reason = "cannot write";
-        }
-        note_in_journal(one.kept_as, outcome.written || outcome.reason == "changed while replacing");
+        const finish_outcome outcome =
+            durable ? outcome_of(one.writer, one.writer.commit()) : failed_outcome(write_failure::cannot_write);
+        note_in_journal(one.kept_as, outcome.written || output_in_place(outcome.code));
         finish(work_.entries[static_cast<size_t>(first_) + k]->first, outcome);
     }
 
     void note_in_journal(int64_t kept_as, bool replaced) {
-        if (kept_as >= 0) job_.journal->mark(kept_as, replaced);
+        if (kept_as >= 0) journal_side(*job_.journal).mark(kept_as, replaced);
     }
 
     void finish(const std::string& path, const finish_outcome& outcome) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Asearch.h"
+#include "job/default_job.h"
 
 namespace {
 
@@ -28,16 +29,20 @@ void start_or_run(std::vector<std::thread>& threads, Body body) {
 
 }  // namespace
 
-int32_t get_workflow() { return default_job().workflow(); }
+// The workflow counter: groups of the default job's running call not yet ended.
+int32_t get_workflow() { return engine_side(default_job()).workflow.load(); }
 
-int32_t set_workflow(int32_t value) { return default_job().set_workflow(value); }
+int32_t set_workflow(int32_t value) {
+    engine_side(default_job()).workflow.store(value);
+    return value;
+}
 
 int32_t get_items_done() { return default_job().items_done(); }
 
-void count_item_done() { default_job().engine_side().count_item_done(); }
+void count_item_done() { engine_side(default_job()).count_item_done(); }
 
 void run_pipeline(int32_t count, void* table, void (*worker)(const job_range&), unsigned max_workers) {
-    run_pipeline(default_job().engine_side(), count, table, worker, max_workers);
+    run_pipeline(engine_side(default_job()), count, table, worker, max_workers);
 }
 
 void run_pipeline(scan_job::state& job, int32_t count, void* table, void (*worker)(const job_range&),

@@ -52,7 +52,7 @@ void prepare_rows(const job_range& range) {
         file_identity& identity = job.identities[static_cast<size_t>(i)];
         // A row too large to measure keeps the reason store_length gave it.
         if (const int32_t reason = measure(row, identity); reason != reason_none) row_poke(row.reason, reason);
-        job.tell({row_event::step::prepared, i, row.path, row_peek(row.length), -1, {}, {}});
+        job.tell({row_event::step::prepared, i, row.path, row_peek(row.length), -1, {}, reason_none, {}});
         job.count_item_done();
     }
 }

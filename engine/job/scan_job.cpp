@@ -3,6 +3,7 @@
 
 #include "Asearch.h"
 #include "File_aux.h"
+#include "job/default_job.h"
 #include "job/scan_job_state.h"
 #include "search/file_search.h"
 #include "Undo_journal.h"
@@ -10,6 +11,7 @@
 static_assert(std::atomic<bool>::is_always_lock_free, "request_stop must be safe in a signal handler");
 
 scan_job::scan_job() : state_(std::make_unique<state>()) {}
+scan_job::state& engine_side(scan_job& job) { return *job.state_; }
 scan_job::~scan_job() { clear_export(); }
 
 void scan_job::filt_file(result_map_type& out) {
@@ -47,13 +49,6 @@ void scan_job::set_mirror_base(std::string folder) { state_->mirror_base = std::
 void scan_job::remember_files(bool on) {
     state_->remember_files = on;
     if (!on) state_->first_paths.clear();
-}
-
-int32_t scan_job::workflow() const { return state_->workflow.load(); }
-
-int32_t scan_job::set_workflow(int32_t value) {
-    state_->workflow.store(value);
-    return value;
 }
 
 int32_t scan_job::items_done() const { return state_->items_done.load(std::memory_order_relaxed); }

@@ -66,3 +66,6 @@ struct scan_job::state {
         }
     }
 };
+
+// The state of `job`, for the engine's own calls on it.
+scan_job::state& engine_side(scan_job& job);

@@ -239,7 +239,7 @@ void search_rows(const job_range& range) {
             skip_row(row, reason_over_budget);
         }
         job.tell({row_event::step::searched, i, row.path, row_peek(row.length), row_peek(row.result),
-                  row_failure_text(row), {}});
+                  row_failure_text(row), row_peek(row.reason), {}});
         job.count_item_done();
     }
 }

@@ -372,7 +372,7 @@ bool search_stream_state::count_done() {
 }
 
 search_stream::search_stream(scan_job& job, options opts, unsigned workers, stream_entries entries)
-    : state_(std::make_unique<search_stream_state>(job.engine_side(), std::move(opts), entries)) {
+    : state_(std::make_unique<search_stream_state>(engine_side(job), std::move(opts), entries)) {
     state_->job.budget.reset();
     unsigned count = workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
     // Every worker is counted before any takes up files (they share out what waits).
@@ -400,17 +400,6 @@ search_stream::~search_stream() {
         if (left.file) release_entry(*left.file);
     for (taken_file& left : state_->taken_out) release_entry(*left.file);
     state_->job.budget.reset();
-}
-
-void search_stream::add(std::string path, std::string shown, bool skip_binary,
-                        std::shared_ptr<const walk_folder_fd> folder) {
-    search_stream_state& in = *state_;
-    in.incoming.emplace_back();
-    in.incoming.back().path = std::move(path);
-    in.incoming.back().shown = std::move(shown);
-    in.incoming.back().skip_binary = skip_binary;
-    in.incoming.back().folder = std::move(folder);
-    in.hand_over_incoming();
 }
 
 void search_stream::add(walked_file file, bool skip_binary) {

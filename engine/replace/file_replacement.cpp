@@ -161,37 +161,37 @@ void reach(replace_stage stage, const std::string& target) {
     if (replace_stage_hook) replace_stage_hook(stage, target);
 }
 
-// What keeps the old file from being replaced before anything is written; "" when nothing.
-std::string refusal_before_writing(const std::string& target, const held_input& old, int new_fd,
+// What keeps the old file from being replaced before anything is written; none when nothing.
+write_failure refusal_before_writing(const std::string& target, const held_input& old, int new_fd,
                                    const write_allowances& allowed) {
     const struct stat& status = old.status();
-    if (status.st_nlink > 1 && !allowed.break_links) return "has other hard links";
+    if (status.st_nlink > 1 && !allowed.break_links) return write_failure::other_hard_links;
     // A file of another owner is given away before anything is written; a file this process
     // could have made keeps its owner as it is (keep_traits looks again).
     const bool owned_like_new = status.st_uid == process_user() && status.st_gid == process_group();
-    if (!owned_like_new && !keep_owner(new_fd, status) && !allowed.force) return "cannot keep owner";
-    if (read_only(target, status) && !allowed.force) return "read-only";
-    return "";
+    if (!owned_like_new && !keep_owner(new_fd, status) && !allowed.force) return write_failure::cannot_keep_owner;
+    if (read_only(target, status) && !allowed.force) return write_failure::read_only;
+    return write_failure::none;
 }
 
 // Gives the written file the owner, permission bits and attributes of the old one, each
 // only where its status (in `written`) shows it differs: a folder that passes its group on,
 // a umask, set-id bits (writing clears them).
-std::string keep_traits(int new_fd, const held_input& old, const write_allowances& allowed,
+write_failure keep_traits(int new_fd, const held_input& old, const write_allowances& allowed,
                         struct stat& written) {
     const struct stat& status = old.status();
-    if (::fstat(new_fd, &written) != 0) return "cannot write";
+    if (::fstat(new_fd, &written) != 0) return write_failure::cannot_write;
     // The owner first: changing it may clear set-id bits that the mode then restores.
     if ((written.st_uid != status.st_uid || written.st_gid != status.st_gid) &&
         !keep_owner(new_fd, status) && !allowed.force)
-        return "cannot keep owner";
+        return write_failure::cannot_keep_owner;
     // Set-id bits are never there yet (the file is made without them), so a file that had
     // them always gets its mode again, after any change of owner.
     if ((written.st_mode & 07777) != (status.st_mode & 07777) && ::fchmod(new_fd, status.st_mode & 07777) != 0)
-        return "cannot write";
+        return write_failure::cannot_write;
     // After the mode: setting the mode would otherwise change the copied ACL's mask.
-    if (!copy_attributes(old.fd(), new_fd) && !allowed.force) return "cannot keep attributes";
-    return "";
+    if (!copy_attributes(old.fd(), new_fd) && !allowed.force) return write_failure::cannot_keep_attributes;
+    return write_failure::none;
 }
 
 }  // namespace
@@ -216,20 +216,20 @@ int file_replacement::link_old_file(int folder, const std::string& name) {
     return failure;
 }
 
-std::string file_replacement::stage(const std::string& target, const replaced_input* input,
+write_failure file_replacement::stage(const std::string& target, const replaced_input* input,
                                     const std::function<bool(int fd)>& fill) {
     target_ = target;
     input_ = input;
     if (input) {
         old_ = std::make_unique<held_input>();
-        std::string changed = old_->open(target_, *input->loaded);
+        write_failure changed = old_->open(target_, *input->loaded);
         // A link is replaced through to its file. Resolved only when met, so a plain file
         // costs no look at its path.
         if (old_->met_link()) {
             target_ = resolved_path(target);
             changed = target_.empty() ? changed_since_search(target) : old_->open(target_, *input->loaded);
         }
-        if (!changed.empty()) return changed;
+        if (changed != write_failure::none) return changed;
     }
     path_parts parts = split_path(target_);
     if (parts.folder.empty()) parts.folder = "/";
@@ -243,7 +243,7 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
                           named.st_dev == old_->status().st_dev && named.st_ino == old_->status().st_ino;
         if (!held) {
             if (folder_fd >= 0) ::close(folder_fd);
-            return "changed since search";
+            return write_failure::changed_since_search;
         }
         remove_stale_temporaries(parts.folder, folder_fd);
         name_in_folder_ = parts.name;
@@ -252,20 +252,20 @@ std::string file_replacement::stage(const std::string& target, const replaced_in
         remove_stale_temporaries(parts.folder);
         file_ = std::make_unique<pending_file>(parts.folder, 0666);
     }
-    if (file_->fd() < 0) return "cannot write";
+    if (file_->fd() < 0) return write_failure::cannot_write;
     if (input) {
-        const std::string refused = refusal_before_writing(target_, *old_, file_->fd(), input->allowances);
-        if (!refused.empty()) return refused;
+        const write_failure refused = refusal_before_writing(target_, *old_, file_->fd(), input->allowances);
+        if (refused != write_failure::none) return refused;
     }
-    if (!fill(file_->fd())) return "cannot write";
+    if (!fill(file_->fd())) return write_failure::cannot_write;
     if (input) {
-        const std::string lost = keep_traits(file_->fd(), *old_, input->allowances, written_);
-        if (!lost.empty()) return lost;
+        const write_failure lost = keep_traits(file_->fd(), *old_, input->allowances, written_);
+        if (lost != write_failure::none) return lost;
     }
-    return "";
+    return write_failure::none;
 }
 
-std::string file_replacement::stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
+write_failure file_replacement::stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
                                        const std::function<bool(int fd)>& fill) {
     target_ = target;
     name_in_folder_ = name;
@@ -273,34 +273,34 @@ std::string file_replacement::stage_in(int folder_fd, const std::string& name, c
     file_ = std::make_unique<pending_file>(folder_fd, mode);
     struct stat there {};
     if (::fstatat(folder_fd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode))
-        return "output is a link";
-    if (file_->fd() < 0 || !fill(file_->fd())) return "cannot write";
-    return "";
+        return write_failure::output_is_link;
+    if (file_->fd() < 0 || !fill(file_->fd())) return write_failure::cannot_write;
+    return write_failure::none;
 }
 
-std::string file_replacement::commit(struct stat* written) {
+write_failure file_replacement::commit(struct stat* written) {
     if (input_) {
         // From here to the rename, other runs of this program wait for this one; a run
         // that loaded the old file then finds it replaced and refuses.
         reach(replace_stage::content_written, target_);
-        std::string reason = old_->lock();
-        if (reason.empty()) reason = old_->check_again(file_->folder(), name_in_folder_, *input_->loaded);
-        if (!reason.empty()) return reason;
+        write_failure reason = old_->lock();
+        if (reason == write_failure::none) reason = old_->check_again(file_->folder(), name_in_folder_, *input_->loaded);
+        if (reason != write_failure::none) return reason;
         reach(replace_stage::checked, target_);
     }
     const bool linked = !linked_name_.empty();
     const std::string& name = name_in_folder_.empty() ? target_ : name_in_folder_;
     switch (file_->commit(name, linked ? &old_->status() : nullptr)) {
     case pending_file::outcome::done: break;
-    case pending_file::outcome::failed: return "cannot write";
-    case pending_file::outcome::other_file_there: return "changed since search";
+    case pending_file::outcome::failed: return write_failure::cannot_write;
+    case pending_file::outcome::other_file_there: return write_failure::changed_since_search;
     }
     swapped_ = true;
     // Now only the journal's, the old file is made private like a copy.
     if (linked) ::fchmod(old_->fd(), 0600);
     if (written && ::fstat(file_->fd(), written) != 0) *written = {};
-    if (input_ && old_->changed_after_check()) return "changed while replacing";
-    return "";
+    if (input_ && old_->changed_after_check()) return write_failure::changed_while_replacing;
+    return write_failure::none;
 }
 
 void for_each_on_threads(size_t count, size_t threads, const std::function<void(size_t)>& body) {
@@ -336,13 +336,4 @@ bool make_durable(const std::vector<const file_replacement*>& batch, const std::
         if (::fsync(fds[k]) != 0) failed = true;
     });
     return !failed;
-}
-
-std::string replace_file(const std::string& target, const replaced_input* input,
-                         const std::function<bool(int fd)>& fill, struct stat* written) {
-    file_replacement replacement;
-    const std::string staged = replacement.stage(target, input, fill);
-    if (!staged.empty()) return staged;
-    if (!make_durable({&replacement})) return "cannot write";
-    return replacement.commit(written);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "File_dispose.h"
+#include "write_failure.h"
 #include "base/sha256.h"
 #include "replace/replaced_input.h"
 
@@ -22,22 +23,17 @@ struct replaced_input {
     write_allowances allowances;
 };
 
+class pending_file;
+
 // Makes a new file appear at `target` with the bytes `fill` writes to the descriptor it is
 // given, or leaves `target` exactly as it was. The bytes go to a temporary file in the
 // target's folder, are flushed to disk and only then renamed over `target`. With `input`
 // (an overwrite), the new file keeps the old one's owner, permission bits, user extended
 // attributes and access ACL, and the old file is checked again, under a lock that other
-// runs of this program respect, just before the rename. On success `written` receives the
-// new file's status. Returns "" on success, else the reason.
-std::string replace_file(const std::string& target, const replaced_input* input,
-                         const std::function<bool(int fd)>& fill, struct stat* written);
-
-class pending_file;
-
-// replace_file in steps, so that many new files can be made durable together: stage writes
-// the temporary file, make_durable flushes a whole batch of them, commit renames one. A
-// replacement dropped before its commit removes its temporary file and leaves `target` as
-// it was.
+// runs of this program respect, just before the rename. In steps, so that many new files
+// can be made durable together: stage writes the temporary file, make_durable flushes a
+// whole batch of them, commit renames one. A replacement dropped before its commit removes
+// its temporary file and leaves `target` as it was.
 class file_replacement {
 public:
     file_replacement();
@@ -45,14 +41,14 @@ public:
     file_replacement(const file_replacement&) = delete;
     file_replacement& operator=(const file_replacement&) = delete;
 
-    // Everything up to the flush. `input` must outlive the replacement. "" or the reason.
-    std::string stage(const std::string& target, const replaced_input* input,
+    // Everything up to the flush. `input` must outlive the replacement. none or the reason.
+    write_failure stage(const std::string& target, const replaced_input* input,
                       const std::function<bool(int fd)>& fill);
     // As stage for a new file (no input), made as `name` in the folder open at `folder_fd`
     // (taken over; `target` is its path, for the caller) with the permission bits `mode`,
     // and renamed into place relative to that folder. A link standing at `name` is
-    // refused ("output is a link"): nothing is written through it.
-    std::string stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
+    // refused (output_is_link): nothing is written through it.
+    write_failure stage_in(int folder_fd, const std::string& name, const std::string& target, mode_t mode,
                          const std::function<bool(int fd)>& fill);
     // The temporary file; -1 before a successful stage.
     int fd() const;
@@ -76,8 +72,10 @@ public:
     // The digest of the new file's bytes, when whoever filled it took one.
     const std::optional<file_digest>& digest() const { return digest_; }
     void set_digest(file_digest digest) { digest_ = std::move(digest); }
-    // Only once the temporary file is durable: the final check and the rename.
-    std::string commit(struct stat* written);
+    // Only once the temporary file is durable: the final check and the rename. On success
+    // (and on changed_while_replacing, when the new file is in place all the same)
+    // `written` receives the new file's status.
+    write_failure commit(struct stat* written);
 
 private:
     std::string target_;

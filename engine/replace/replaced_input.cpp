@@ -64,17 +64,17 @@ void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_device = static_cast<int64_t>(status.st_dev);
 }
 
-std::string changed_since_search(const std::string& path, int folder) {
+write_failure changed_since_search(const std::string& path, int folder) {
     struct stat status {};
     const bool gone = ::fstatat(folder, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-    return gone ? "deleted since search" : "changed since search";
+    return gone ? write_failure::deleted_since_search : write_failure::changed_since_search;
 }
 
 held_input::~held_input() {
     if (fd_ >= 0) ::close(fd_);  // also lets go of the lock
 }
 
-std::string held_input::open(const std::string& path, f_buffer& loaded) {
+write_failure held_input::open(const std::string& path, f_buffer& loaded) {
     if (fd_ < 0) {
         fd_ = f_take_descriptor(loaded);
         from_search_ = fd_ >= 0;
@@ -85,19 +85,19 @@ std::string held_input::open(const std::string& path, f_buffer& loaded) {
     met_link_ = fd_ < 0 && errno == ELOOP;
     if (fd_ < 0 || ::fstat(fd_, &status_) != 0 || !same_as_loaded(status_, loaded))
         return changed_since_search(path);
-    return "";
+    return write_failure::none;
 }
 
 // The search's descriptor is of the file whose identity `loaded` recorded from it, so the
 // name leads to that file exactly when its status matches the record; that status is then
 // the descriptor's file's own.
-std::string held_input::look_at(const std::string& path, const f_buffer& loaded) {
+write_failure held_input::look_at(const std::string& path, const f_buffer& loaded) {
     met_link_ = false;
     if (::fstatat(AT_FDCWD, path.c_str(), &status_, AT_SYMLINK_NOFOLLOW) != 0) return changed_since_search(path);
     met_link_ = S_ISLNK(status_.st_mode);
     const bool identity_known = loaded.disk_inode >= 0 && loaded.disk_device >= 0;
-    if (!identity_known || !same_as_loaded(status_, loaded)) return "changed since search";
-    return "";
+    if (!identity_known || !same_as_loaded(status_, loaded)) return write_failure::changed_since_search;
+    return write_failure::none;
 }
 
 int held_input::link_into(int folder, const std::string& name, const f_buffer& loaded) {
@@ -123,27 +123,27 @@ void held_input::unlink_from(int folder, const std::string& name, f_buffer& load
         loaded.disk_ctime_ns = ctime_ns(after);
 }
 
-std::string held_input::lock() {
+write_failure held_input::lock() {
     const auto give_up = std::chrono::steady_clock::now() + lock_patience;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         // Where the file system has no such locks (some network file systems), the final
         // check still guards against every change made before it.
-        if (errno == EBADF || errno == ENOLCK || errno == EOPNOTSUPP) return "";
-        if (errno != EWOULDBLOCK && errno != EINTR) return "cannot write";
-        if (std::chrono::steady_clock::now() > give_up) return "locked by another program";
+        if (errno == EBADF || errno == ENOLCK || errno == EOPNOTSUPP) return write_failure::none;
+        if (errno != EWOULDBLOCK && errno != EINTR) return write_failure::cannot_write;
+        if (std::chrono::steady_clock::now() > give_up) return write_failure::locked;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return "";
+    return write_failure::none;
 }
 
 // One look at the name does for both: when it names the held file, its status is the held
 // file's status (the same inode), and a symbolic link put there has an inode of its own.
-std::string held_input::check_again(int folder, const std::string& name, const f_buffer& loaded) {
+write_failure held_input::check_again(int folder, const std::string& name, const f_buffer& loaded) {
     if (::fstatat(folder, name.c_str(), &checked_, AT_SYMLINK_NOFOLLOW) != 0 ||
         checked_.st_dev != status_.st_dev || checked_.st_ino != status_.st_ino ||
         !same_as_recorded(checked_, loaded, linked_ctime_ns_ >= 0 ? linked_ctime_ns_ : loaded.disk_ctime_ns))
         return changed_since_search(name, folder);
-    return "";
+    return write_failure::none;
 }
 
 bool held_input::changed_after_check() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pack.h"
+#include "write_failure.h"
 
 class held_input {
 public:
@@ -16,10 +17,10 @@ public:
     held_input& operator=(const held_input&) = delete;
 
     // Opens `path` (never through a link, never blocking on a special file) and checks
-    // that it is still the file the search loaded. "" or the reason. Where the search kept
+    // that it is still the file the search loaded. none or the reason. Where the search kept
     // its descriptor of the file, that one is taken over instead, and only the name is
     // looked at (it must name that file, not a link to it).
-    std::string open(const std::string& path, f_buffer& loaded);
+    write_failure open(const std::string& path, f_buffer& loaded);
     int fd() const { return fd_; }
     // Whether the last open failed because `path` is a symbolic link.
     bool met_link() const { return met_link_; }
@@ -38,19 +39,19 @@ public:
     void unlink_from(int folder, const std::string& name, f_buffer& loaded);
 
     // Takes the advisory lock every run of this program takes before its final check,
-    // waiting a while for another run to finish its rename. "" (also where the file system
-    // has no such locks) or the reason.
-    std::string lock();
+    // waiting a while for another run to finish its rename. none (also where the file
+    // system has no such locks) or the reason.
+    write_failure lock();
     // The final check, under the lock: `name` in the folder open at `folder` still names
-    // the opened file, and that file is still what the search loaded. "" or "changed since
-    // search".
-    std::string check_again(int folder, const std::string& name, const f_buffer& loaded);
+    // the opened file, and that file is still what the search loaded. none, or
+    // changed or deleted since search.
+    write_failure check_again(int folder, const std::string& name, const f_buffer& loaded);
     // True when the opened file changed after check_again (a program that does not lock
     // wrote to it in the moment before the rename).
     bool changed_after_check() const;
 
 private:
-    std::string look_at(const std::string& path, const f_buffer& loaded);
+    write_failure look_at(const std::string& path, const f_buffer& loaded);
 
     int fd_ = -1;
     bool from_search_ = false;
@@ -74,6 +75,6 @@ bool same_as_loaded(const struct stat& now, const f_buffer& loaded);
 // whether it has changed since.
 void remember_disk_state(f_buffer& buffer, const struct stat& status);
 // Why the file named `path` (relative to `folder` when it is not absolute) is not the one
-// the search loaded: "deleted since search" when nothing has that name any more, else
-// "changed since search".
-std::string changed_since_search(const std::string& path, int folder = AT_FDCWD);
+// the search loaded: deleted since search when nothing has that name any more, else
+// changed since search.
+write_failure changed_since_search(const std::string& path, int folder = AT_FDCWD);

@@ -40,7 +40,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
         *record.entry_out = std::move(pack);
         return;
     }
-    scan_job::state& job = record.job ? *record.job : default_job().engine_side();
+    scan_job::state& job = record.job ? *record.job : engine_side(default_job());
     std::lock_guard<std::mutex> lock(job.results_guard);
     job.results.insert_or_assign(record.row.path, std::move(pack));
 }

@@ -22,12 +22,13 @@
 #include "base/sha256.h"
 #include "undo/undo_folder.h"
 #include "Undo_manifest.h"
+#include "undo/manifest_text.h"
 #include "undo/undo_reading.h"
 #include "undo/size_record.h"
+#include "undo/journal_files.h"
+#include "undo/journal_state.h"
 
 namespace {
-
-constexpr const char* cannot_keep = "cannot keep backup";
 
 // A fresh job id from the clock: "YYYYMMDD-HHMMSS-UUUUUU" in UTC.
 std::string new_job_id() {
@@ -327,12 +328,13 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         return nullptr;
     }
     std::shared_ptr<undo_journal> journal(new undo_journal);
-    const int folder = journal->root_fd_ = root_fd.release();
+    state& own = *journal->state_;
+    const int folder = own.root_fd = root_fd.release();
     // The new journal counts among those kept. The files of the journals pruned are removed
     // while the job runs: the wait for the disk overlaps the job's work.
     set_aside_journals(folder, undo_keep_jobs - 1, undo_keep_bytes);
     try {
-        journal->sweeper_ = std::thread([folder] { remove_set_aside(folder); });
+        own.sweeper = std::thread([folder] { remove_set_aside(folder); });
     } catch (const std::system_error&) {
         remove_set_aside(folder);
     }
@@ -346,74 +348,83 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
         error = "cannot make a folder in " + root;
         return nullptr;
     }
-    journal->manifest_fd_ = ::openat(made.get(), manifest_name,
+    own.manifest_fd = ::openat(made.get(), manifest_name,
                                      O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     // A command too long for a manifest line is kept cut short: it is only ever shown.
     const std::string head = std::string(manifest_header) + "\ndate " + utc_timestamp() + "\ncommand " +
                              manifest_escaped(command, manifest_line_limit / 4) + "\n";
-    if (journal->manifest_fd_ < 0 || ::flock(journal->manifest_fd_, LOCK_EX) != 0 || !journal->append(head)) {
+    if (own.manifest_fd < 0 || ::flock(own.manifest_fd, LOCK_EX) != 0 || !own.append(head)) {
         error = "cannot write in " + root + "/" + making;
         remove_journal(folder, making, made.get(), false);
         return nullptr;
     }
     for (int attempt = 0;; ++attempt) {
-        journal->id_ = new_job_id();
-        if (::renameat(folder, making.c_str(), folder, journal->id_.c_str()) == 0) break;
+        own.id = new_job_id();
+        if (::renameat(folder, making.c_str(), folder, own.id.c_str()) == 0) break;
         if ((errno != EEXIST && errno != ENOTEMPTY) || attempt == 100) {
             error = "cannot make a folder in " + root;
-            journal->id_.clear();
+            own.id.clear();
             remove_journal(folder, making, made.get(), false);
             return nullptr;
         }
     }
-    journal->folder_ = root + "/" + journal->id_;
-    journal->folder_fd_ = made.release();
+    own.folder = root + "/" + own.id;
+    own.folder_fd = made.release();
     // The journal's name in the root is durable before any file of the job is replaced.
     struct stat status {};
-    if (::fstat(journal->folder_fd_, &status) != 0 || !flush_folder_fd(folder)) {
-        error = "cannot open " + journal->folder_;
+    if (::fstat(own.folder_fd, &status) != 0 || !flush_folder_fd(folder)) {
+        error = "cannot open " + own.folder;
         return nullptr;
     }
-    journal->device_ = status.st_dev;
+    own.device = status.st_dev;
     return journal;
 }
 
+undo_journal::undo_journal() : state_(std::make_unique<state>()) {}
+
+undo_journal::state& journal_side(undo_journal& journal) { return *journal.state_; }
+
+const std::string& undo_journal::id() const { return state_->id; }
+const std::string& undo_journal::folder() const { return state_->folder; }
+int64_t undo_journal::kept() const { return state_->kept.load(); }
+
 undo_journal::~undo_journal() {
-    if (sweeper_.joinable()) sweeper_.join();
-    for (const int copy : unflushed_copies_) ::close(copy);
-    if (manifest_fd_ >= 0) write_held_back();
+    state& s = *state_;
+    if (s.sweeper.joinable()) s.sweeper.join();
+    for (const int copy : s.unflushed_copies) ::close(copy);
+    if (s.manifest_fd >= 0) s.write_held_back();
     struct stat manifest {};
-    if (kept_ == 0 && !id_.empty()) {
-        remove_journal(root_fd_, id_, folder_fd_, false);
-    } else if (folder_fd_ >= 0) {
-        if (::fstat(manifest_fd_, &manifest) == 0) write_size_record(folder_fd_, manifest, kept_bytes_.load());
+    if (s.kept == 0 && !s.id.empty()) {
+        remove_journal(s.root_fd, s.id, s.folder_fd, false);
+    } else if (s.folder_fd >= 0) {
+        if (::fstat(s.manifest_fd, &manifest) == 0) write_size_record(s.folder_fd, manifest, s.kept_bytes.load());
         // Pruning at the start could not know what this job would keep: the older journals
         // that no longer fit beside it go now (this one is held, so it stays).
-        set_aside_journals(root_fd_, undo_keep_jobs, undo_keep_bytes);
-        remove_set_aside(root_fd_);
+        set_aside_journals(s.root_fd, undo_keep_jobs, undo_keep_bytes);
+        remove_set_aside(s.root_fd);
     }
-    if (folder_fd_ >= 0) ::close(folder_fd_);
-    if (manifest_fd_ >= 0) ::close(manifest_fd_);  // also lets go of the lock
-    if (root_fd_ >= 0) ::close(root_fd_);
+    if (s.folder_fd >= 0) ::close(s.folder_fd);
+    if (s.manifest_fd >= 0) ::close(s.manifest_fd);  // also lets go of the lock
+    if (s.root_fd >= 0) ::close(s.root_fd);
 }
 
-bool undo_journal::append(const std::string& line) {
-    const std::lock_guard<std::mutex> lock(manifest_guard_);
-    return write_all(manifest_fd_, line.data(), line.size());
+bool undo_journal::state::append(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(manifest_guard);
+    return write_all(manifest_fd, line.data(), line.size());
 }
 
 // The old bytes are those the search loaded and the new file was made from: the overwrite
 // goes ahead only while the file is still as the search found it. An old file kept by name
 // is flushed with the round (a file written just before may not be on the disk yet), and
 // its journal name with the folder, before the swap makes it the journal's alone.
-std::string undo_journal::keep(file_replacement& staged, int64_t& entry) {
+write_failure undo_journal::state::keep(file_replacement& staged, int64_t& entry) {
     const held_input* old = staged.old_file();
     const f_buffer* loaded = staged.loaded();
-    if (!old || !loaded || !loaded->data || staged.fd() < 0) return cannot_keep;
+    if (!old || !loaded || !loaded->data || staged.fd() < 0) return write_failure::cannot_keep_backup;
     std::optional<file_digest> new_digest = staged.digest();
     if (!new_digest) new_digest = digest_of_new_file(staged);
-    if (!new_digest) return cannot_keep;
-    entry = ++next_entry_;
+    if (!new_digest) return write_failure::cannot_keep_backup;
+    entry = ++next_entry;
     const std::string name = "old-" + std::to_string(entry);
     const auto old_size = static_cast<size_t>(loaded->length);
     // Written with the batch's other lines, before any of its files is replaced.
@@ -422,64 +433,64 @@ std::string undo_journal::keep(file_replacement& staged, int64_t& entry) {
         std::to_string(mtime_ns(old->status())) + " " + sha256_hex(std::string_view(loaded->data, old_size)) + " " +
         std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(staged.written_status())) + " " +
         new_digest->hash + " " + manifest_escaped(staged.target()) + "\n";
-    if (line.size() > manifest_line_limit) return cannot_keep;
+    if (line.size() > manifest_line_limit) return write_failure::cannot_keep_backup;
 
     // A file with other names keeps them all: only a copy can hold its old bytes. One of
     // another user's would keep its owner in the journal, which holds only the user's own.
-    const bool by_name = old->status().st_dev == device_ && old->status().st_nlink == 1 &&
-                         old->status().st_uid == ::geteuid() && staged.link_old_file(folder_fd_, name) == 0;
-    const int copy = by_name ? -1 : copy_old_bytes(folder_fd_, name, *old, *loaded);
-    if (!by_name && copy < 0) return cannot_keep;
+    const bool by_name = old->status().st_dev == device && old->status().st_nlink == 1 &&
+                         old->status().st_uid == ::geteuid() && staged.link_old_file(folder_fd, name) == 0;
+    const int copy = by_name ? -1 : copy_old_bytes(folder_fd, name, *old, *loaded);
+    if (!by_name && copy < 0) return write_failure::cannot_keep_backup;
     {
         // Flushed with the round, which reports any failed write of them. A copy is closed
         // then; the old file stays open with its replacement.
-        const std::lock_guard<std::mutex> lock(manifest_guard_);
+        const std::lock_guard<std::mutex> lock(manifest_guard);
         if (by_name) {
             // Its pages still to be written (a file written just before) start on their way
             // to the disk now, while the round's other files are staged.
             ::sync_file_range(old->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-            unflushed_old_files_.push_back(old->fd());
+            unflushed_old_files.push_back(old->fd());
         } else {
-            unflushed_copies_.push_back(copy);
+            unflushed_copies.push_back(copy);
         }
     }
     hold_back(line);
-    ++kept_;
-    kept_bytes_ += loaded->length;
-    return "";
+    ++kept;
+    kept_bytes += loaded->length;
+    return write_failure::none;
 }
 
-bool undo_journal::make_durable(const std::vector<const file_replacement*>& batch) {
+bool undo_journal::state::make_durable(const std::vector<const file_replacement*>& batch) {
     if (!write_held_back()) return false;
     std::vector<int> fds;
     size_t copies = 0;
     {
-        const std::lock_guard<std::mutex> lock(manifest_guard_);
-        fds.swap(unflushed_copies_);
+        const std::lock_guard<std::mutex> lock(manifest_guard);
+        fds.swap(unflushed_copies);
         copies = fds.size();
-        fds.insert(fds.end(), unflushed_old_files_.begin(), unflushed_old_files_.end());
-        unflushed_old_files_.clear();
+        fds.insert(fds.end(), unflushed_old_files.begin(), unflushed_old_files.end());
+        unflushed_old_files.clear();
     }
     // The names of the copies and of the old files kept by name are in the folder.
-    fds.push_back(manifest_fd_);
-    fds.push_back(folder_fd_);
+    fds.push_back(manifest_fd);
+    fds.push_back(folder_fd);
     const bool durable = ::make_durable(batch, fds);
     for (size_t k = 0; k < copies; ++k) ::close(fds[k]);
     return durable;
 }
 
-void undo_journal::mark(int64_t entry, bool replaced) {
+void undo_journal::state::mark(int64_t entry, bool replaced) {
     hold_back((replaced ? "replaced " : "not-replaced ") + std::to_string(entry) + "\n");
 }
 
-void undo_journal::hold_back(const std::string& line) {
-    const std::lock_guard<std::mutex> lock(manifest_guard_);
-    held_back_ += line;
+void undo_journal::state::hold_back(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(manifest_guard);
+    held_back += line;
 }
 
-bool undo_journal::write_held_back() {
-    const std::lock_guard<std::mutex> lock(manifest_guard_);
-    const bool written = write_all(manifest_fd_, held_back_.data(), held_back_.size());
-    held_back_.clear();
+bool undo_journal::state::write_held_back() {
+    const std::lock_guard<std::mutex> lock(manifest_guard);
+    const bool written = write_all(manifest_fd, held_back.data(), held_back.size());
+    held_back.clear();
     return written;
 }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "undo/undo_folder.h"
+#include "undo/manifest_text.h"
 #include "undo/undo_reading.h"
 
 namespace {

@@ -13,12 +13,24 @@
 #include "replace/temporaries.h"
 #include "base/sha256.h"
 #include "undo/undo_folder.h"
-#include "Undo_journal.h"
+#include "undo/journal_files.h"
+#include "undo/manifest_text.h"
 #include "undo/undo_reading.h"
 
 namespace {
 
-const std::string changed_since_finish = "changed since finish";
+restore_outcome restored(const std::string& path) { return {path, true, restore_failure::none, write_failure::none, {}}; }
+
+restore_outcome not_restored(const std::string& path, restore_failure why) {
+    return {path, false, why, write_failure::none, std::string(failure_text(why, write_failure::none))};
+}
+
+// A replacement that refused or failed: a file changed since the search that staged it
+// has changed since the job finished.
+restore_outcome not_replaced(const std::string& path, write_failure why) {
+    if (why == write_failure::changed_since_search) return not_restored(path, restore_failure::changed_since_finish);
+    return {path, false, restore_failure::cannot_replace, why, std::string(failure_text(why))};
+}
 
 // Restored files are made durable together, in batches of this many.
 constexpr size_t batch_files = 128;
@@ -57,14 +69,10 @@ public:
         for (const auto& file : staged_) files.push_back(&file->replacement);
         const bool durable = files.empty() || make_durable(files);
         for (const auto& file : staged_) {
-            restore_outcome outcome{file->entry->path, false, "cannot write"};
-            if (durable) {
-                struct stat written {};
-                const std::string reason = file->replacement.commit(&written);
-                outcome.restored = reason.empty();
-                outcome.reason = reason == "changed since search" ? changed_since_finish : reason;
-            }
-            tell(*file->entry, outcome);
+            struct stat written {};
+            const write_failure reason = durable ? file->replacement.commit(&written) : write_failure::cannot_write;
+            tell(*file->entry, reason == write_failure::none ? restored(file->entry->path)
+                                                             : not_replaced(file->entry->path, reason));
         }
         staged_.clear();
     }
@@ -73,7 +81,7 @@ private:
     // Stages the old bytes of `entry`'s file, or says at once what became of it; nullopt
     // when staged, or when there is nothing to tell (the job never replaced the file).
     std::optional<restore_outcome> check_and_stage(const undo_file_entry& entry) {
-        restore_outcome outcome{entry.path, false, changed_since_finish};
+        const restore_outcome outcome = not_restored(entry.path, restore_failure::changed_since_finish);
         const owned_fd current(::open(entry.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status {};
         if (!current.valid() || ::fstat(current.get(), &status) != 0 || !S_ISREG(status.st_mode)) return outcome;
@@ -85,26 +93,21 @@ private:
                 mark_restored(entry);
                 return std::nullopt;
             }
-            return restore_outcome{entry.path, true, ""};
+            return restored(entry.path);
         }
         if (!holds(now, entry.new_size, entry.new_hash)) return outcome;
 
         const std::string copy_name = "old-" + std::to_string(entry.number);
         const owned_fd copy = open_journal_file(journal_fd_, copy_name.c_str(), O_RDONLY);
-        if (!copy.valid() || !holds(digest_of_file(copy.get()), entry.old_size, entry.old_hash)) {
-            outcome.reason = "backup damaged";
-            return outcome;
-        }
+        if (!copy.valid() || !holds(digest_of_file(copy.get()), entry.old_size, entry.old_hash))
+            return not_restored(entry.path, restore_failure::backup_damaged);
         auto file = std::make_unique<staged_restore>();
         file->entry = &entry;
         remember_disk_state(file->seen, status);
         file->input = replaced_input{&file->seen, allowed_};
-        const std::string reason = file->replacement.stage(
+        const write_failure reason = file->replacement.stage(
             entry.path, &file->input, [&](int fd) { return copy_file_bytes(copy.get(), fd, entry.old_size); });
-        if (!reason.empty()) {
-            outcome.reason = reason == "changed since search" ? changed_since_finish : reason;
-            return outcome;
-        }
+        if (reason != write_failure::none) return not_replaced(entry.path, reason);
         staged_.push_back(std::move(file));
         return std::nullopt;
     }
@@ -128,6 +131,13 @@ private:
     std::vector<std::unique_ptr<staged_restore>> staged_;
 };
 
+// Ends `report` with `code`, told in `words` (the code's own when none are given).
+restore_report& refuse(restore_report& report, restore_error code, std::string words = {}) {
+    report.error_code = code;
+    report.error = words.empty() ? std::string(failure_text(code)) : std::move(words);
+    return report;
+}
+
 }  // namespace
 
 std::string last_undo_job(const std::string& root) {
@@ -149,44 +159,29 @@ restore_report restore_job(const std::string& root, const std::string& id, const
     restore_report report;
     std::string problem;
     const owned_fd folder = open_undo_folder(root, false, problem);
-    if (!problem.empty()) {
-        report.error = problem;
-        return report;
-    }
+    if (!problem.empty()) return refuse(report, restore_error::folder_unusable, problem);
     const auto ids = folder.valid() ? job_ids_in(folder.get()) : std::vector<std::string>();
     const owned_fd journal = std::find(ids.begin(), ids.end(), id) == ids.end()
                                  ? owned_fd()
                                  : open_journal_folder(folder.get(), id, problem);
-    if (!problem.empty()) {
-        report.error = problem;
-        return report;
-    }
-    if (!journal.valid() || journal_removed_part_way(journal.get())) {
-        report.error = "no such job";
-        return report;
-    }
+    if (!problem.empty()) return refuse(report, restore_error::folder_unusable, problem);
+    if (!journal.valid() || journal_removed_part_way(journal.get())) return refuse(report, restore_error::no_such_job);
     bool busy = false;
     const owned_fd manifest(lock_journal(journal.get(), busy));
-    if (!manifest.valid()) {
-        report.error = busy ? "journal in use" : "cannot read journal: its manifest is no regular file of this user";
-        return report;
-    }
+    if (busy) return refuse(report, restore_error::journal_in_use);
+    if (!manifest.valid())
+        return refuse(report, restore_error::journal_unreadable,
+                      "cannot read journal: its manifest is no regular file of this user");
     // A job killed before it swapped a file may have left the input itself as its copy.
     unshare_kept_files(journal.get());
     auto record = read_journal(journal.get(), root + "/" + id, problem);
-    if (!record) {
-        report.error = problem;
-        return report;
-    }
+    if (!record) return refuse(report, restore_error::journal_unreadable, problem);
     report.job = *record;
 
     std::vector<const undo_file_entry*> left;
     for (const auto& entry : record->files)
         if (entry.outcome != undo_file_entry::state::not_replaced && !entry.restored) left.push_back(&entry);
-    if (!record->undone_date.empty() && left.empty()) {
-        report.error = "already undone";
-        return report;
-    }
+    if (!record->undone_date.empty() && left.empty()) return refuse(report, restore_error::already_undone);
     restorer files(journal.get(), allowed, manifest.get(), each, report.files);
     for (const undo_file_entry* entry : left) files.add(*entry);
     files.flush();

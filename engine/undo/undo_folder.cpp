@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "Undo_journal.h"
+#include "undo/journal_files.h"
 
 namespace {
 

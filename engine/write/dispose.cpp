@@ -1,6 +1,6 @@
 // The writer of one output file: checks that the entry may be written where it goes, then
 // writes its content with the operation applied.
-#include "File_dispose.h"
+#include "write/dispose.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +16,14 @@
 #include "input/buffer_load.h"
 #include "replace/replaced_input.h"
 #include "replace/file_replacement.h"
+#include "save_folder_choice.h"
 #include "write/apply_operation.h"
 #include "write/buffered_output.h"
 #include "write/digesting_sink.h"
 #include "write/hit_ranges.h"
 #include "write/input_traits.h"
 #include "write/output_paths.h"
+#include "write/staged_output.h"
 
 namespace {
 
@@ -63,30 +65,31 @@ struct fd_holder {
 };
 
 // Fills the path fields for the writer's save-folder choice and creates the output tree;
-// `folder` then holds the output folder open (not for Overwrite). Returns "" when
+// `folder` then holds the output folder open (not for Overwrite). Returns none when
 // `out_folder` is ready, else the reason.
-std::string prepare_output_folder(dispose& writer, fd_holder& folder) {
-    if (writer.save_folder == "Overwrite") {
+write_failure prepare_output_folder(dispose& writer, fd_holder& folder) {
+    const save_folder_choice where = save_folder_of(writer.save_folder);
+    if (where == save_folder_choice::overwrite) {
         overwrite_paths(writer, writer.file_name);
         writer.out_folder = writer.rel_folder;
-        return std::string();
+        return write_failure::none;
     }
-    if (writer.save_folder == "Customize") {
+    if (where == save_folder_choice::customize) {
         customize_paths(writer, writer.file_name);
         // Only the levels below the chosen folder are ever created.
         if (writer.base_folder.empty() || !is_folder(writer.base_folder))
-            return "output folder missing";
+            return write_failure::output_folder_missing;
         writer.out_folder = writer.base_folder;
     } else {
         // "Default", and the safe place for any other text.
         default_paths(writer, writer.file_name);
-        if (writer.base_folder.empty()) return "no documents folder";
+        if (writer.base_folder.empty()) return write_failure::no_documents_folder;
         writer.out_folder = join_path(writer.base_folder, "Gravelkin");
         ::mkdir(writer.out_folder.c_str(), 0777);
     }
     folder.fd = make_folders(writer);
-    if (folder.fd >= 0) return std::string();
-    return errno == ELOOP ? "output folder is a link" : "cannot create folder";
+    if (folder.fd >= 0) return write_failure::none;
+    return errno == ELOOP ? write_failure::output_folder_is_link : write_failure::cannot_create_folder;
 }
 
 // Whether writing `target` would replace the input file or the file its link points to.
@@ -103,8 +106,9 @@ bool mapped_input_unchanged(const std::string& path, const f_buffer& loaded) {
     return !loaded.mapping || (::stat(path.c_str(), &now) == 0 && same_as_loaded(now, loaded));
 }
 
-int32_t refuse(dispose& writer, const std::string& reason) {
-    writer.failure = reason;
+int32_t refuse(dispose& writer, write_failure reason) {
+    writer.failure_code = reason;
+    writer.failure = failure_text(reason);
     return -1;
 }
 
@@ -120,6 +124,8 @@ void set_write_allowances(const write_allowances& allowances) {
 
 write_allowances get_write_allowances() { return {allow_force.load(), allow_break_links.load()}; }
 
+file_replacement* staged_output(dispose& writer) { return writer.staged_.get(); }
+
 dispose::dispose() = default;
 dispose::~dispose() = default;
 dispose::dispose(dispose&&) noexcept = default;
@@ -129,28 +135,29 @@ int32_t dispose::apply() {
     if (stage() != 1) return -1;
     if (!make_durable({staged_.get()})) {
         staged_.reset();
-        return refuse(*this, "cannot write");
+        return refuse(*this, write_failure::cannot_write);
     }
     return commit();
 }
 
 int32_t dispose::stage() {
     failure.clear();
+    failure_code = write_failure::none;
     written_path.clear();
     hit_map.clear();
     staged_.reset();
 
     const f_buffer* buffer = pack.buffer.get();
     if (!buffer || buffer->released || buffer->length < 0 || (buffer->length > 0 && !buffer->data))
-        return refuse(*this, "buffer released");
-    if (file_name.empty()) return refuse(*this, "no file name");
+        return refuse(*this, write_failure::buffer_released);
+    if (file_name.empty()) return refuse(*this, write_failure::no_file_name);
 
     fd_holder folder;
-    const std::string folder_failure = prepare_output_folder(*this, folder);
-    if (!folder_failure.empty()) return refuse(*this, folder_failure);
-    if (!is_named(pack.opts.operates)) return refuse(*this, "unknown operation");
+    const write_failure folder_failure = prepare_output_folder(*this, folder);
+    if (folder_failure != write_failure::none) return refuse(*this, folder_failure);
+    if (!is_named(pack.opts.operates)) return refuse(*this, write_failure::unknown_operation);
 
-    const bool overwrite = save_folder == "Overwrite";
+    const bool overwrite = save_folder_of(save_folder) == save_folder_choice::overwrite;
     input_.reset();
     if (overwrite) {
         // The input's own file, through any symbolic link. Content shorter or longer than
@@ -160,15 +167,15 @@ int32_t dispose::stage() {
         const bool partly_loaded =
             !buffer->disk_holds_output && buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
         if (target_.empty()) return refuse(*this, changed_since_search(file_name));
-        if (partly_loaded) return refuse(*this, "changed since search");
+        if (partly_loaded) return refuse(*this, write_failure::changed_since_search);
         input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), get_write_allowances()});
     } else {
         target_ = join_path(out_folder, output_name(*this));
-        if (replaces_input(target_, file_name)) return refuse(*this, "output would overwrite input");
+        if (replaces_input(target_, file_name)) return refuse(*this, write_failure::would_overwrite_input);
     }
 
     const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
-    if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, "no place chosen");
+    if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, write_failure::no_place_chosen);
     auto replacement = std::make_unique<file_replacement>();
     std::optional<file_digest> digest;
     const auto fill = [&](int fd) {
@@ -184,40 +191,40 @@ int32_t dispose::stage() {
         digest = out.finish();
         return file.finish();
     };
-    std::string write_failure;
+    write_failure staging = write_failure::none;
     if (overwrite) {
-        write_failure = replacement->stage(target_, input_.get(), fill);
+        staging = replacement->stage(target_, input_.get(), fill);
     } else {
         // A new file takes its input's mode, owner and attributes, as a careful copy does;
         // an input no longer there (or no longer the file searched) leaves the defaults.
         struct stat source_status {};
         fd_holder source{open_output_source(file_name, *buffer, source_status)};
         const mode_t mode = source.fd >= 0 ? output_creation_mode(source_status) : 0666;
-        write_failure = replacement->stage_in(folder.release(), output_name(*this), target_, mode, fill);
-        if (write_failure.empty() && source.fd >= 0) keep_input_traits(replacement->fd(), source.fd, source_status);
+        staging = replacement->stage_in(folder.release(), output_name(*this), target_, mode, fill);
+        if (staging == write_failure::none && source.fd >= 0) keep_input_traits(replacement->fd(), source.fd, source_status);
     }
     if (digest) replacement->set_digest(std::move(*digest));
     if (f_damaged(*buffer) || (!overwrite && !mapped_input_unchanged(file_name, *buffer)))
         return refuse(*this, changed_since_search(file_name));
-    if (!write_failure.empty()) return refuse(*this, write_failure);
+    if (staging != write_failure::none) return refuse(*this, staging);
     target_ = replacement->target();
     staged_ = std::move(replacement);
     return 1;
 }
 
 int32_t dispose::commit() {
-    if (!staged_) return refuse(*this, "cannot write");
+    if (!staged_) return refuse(*this, write_failure::cannot_write);
     struct stat written {};
-    const std::string write_failure = staged_->commit(&written);
+    const write_failure committed = staged_->commit(&written);
     staged_.reset();
-    const bool replaced = write_failure.empty() || write_failure == "changed while replacing";
+    const bool replaced = output_in_place(committed);
     if (input_ && replaced) {
         // The file now differs from what the search loaded; finishing the same results
         // again must still be allowed to replace it.
         remember_disk_state(*pack.buffer, written);
         pack.buffer->disk_holds_output = true;
     }
-    if (!write_failure.empty()) return refuse(*this, write_failure);
+    if (committed != write_failure::none) return refuse(*this, committed);
     written_path = target_;
     return 1;
 }

@@ -10,7 +10,8 @@
 #include <filesystem>
 
 #include "Dir_get.h"
-#include "File_dispose.h"
+#include "base/user_folders.h"
+#include "write/dispose.h"
 #include "base/paths.h"
 #include "write/output_paths.h"
 

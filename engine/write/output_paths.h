@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "File_dispose.h"
+#include "write/dispose.h"
 
 // Where a writer's output goes for each save-folder choice, and making its folders.
 void default_paths(dispose& writer, const std::string& path);

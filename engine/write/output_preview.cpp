@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "write/apply_operation.h"
+#include "write/output_preview.h"
 #include "write/byte_sink.h"
 #include "write/hit_ranges.h"
 

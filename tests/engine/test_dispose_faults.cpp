@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "File_aux.h"
-#include "File_dispose.h"
+#include "write/dispose.h"
 #include "test_dispose_support.h"
 
 using namespace dispose_test;

@@ -16,7 +16,7 @@
 #include <functional>
 #include <thread>
 
-#include "File_dispose.h"
+#include "write/dispose.h"
 #include "replace/file_replacement.h"
 #include "test_dispose_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "File_dispose.h"
+#include "write/dispose.h"
 #include "test_dispose_support.h"
 
 using namespace dispose_test;

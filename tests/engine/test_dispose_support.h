@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "File_dispose.h"
+#include "write/dispose.h"
 #include "pack.h"
 #include "temp_folder.h"
 

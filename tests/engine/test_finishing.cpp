@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Asearch.h"
+#include "job/default_job.h"
 #include "File_aux.h"
 #include "test_dispose_support.h"
 
@@ -71,6 +72,7 @@ TEST_F(FinishingStep, each_outcome_says_why_nothing_was_written) {
     EXPECT_FALSE(failed.written);
     EXPECT_EQ(failed.output_path, "");
     EXPECT_EQ(failed.reason, "buffer released");
+    EXPECT_EQ(failed.code, write_failure::buffer_released);
 }
 
 TEST_F(FinishingStep, default_then_overwrite_from_the_searched_content) {
@@ -102,6 +104,7 @@ TEST_F(FinishingStep, overwrite_in_batches_fails_only_the_changed_file) {
     const auto outcomes = finish_outcomes();
     ASSERT_EQ(outcomes.size(), paths.size());
     EXPECT_EQ(outcomes.at(changed).reason, "changed since search");
+    EXPECT_EQ(outcomes.at(changed).code, write_failure::changed_since_search);
     EXPECT_EQ(read_file(changed), "abcd");
     for (const std::string& path : paths) {
         if (path == changed) continue;
@@ -123,6 +126,7 @@ TEST_F(FinishingStep, outcomes_belong_to_the_latest_call) {
     const auto outcomes = finish_outcomes();
     EXPECT_EQ(outcomes.count(first), 0u);
     EXPECT_EQ(outcomes.at(second).reason, "output folder missing");
+    EXPECT_EQ(outcomes.at(second).code, write_failure::output_folder_missing);
 }
 
 }  // namespace

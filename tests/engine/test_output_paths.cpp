@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "File_dispose.h"
+#include "write/dispose.h"
 #include "write/output_paths.h"
 #include "test_dispose_support.h"
 

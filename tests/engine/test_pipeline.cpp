@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "input/open_input.h"
+#include "job/default_job.h"
 #include "job/pipeline.h"
 #include "job/search_budget.h"
 #include "search_test_support.h"

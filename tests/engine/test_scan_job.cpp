@@ -14,6 +14,7 @@
 #include <set>
 
 #include "input/mapped_buffer.h"
+#include "job/default_job.h"
 #include "job/search_budget.h"
 #include "search_test_support.h"
 
@@ -514,6 +515,7 @@ TEST_P(MappedFileChangedAfterSearch, IsNotWritten) {
         const finish_outcome outcome = job.finish_outcomes().at(path);
         EXPECT_FALSE(outcome.written) << save_folder;
         EXPECT_EQ(outcome.reason, "changed since search") << save_folder;
+        EXPECT_EQ(outcome.code, write_failure::changed_since_search) << save_folder;
     }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
@@ -553,6 +555,7 @@ TEST_F(MappedFiles, FileDeletedAfterSearchIsReportedDeleted) {
             const finish_outcome outcome = job.finish_outcomes().at(path);
             EXPECT_FALSE(outcome.written) << save_folder;
             EXPECT_EQ(outcome.reason, "deleted since search") << save_folder;
+            EXPECT_EQ(outcome.code, write_failure::deleted_since_search) << save_folder;
         }
         job.clear_export();
     }

@@ -15,12 +15,15 @@
 #include <iterator>
 
 #include "Asearch.h"
+#include "job/default_job.h"
 #include "replace/replaced_input.h"
 #include "replace/file_replacement.h"
 #include "base/sha256.h"
 #include "Undo_journal.h"
 #include "Undo_manifest.h"
 #include "Undo_restore.h"
+#include "undo/journal_files.h"
+#include "undo/manifest_text.h"
 #include "undo/size_record.h"
 #include "test_dispose_support.h"
 #include "undo_test_support.h"
@@ -99,7 +102,9 @@ TEST_F(UndoJournalTest, overwrite_keeps_old_bytes_and_undo_puts_them_back) {
     for (const restore_outcome& file : report.files) EXPECT_TRUE(file.restored) << file.path << ": " << file.reason;
     EXPECT_EQ(read_file(a), "a b a");
     EXPECT_EQ(read_file(b), std::string("\0a\0", 3));
-    EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
+    const restore_report again = restore_job(root, id, {});
+    EXPECT_EQ(again.error, "already undone");
+    EXPECT_EQ(again.error_code, restore_error::already_undone);
     // The undo wrote to the manifest since: the record is no longer believed.
     EXPECT_EQ(recorded_journal_bytes(root + "/" + id), std::nullopt);
 }
@@ -204,6 +209,7 @@ TEST_F(UndoJournalTest, a_file_whose_old_bytes_cannot_be_kept_is_not_replaced) {
         } else {
             ++refused;
             EXPECT_EQ(outcome.reason, "cannot keep backup");
+            EXPECT_EQ(outcome.code, write_failure::cannot_keep_backup);
             EXPECT_EQ(read_file(path)->substr(0, 1), "a") << path;
         }
     }
@@ -366,6 +372,7 @@ TEST_P(ChangeBeforeSwap, leaves_the_file_to_the_other_program) {
     const finish_outcome outcome = finish_outcomes().at(path);
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(outcome.reason, "changed since search");
+    EXPECT_EQ(outcome.code, write_failure::changed_since_search);
     EXPECT_EQ(read_file(path), given.after);
     EXPECT_EQ(status_of(path).st_nlink, 1u);
     EXPECT_EQ(temporaries_in(data.path()), std::vector<std::string>{});
@@ -447,6 +454,7 @@ TEST_F(UndoJournalTest, a_kept_old_file_written_through_an_open_descriptor_is_no
         EXPECT_EQ(file.restored, file.path == other) << file.path;
         if (file.path == written_to) {
             EXPECT_EQ(file.reason, "backup damaged");
+            EXPECT_EQ(file.code, restore_failure::backup_damaged);
         }
     }
     EXPECT_EQ(read_file(written_to), "XY one");
@@ -551,7 +559,9 @@ TEST_P(CutUndo, the_next_undo_restores_the_rest) {
     EXPECT_EQ(next.files.size(), paths.size() - told);
     for (const restore_outcome& file : next.files) EXPECT_TRUE(file.restored) << file.path << ": " << file.reason;
     for (size_t k = 0; k < paths.size(); ++k) EXPECT_EQ(read_file(paths[k]), "a" + std::to_string(k));
-    EXPECT_EQ(restore_job(root, id, {}).error, "already undone");
+    const restore_report again = restore_job(root, id, {});
+    EXPECT_EQ(again.error, "already undone");
+    EXPECT_EQ(again.error_code, restore_error::already_undone);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, CutUndo,
@@ -582,6 +592,7 @@ TEST_P(DamagedCopy, leaves_the_file_as_the_job_wrote_it) {
         ASSERT_EQ(report.files.size(), 1u) << "attempt " << attempt;
         EXPECT_FALSE(report.files[0].restored);
         EXPECT_EQ(report.files[0].reason, "backup damaged");
+        EXPECT_EQ(report.files[0].code, restore_failure::backup_damaged);
         EXPECT_EQ(read_file(path), written);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(data.path()), fs::directory_iterator()), 1);
@@ -629,7 +640,9 @@ TEST_P(LeftoverJournal, is_a_job_or_is_passed_over_and_removed) {
 
     const bool is_job = GetParam().is_job;
     EXPECT_EQ(last_undo_job(root.path()), is_job ? newer : older);
-    EXPECT_EQ(restore_job(root.path(), newer, {}).error, is_job ? "" : "no such job");
+    const restore_report newer_undone = restore_job(root.path(), newer, {});
+    EXPECT_EQ(newer_undone.error, is_job ? "" : "no such job");
+    EXPECT_EQ(newer_undone.error_code, is_job ? restore_error::none : restore_error::no_such_job);
     prune_undo_journals(root.path(), undo_keep_jobs, undo_keep_bytes);
     std::vector<std::string> left;
     for (const auto& item : fs::directory_iterator(root.path())) left.push_back(item.path().filename().string());

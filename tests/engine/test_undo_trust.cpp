@@ -11,6 +11,7 @@
 #include <map>
 
 #include "Undo_restore.h"
+#include "undo/journal_files.h"
 #include "test_dispose_support.h"
 #include "undo_test_support.h"
 
