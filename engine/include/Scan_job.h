@@ -20,8 +20,8 @@ class undo_journal;
 struct finish_outcome {
     bool written = false;
     std::string output_path;  // the file written, when written
-    write_failure code = write_failure::none;  // why nothing was written, when not
-    std::string reason;       // and its words
+    std::string reason;       // why nothing was written, when not
+    write_failure code = write_failure::none;  // that reason's code
 };
 
 // What the engine tells the host about one row the moment it is done with it.

@@ -18,9 +18,9 @@ struct restore_outcome {
     // When not restored: changed since finish (the file no longer holds what the job
     // wrote; it is left as it is), backup damaged, or cannot_replace with the reason of the
     // replacement (read-only, cannot keep owner, has other hard links, cannot write, ...).
+    std::string reason;  // the words of that failure
     restore_failure code = restore_failure::none;
     write_failure replace_code = write_failure::none;
-    std::string reason;  // the words of that failure
 };
 
 struct restore_report {

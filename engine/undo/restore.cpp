@@ -19,17 +19,17 @@
 
 namespace {
 
-restore_outcome restored(const std::string& path) { return {path, true, restore_failure::none, write_failure::none, {}}; }
+restore_outcome restored(const std::string& path) { return {path, true, {}, restore_failure::none, write_failure::none}; }
 
 restore_outcome not_restored(const std::string& path, restore_failure why) {
-    return {path, false, why, write_failure::none, std::string(failure_text(why, write_failure::none))};
+    return {path, false, std::string(failure_text(why, write_failure::none)), why, write_failure::none};
 }
 
 // A replacement that refused or failed: a file changed since the search that staged it
 // has changed since the job finished.
 restore_outcome not_replaced(const std::string& path, write_failure why) {
     if (why == write_failure::changed_since_search) return not_restored(path, restore_failure::changed_since_finish);
-    return {path, false, restore_failure::cannot_replace, why, std::string(failure_text(why))};
+    return {path, false, std::string(failure_text(why)), restore_failure::cannot_replace, why};
 }
 
 // Restored files are made durable together, in batches of this many.

@@ -16,6 +16,7 @@
 #include "File_list_model.h"
 #include "Forms.h"
 #include "Job_window.h"
+#include "Replace_anyway.h"
 #include "Rp.h"
 #include "support/working_folder.h"
 
@@ -109,6 +110,30 @@ private slots:
         QCOMPARE(Reason(gone), QString::fromStdString(outcome.reason));
         QVERIFY(!QFile::exists(QString::fromStdString(gone)));
         ReplacerForm->OpenPaths({});
+    }
+
+    // The offer goes by why a file was not replaced, not by the words that say it: reworded
+    // words change nothing, and words that only look forcible offer nothing.
+    void offerFollowsTheFailureCodeNotItsWords() {
+        result_map_type results{{"/a/forced", _pack{}}, {"/a/refused", _pack{}}};
+        std::unordered_map<std::string, finish_outcome> outcomes;
+        outcomes["/a/forced"].code = write_failure::read_only;
+        outcomes["/a/forced"].reason = "write-protected";
+        outcomes["/a/refused"].code = write_failure::cannot_write;
+        outcomes["/a/refused"].reason = "read-only";
+        QString listed;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                listed = box->detailedText();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        answer.start(5);
+        const result_map_type offered = OfferReplaceAnyway(ReplacerForm, results, outcomes);
+        QCOMPARE(offered.size(), size_t{1});
+        QVERIFY(offered.contains("/a/forced"));
+        QCOMPARE(listed, QString("/a/forced: write-protected"));
     }
 
 private:
