@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/fault_hooks.h"
 #include "input/mapped_buffer.h"
 #include "job/search_budget.h"
 #include "search_test_support.h"
@@ -307,12 +308,12 @@ void run_on_loaded(const std::string& path) {
 
 class MappedFiles : public ScanJob {
 protected:
-    void SetUp() override { file_loaded_hook = run_on_loaded; }
+    void SetUp() override { hooks->file_loaded = run_on_loaded; }
     void TearDown() override {
-        file_loaded_hook = nullptr;
         on_loaded = nullptr;
         ScanJob::TearDown();
     }
+    scoped_fault_hooks hooks;
 
     // Writes `content` to the file `name` and searches it for "needle", to be replaced by
     // "pin"; returns its path.
