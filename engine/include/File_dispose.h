@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -11,6 +12,15 @@
 
 class file_replacement;
 struct replaced_input;
+
+// What an overwrite may give up, both off unless the user asks. `force`: replace a file
+// whose owner cannot be kept, that is read-only for the user, or whose extended attributes
+// cannot be copied. `break_links`: replace one name of a file with other hard links (the
+// other names keep the old content).
+struct write_allowances {
+    bool force = false;
+    bool break_links = false;
+};
 
 struct SCANLIB_API dispose {
     dispose();
@@ -34,6 +44,9 @@ struct SCANLIB_API dispose {
     // Set by a host that keeps the old bytes of overwritten files: the digest of the output
     // is then taken as it is written (staged()->digest()).
     bool digest_output = false;
+    // What this writer may give up when it overwrites; unset, the default job's
+    // (set_write_allowances). A job's finishing sets its own.
+    std::optional<write_allowances> allowances;
 
     // Why the last apply wrote nothing ("" when it wrote its file).
     // One of "buffer released", "no file name", "output folder missing" (Customize),
@@ -68,15 +81,7 @@ private:
     std::string target_;
 };
 
-// What an overwrite may give up, both off unless the user asks. `force`: replace a file
-// whose owner cannot be kept, that is read-only for the user, or whose extended attributes
-// cannot be copied. `break_links`: replace one name of a file with other hard links (the
-// other names keep the old content).
-struct write_allowances {
-    bool force = false;
-    bool break_links = false;
-};
-// Sets the allowances for the writers that run from now on (job-wide, like the save
-// folder); the host sets them before finishing.
+// Sets the default job's allowances, for its finishing and for writers that have none of
+// their own; the host sets them before finishing.
 SCANLIB_API void set_write_allowances(const write_allowances& allowances);
 SCANLIB_API write_allowances get_write_allowances();
