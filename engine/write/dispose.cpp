@@ -151,7 +151,8 @@ int32_t dispose::stage() {
             !buffer->disk_holds_output && buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
         if (target_.empty()) return refuse(*this, changed_since_search(file_name));
         if (partly_loaded) return refuse(*this, "changed since search");
-        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), allowances.value_or(default_job().allowances())});
+        const write_allowances allowed = allowances.value_or(default_job().allowances());
+        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), allowed});
     } else {
         target_ = join_path(out_folder, output_name(*this));
         if (replaces_input(target_, file_name)) return refuse(*this, "output would overwrite input");
