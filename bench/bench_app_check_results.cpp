@@ -23,7 +23,7 @@ void list_matched_rows() {
     paths.reserve(row_count);
     for (int row = 0; row < row_count; ++row) paths.push_back("/bench/file" + std::to_string(row));
     ReplacerForm->ListPaths(paths);
-    for (const std::string& path : paths) ReplacerForm->SearchResults[path];
+    for (const std::string& path : paths) ReplacerForm->Session.Results[path];
 }
 
 void BM_CheckSearchingResults(benchmark::State& state) {
@@ -39,7 +39,7 @@ void BM_CheckSearchingResults(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rows"] = ReplacerForm->RowCount();
-    ReplacerForm->SearchResults.clear();
+    ReplacerForm->Session.Results.clear();
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
 
 job_summary run_job(scan_job& job, const cli_request& request, const input_source& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report) {
-    set_write_allowances(request.allowances);
+    job.set_write_allowances(request.allowances);
     job_runner runner(job, request, progress, report);
     return runner.run(inputs);
 }

@@ -40,25 +40,34 @@ constexpr const char* stdin_name = "-";
 // lock-free atomics; it is installed once for each signal (SA_RESETHAND), so a second one
 // ends the program at once. A walk made before the job starts (for a diff) looks at
 // stop_walk between entries.
-scan_job* stoppable_job = nullptr;
+std::atomic<scan_job*> stoppable_job{nullptr};
 std::atomic<int> stop_signal{0};
 std::atomic<bool> stop_walk{false};
 
 void on_stop_signal(int number) {
     stop_signal.store(number);
     stop_walk.store(true);
-    stoppable_job->request_stop();
+    if (scan_job* job = stoppable_job.load()) job->request_stop();
 }
 
-void stop_on_signals(scan_job& job) {
-    stoppable_job = &job;
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
+// While it lives, Ctrl-C or SIGTERM stops `job`; a signal after it has gone (the job with
+// it) is only noted.
+class stop_on_signals {
+public:
+    explicit stop_on_signals(scan_job& job) {
+        stoppable_job.store(&job);
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    ~stop_on_signals() { stoppable_job.store(nullptr); }
+    stop_on_signals(const stop_on_signals&) = delete;
+    stop_on_signals& operator=(const stop_on_signals&) = delete;
+};
+static_assert(std::atomic<scan_job*>::is_always_lock_free, "the signal handler loads the job");
 
 void complain(const std::string& message) { std::fprintf(stderr, "gravelkin: %s\n", message.c_str()); }
 
@@ -153,49 +162,43 @@ std::string diff_folder(const std::vector<input_file>& inputs) {
     return common.empty() ? "/" : common;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Each file searched is read into a block of its own size and freed again unless it
-    // matched. Blocks below the size the engine maps instead come from the heap, and freed
-    // heap is kept for the next file rather than handed back and faulted in afresh.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    parsed_command parsed = parse_command_line(args);
-    switch (parsed.what) {
-    case parsed_command::action::short_help:
-        std::fputs(short_usage_text(), stdout);
-        return exit_matched;
-    case parsed_command::action::help:
-        std::fputs(usage_text(), stdout);
-        return exit_matched;
-    case parsed_command::action::version:
-        std::printf("gravelkin %s\n", GRAVELKIN_VERSION);
-        return exit_matched;
-    case parsed_command::action::type_list:
-        std::fputs(parsed.type_list.c_str(), stdout);
-        return exit_matched;
-    case parsed_command::action::usage_error:
-        return usage_error(parsed.error);
-    case parsed_command::action::run:
-        break;
+// Where the job's files come from: standard input through its private copy (`spool`), a
+// walk made whole first (for a diff), or a walk the search follows. Nothing when standard
+// input could not be kept (said already).
+std::optional<input_source> job_inputs(cli_request& request, bool filter, bool show_progress,
+                                       std::optional<stdin_spool>& spool, bool& trouble) {
+    if (filter) {
+        spool.emplace();
+        if (const auto error = spool->fill(); !error.empty()) {
+            complain(error);
+            return std::nullopt;
+        }
+        walk_result standard_input;
+        standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
+        if (!request.dry_run && !request.search) request.save_folder = save_folder_choice::overwrite;  // the private copy
+        return listed_inputs(std::move(standard_input));
     }
-    cli_request& request = parsed.request;
-    if (request.undo != cli_request::undo_action::none) return run_undo_command(request);
-    request.command_text = command_text(args);
-    if (request.list_files) {
-        bool trouble = false;
-        request.paths = readable_paths(request.paths.empty() ? std::vector<std::string>{"."} : request.paths,
-                                       trouble);
-        const int status = list_files(request);
-        return trouble ? exit_trouble : status;
+    request.paths = readable_paths(request.paths, trouble);
+    if (request.diff) {
+        // A diff names each file below the folder that holds them all: the whole list is
+        // walked first.
+        walk_hooks stoppable;
+        stoppable.stop = &stop_walk;
+        walk_result walked = collect_inputs(request, show_progress, stoppable);
+        request.diff_root = diff_folder(walked.files);
+        return listed_inputs(std::move(walked));
     }
+    // The search starts on the first files while the walk goes on.
+    return [&request, show_progress](const walk_hooks& hooks) { return collect_inputs(request, show_progress, hooks); };
+}
 
+// Searches, and unless told otherwise writes, the files of the request on a job of its
+// own, reports them, and says how it went as the exit status.
+int run_files(cli_request& request) {
     // From here on Ctrl-C or SIGTERM stops the job: a signal that comes while the paths are
     // still being gathered stops it before its first file.
-    scan_job& job = default_job();
-    stop_on_signals(job);
+    scan_job job;
+    const stop_on_signals stopper(job);
 
     bool filter = false;
     if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
@@ -210,35 +213,9 @@ int main(int argc, char** argv) {
     // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
     bool trouble = false;
     const bool show_progress = !request.quiet && ::isatty(STDERR_FILENO);
-    input_source inputs;
     std::optional<stdin_spool> spool;
-    if (filter) {
-        spool.emplace();
-        if (const auto error = spool->fill(); !error.empty()) {
-            complain(error);
-            return exit_trouble;
-        }
-        walk_result standard_input;
-        standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
-        inputs = listed_inputs(std::move(standard_input));
-        if (!request.dry_run && !request.search) request.save_folder = save_folder_choice::overwrite;  // the private copy
-    } else {
-        request.paths = readable_paths(request.paths, trouble);
-        if (request.diff) {
-            // A diff names each file below the folder that holds them all: the whole list
-            // is walked first.
-            walk_hooks stoppable;
-            stoppable.stop = &stop_walk;
-            walk_result walked = collect_inputs(request, show_progress, stoppable);
-            request.diff_root = diff_folder(walked.files);
-            inputs = listed_inputs(std::move(walked));
-        } else {
-            // The search starts on the first files while the walk goes on.
-            inputs = [&request, show_progress](const walk_hooks& hooks) {
-                return collect_inputs(request, show_progress, hooks);
-            };
-        }
-    }
+    const std::optional<input_source> inputs = job_inputs(request, filter, show_progress, spool, trouble);
+    if (!inputs) return exit_trouble;
     // Filter mode prints the report only for a dry run or a search; otherwise standard
     // output is the result.
     const bool print_reports = !filter || request.dry_run || request.search;
@@ -268,7 +245,7 @@ int main(int argc, char** argv) {
     job_summary summary;
     {
         progress_display progress(show_progress);
-        summary = run_job(job, request, inputs, progress, [&](const file_report& report) {
+        summary = run_job(job, request, *inputs, progress, [&](const file_report& report) {
             totals.count(report);
             if (report.is_trouble()) trouble = true;
             if (request.search && report.matched) {
@@ -314,4 +291,46 @@ int main(int argc, char** argv) {
     // A filter passes a stream with no match through unchanged, like sed.
     const bool passed_through = filter && !request.dry_run && !request.search;
     return summary.any_matched || passed_through ? exit_matched : exit_no_match;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Each file searched is read into a block of its own size and freed again unless it
+    // matched. Blocks below the size the engine maps instead come from the heap, and freed
+    // heap is kept for the next file rather than handed back and faulted in afresh.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    parsed_command parsed = parse_command_line(args);
+    switch (parsed.what) {
+    case parsed_command::action::short_help:
+        std::fputs(short_usage_text(), stdout);
+        return exit_matched;
+    case parsed_command::action::help:
+        std::fputs(usage_text(), stdout);
+        return exit_matched;
+    case parsed_command::action::version:
+        std::printf("gravelkin %s\n", GRAVELKIN_VERSION);
+        return exit_matched;
+    case parsed_command::action::type_list:
+        std::fputs(parsed.type_list.c_str(), stdout);
+        return exit_matched;
+    case parsed_command::action::usage_error:
+        return usage_error(parsed.error);
+    case parsed_command::action::run:
+        break;
+    }
+    cli_request& request = parsed.request;
+    if (request.undo != cli_request::undo_action::none) return run_undo_command(request);
+    request.command_text = command_text(args);
+    if (request.list_files) {
+        bool trouble = false;
+        request.paths = readable_paths(request.paths.empty() ? std::vector<std::string>{"."} : request.paths,
+                                       trouble);
+        const int status = list_files(request);
+        return trouble ? exit_trouble : status;
+    }
+
+    return run_files(request);
 }

@@ -24,7 +24,6 @@
 #include "Finish_summary.h"
 #include "Folder_filter_form.h"
 #include "Forms.h"
-#include "Job_phase.h"
 #include "Job_window.h"
 #include "Status_view.h"
 
@@ -78,15 +77,14 @@ TReplacerForm::TReplacerForm(QWidget* parent) : QWidget(parent) {
     TodoImageBtn->setEnabled(false);
     StopBtn->setEnabled(false);
     InitWizard();
-    InitJobRunner();
+    InitJobSession();
     FileCount = 0;
 }
 
 TReplacerForm::~TReplacerForm() {
-    // The runner stops the job and waits for the files in hand; it goes before EngineJob,
-    // whose sink it holds.
-    delete JobRunner;
-    DiscardPreviousJob();
+    // No step may still run while the window goes; the session releases the results as it
+    // goes itself.
+    Session.StopAndWait();
 }
 
 // ---- Building the window --------------------------------------------------------------
@@ -276,7 +274,7 @@ void TReplacerForm::SearchReplaceBtnClick() {
 
 void TReplacerForm::StopBtnClick() {
     StopRequested = true;
-    JobRunner->Stop();
+    Session.Stop();
     StopBtn->setEnabled(false);
 }
 
@@ -290,7 +288,7 @@ void TReplacerForm::closeEvent(QCloseEvent* event) {
     // A folder walk or listing in progress ends at its next entry once the window is gone;
     // a job ends after the files in hand, and the window waits for those only.
     if (IsBusy()) StopRequested = true;
-    JobRunner->StopAndWait();
+    Session.StopAndWait();
     event->accept();
 }
 
@@ -327,7 +325,7 @@ void TReplacerForm::StatusViewMouseDown(Qt::MouseButton button, const QPoint& gl
     Menu_DeleteFiles->setEnabled(captured && DeleteFilesAllowed);
     const bool anyResults =
         std::any_of(SelectedFiles.begin(), SelectedFiles.end(),
-                    [this](const std::string& path) { return SearchResults.count(path) != 0; });
+                    [this](const std::string& path) { return Session.Results.count(path) != 0; });
     Menu_ViewPositions->setEnabled(captured && anyResults);
 
     PopupMenu_A->popup(at);

@@ -15,10 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Asearch.h"
-#include "File_dispose.h"
 #include "Folder_filters.h"
-#include "Undo_restore.h"
+#include "Job_session.h"
 #include "options.h"
 #include "pack.h"
 
@@ -29,11 +27,9 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
-class TJobRunner;
 class TFileListModel;
 class TSummaryLabel;
 class TStatusView;
-class undo_journal;
 
 class TReplacerForm : public QWidget {
     Q_OBJECT
@@ -84,20 +80,15 @@ public:
 
     int FileCount = 0;                       // rows in the list
     std::vector<std::string> ListedPaths;    // gathered by the last folder walk
-    // The file a folder walk found under each path it listed (files named one by one have
-    // none): Go opens those rows only as the files listed.
-    std::unordered_map<std::string, listed_identity> ListedIdentities;
-    std::vector<std::string> UnreadableFolders;  // folders the last walk could not read
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
     // Set by Working Stop; read by the folder walk (on a worker thread) and the listing.
-    // A running job is stopped through JobRunner.
+    // A running job is stopped through Session.
     std::atomic<bool> StopRequested{false};
     std::optional<QPoint> MenuPosition;      // where the next row menu opens, if set
     QWidget* BrowserOwner = nullptr;         // owner of the folder browser
-    // Whether the row menu may offer Delete Files for captured rows: set when files or a
-    // folder are opened, cleared by Go (through AllowDeleteFiles, which also sets the item).
-    bool DeleteFilesAllowed = true;
+    // Whether the row menu may offer Delete Files for captured rows (and the item): set
+    // when files or a folder are opened, cleared by Go.
     void AllowDeleteFiles(bool allowed);
     std::string HomePath;                    // the user's home folder, for the wizard
 
@@ -109,49 +100,21 @@ public:
     bool IsBusy() const { return CurrentActivity != Activity::Idle; }
     void SetActivity(Activity activity);
 
-    // ---- Job state --------------------------------------------------------------------
+    // ---- The job ----------------------------------------------------------------------
 
-    do_file EngineTable;             // the engine's file table, set anew by each Go
-    result_map_type SearchResults;   // the results of the last search
-    scan_job EngineJob;              // the engine's state for Go and finishing
-    TJobRunner* JobRunner = nullptr; // runs EngineJob's calls off this thread
-    // ForcedFinish: finishing again the entries the user chose to replace anyway.
-    // Undo: restoring the files of the last Overwrite.
-    enum class JobStep { Go, Finish, ForcedFinish, Undo };
-    JobStep RunningStep = JobStep::Go;  // what JobRunner runs now, or ran last
-    int JobFiles = 0;                // rows or entries in the running step
-    result_map_type ForcedEntries;   // what a ForcedFinish step writes
-    write_allowances AllowancesBeforeForcing;  // restored when that step ends
-    // What the last finishing (and a forced one after it) did with each entry.
-    std::unordered_map<std::string, finish_outcome> LastFinishOutcomes;
-    // The journal that keeps the old bytes of the files the running Overwrite replaces,
-    // and the journals of the last Overwrite (and a forced one after it) that kept any,
-    // each with what its undo may give up (what its finishing was allowed).
-    std::shared_ptr<undo_journal> FinishJournal;
-    std::string ClosedJournalId;  // set by the finishing worker when its journal kept files
-    struct UndoableJob {
-        std::string id;
-        write_allowances allowed;
-    };
-    std::vector<UndoableJob> LastUndoJobs;
-    std::vector<restore_outcome> UndoOutcomes;  // written by the undo's worker while it runs
-    std::vector<std::string> UndoErrors;  // "JOB: reason" of each job it could not undo at all
+    // The table, the results, the engine job and the undo journals, and the steps Go,
+    // Finish, Forced Finish and Undo on them; the window starts the steps and shows what
+    // the session tells.
+    TJobSession Session;
     // Files done out of files in the job, in the status strip during Go, Finish and Undo,
     // in a place of its own beside the status text.
     QProgressBar* JobProgress = nullptr;
-    // Files an undo has tried so far, counted by its worker; the window shows it when
-    // UndoProgressPosted was clear.
-    std::atomic<int> UndoFilesDone{0};
-    std::atomic<bool> UndoProgressPosted{false};
 
     // ---- Wizard state -----------------------------------------------------------------
 
     std::unordered_map<std::string, int> WizardStatus;  // "CloseMe", "OpenFile", "OpenFolder"
-    options WizardOptions;
     // True from the wizard's showing until its answer (or its closing) has been handled.
     bool WizardWatching = false;
-    bool WizardAnswering = false;  // an open request of the wizard is being carried out
-    int Openings = 0;  // counts the listings begun (a cancelled chooser begins none)
 
     // ---- How the user is asked for files and folders ----------------------------------
     // The program asks through the platform's dialogs; tests replace these.
@@ -187,16 +150,11 @@ public:
     void TodoImageBtnClick();
     void DiscardPreviousJob();
     void ShowRowsDone(const std::vector<row_event>& events);  // row statuses from the engine
-    void JobEnded(bool cancelled);
+    void JobEnded(bool cancelled);  // after each step of Session
     void OfferToForceRefused();
 
     // Undo Last Finish (Rp_undo.cpp).
     void UndoFinishBtnClick();
-    // Before an Overwrite finishing: a journal for it on the engine job; false (with the
-    // reason in the status strip) when none can be made.
-    bool StartFinishJournal(const std::string& save_folder, size_t files, JobStep step);
-    void CloseFinishJournal();  // on the finishing worker, once the files are written
-    void EndFinishJournal();    // after a finishing step
     void UndoEnded();         // rows and status strip after an undo
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).
@@ -258,10 +216,21 @@ private:
     void FitSnColumn();
     void ShowNextBusyFrame();
 
-    void InitJobRunner();  // Rp_job.cpp
+    void InitJobSession();  // Rp_job.cpp
     // Puts the window into its job state (busy, the actions that must wait disabled,
-    // Working Stop on) and starts `work` on the engine's thread.
-    void StartJobStep(JobStep step, int files, std::function<void()> work);
+    // Working Stop on) as a step of Session starts on `files`.
+    void ShowStepStarted(int files);
+    // "Nothing written: ..." when a finishing step could not start.
+    void ShowFinishRefused(const std::optional<std::string>& refused);
+
+    // The file a folder walk found under each path it listed (files named one by one have
+    // none): Go opens those rows only as the files listed.
+    std::unordered_map<std::string, listed_identity> ListedIdentities;
+    std::vector<std::string> UnreadableFolders;  // folders the last walk could not read
+    bool DeleteFilesAllowed = true;              // see AllowDeleteFiles
+    options WizardOptions;
+    bool WizardAnswering = false;  // an open request of the wizard is being carried out
+    int Openings = 0;  // counts the listings begun (a cancelled chooser begins none)
 
     QTimer* BusyTimer = nullptr;
     bool SearchReplaceBtnWasEnabled = false;  // Working Options' state before the window got busy

@@ -1,24 +1,25 @@
-// The job: Go, Check Searching Results, Going To Finish The Job, and discarding a job.
-// The engine's calls run on JobRunner's worker thread; the rows it reports arrive here, on
-// the user-interface thread, which alone changes row statuses.
+// The job as the window shows it: Go, Check Searching Results, Going To Finish The Job,
+// and discarding a job. The steps run in the window's job session, off this thread; the
+// rows it reports arrive here, on the user-interface thread, which alone changes row
+// statuses.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
 #include <vector>
 
-#include "File_aux.h"
-#include "File_dispose.h"
 #include "Finish_summary.h"
 #include "Forms.h"
-#include "Job_phase.h"
 #include "Job_window.h"
 #include "Replace_anyway.h"
 #include "Rp.h"
 #include "Status_view.h"
+#include "save_folder_choice.h"
 
 namespace {
 
@@ -30,9 +31,10 @@ const QString working_text = QStringLiteral("Working......");
 
 // One `_file_` row per row of the list, in the list's order (so that of two names of one
 // file the upper row is the one searched), with the row's settings and, for a row a
-// folder walk listed, the file it listed.
+// folder walk listed, the file it listed (`identities`).
 std::vector<_file_> build_file_table(const TReplacerForm& form,
-                                     const std::unordered_map<std::string, options>& settings) {
+                                     const std::unordered_map<std::string, options>& settings,
+                                     const std::unordered_map<std::string, listed_identity>& identities) {
     std::vector<_file_> rows;
     rows.reserve(size_t(form.RowCount()));
     for (int k = 0; k < form.RowCount(); ++k) {
@@ -42,7 +44,7 @@ std::vector<_file_> build_file_table(const TReplacerForm& form,
         row.path = entry->first;
         row.index = int32_t(rows.size());
         row.opts = entry->second;
-        if (const auto listed = form.ListedIdentities.find(row.path); listed != form.ListedIdentities.end())
+        if (const auto listed = identities.find(row.path); listed != identities.end())
             row.listed = listed->second;
         rows.push_back(std::move(row));
     }
@@ -57,9 +59,7 @@ void show_job_progress(TReplacerForm& form, int total) {
 
 }  // namespace
 
-void TReplacerForm::StartJobStep(JobStep step, int files, std::function<void()> work) {
-    RunningStep = step;
-    JobFiles = files;
+void TReplacerForm::ShowStepStarted(int files) {
     SetActivity(Activity::Job);
     PreviewImageBtn->setEnabled(false);
     TodoImageBtn->setEnabled(false);
@@ -67,27 +67,22 @@ void TReplacerForm::StartJobStep(JobStep step, int files, std::function<void()> 
     PanelStatus->setText(working_text);
     show_job_progress(*this, files);
     StopBtn->setEnabled(true);
-    JobRunner->Start(std::move(work));
 }
 
-void TReplacerForm::InitJobRunner() {
-    JobRunner = new TJobRunner(EngineJob, this);
-    connect(JobRunner, &TJobRunner::RowsDone, this, &TReplacerForm::ShowRowsDone);
-    connect(JobRunner, &TJobRunner::Finished, this, &TReplacerForm::JobEnded);
+void TReplacerForm::InitJobSession() {
+    connect(&Session, &TJobSession::StepStarted, this, [this](TJobSession::Step, int files) { ShowStepStarted(files); });
+    connect(&Session, &TJobSession::RowsDone, this, &TReplacerForm::ShowRowsDone);
+    connect(&Session, &TJobSession::UndoProgress, this,
+            [this](int files) { JobProgress->setValue(std::min(files, JobProgress->maximum())); });
+    connect(&Session, &TJobSession::StepEnded, this, [this](TJobSession::Step, bool cancelled) { JobEnded(cancelled); });
+    connect(&Session, &TJobSession::FinishSummary, this,
+            [this](const std::unordered_map<std::string, finish_outcome>& outcomes) { ShowFinishSummary(*this, outcomes); });
 }
 
 void TReplacerForm::DoBtnClick() {
     StopRequested = false;
     AllowDeleteFiles(false);
-    EngineTable.set_do_file(build_file_table(*this, JobWindow->FileSettings));
-    // The previous results are released by the engine before this search; the viewer and
-    // the finishing step must not reach them meanwhile.
-    SearchResults.clear();
-    StartJobStep(JobStep::Go, int(EngineTable.files.size()), [this] {
-        EngineJob.preparing(EngineTable);
-        EngineJob.clear_export();
-        if (!EngineJob.stop_requested()) EngineJob.searching(EngineTable);
-    });
+    Session.Go(build_file_table(*this, JobWindow->FileSettings, ListedIdentities));
 }
 
 void TReplacerForm::PreviewImageBtnClick() {
@@ -95,41 +90,31 @@ void TReplacerForm::PreviewImageBtnClick() {
     // "Done" or a stop left a matched row "Open".
     std::vector<int> with_results;
     for (int row = 0; row < RowCount(); ++row)
-        if (SearchResults.count(RowPath(row))) with_results.push_back(row);
+        if (Session.Results.count(RowPath(row))) with_results.push_back(row);
     SelectRows(with_results);
     StatusView->setFocus();
     MenuPosition = mapToGlobal(QPoint(50, 100));
     StatusViewMouseDown(Qt::RightButton, MenuPosition.value());
 }
 
+void TReplacerForm::ShowFinishRefused(const std::optional<std::string>& refused) {
+    if (refused)
+        PanelStatus->setText(QStringLiteral("Nothing written: cannot keep backups: ") + QFile::decodeName(refused->c_str()));
+}
+
 void TReplacerForm::TodoImageBtnClick() {
     StopRequested = false;
-    const std::string customize_folder = JobWindow->ChosenFolder.path;
-    const std::string save_folder(save_folder_word(JobWindow->ChosenFolder.choice));
-    if (!StartFinishJournal(save_folder, SearchResults.size(), JobStep::Finish)) return;
-    StartJobStep(JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
-        EngineJob.finishing(SearchResults, save_folder, customize_folder);
-        CloseFinishJournal();
-    });
+    ShowFinishRefused(Session.Finish(std::string(save_folder_word(JobWindow->ChosenFolder.choice)),
+                                     JobWindow->ChosenFolder.path));
 }
 
 // Asks whether the files the last finishing refused for their mode, owner or attributes
 // are replaced anyway, and on yes finishes just those with the writers allowed to force.
 void TReplacerForm::OfferToForceRefused() {
-    ForcedEntries = OfferReplaceAnyway(this, SearchResults, EngineJob.finish_outcomes());
-    if (ForcedEntries.empty()) return;
-    const std::string customize_folder = JobWindow->ChosenFolder.path;
-    const std::string save_folder(save_folder_word(JobWindow->ChosenFolder.choice));
-    if (!StartFinishJournal(save_folder, ForcedEntries.size(), JobStep::ForcedFinish)) {
-        ForcedEntries.clear();
-        return;
-    }
-    AllowancesBeforeForcing = get_write_allowances();
-    set_write_allowances({.force = true, .break_links = AllowancesBeforeForcing.break_links});
-    StartJobStep(JobStep::ForcedFinish, int(ForcedEntries.size()), [this, save_folder, customize_folder] {
-        EngineJob.finishing(ForcedEntries, save_folder, customize_folder);
-        CloseFinishJournal();
-    });
+    result_map_type forced = OfferReplaceAnyway(this, Session.Results, Session.Job.finish_outcomes());
+    if (forced.empty()) return;
+    ShowFinishRefused(Session.ForceFinish(std::move(forced), std::string(save_folder_word(JobWindow->ChosenFolder.choice)),
+                                          JobWindow->ChosenFolder.path));
 }
 
 // "Open" for each row the preparation could open and found not empty; "OK", or "FAIL"
@@ -159,61 +144,34 @@ void TReplacerForm::ShowRowsDone(const std::vector<row_event>& events) {
             break;
         }
     }
-    JobProgress->setValue(std::clamp(EngineJob.items_done(), 0, JobProgress->maximum()));
+    JobProgress->setValue(std::clamp(Session.ItemsDone(), 0, JobProgress->maximum()));
 }
 
 void TReplacerForm::JobEnded(bool cancelled) {
-    if (RunningStep == JobStep::Finish || RunningStep == JobStep::ForcedFinish) EndFinishJournal();
-    if (RunningStep == JobStep::Go) {
-        result_map_type found;
-        EngineJob.filt_file(found);
-        SearchResults.swap(found);
-    }
+    using Step = TJobSession::Step;
+    const Step step = Session.RunningStep();
+    if (step == Step::Finish || step == Step::ForcedFinish) UndoFinishBtn->setVisible(Session.CanUndo());
     StopBtn->setEnabled(false);
     StopRequested = false;
-    if (!SearchResults.empty()) {
+    if (!Session.Results.empty()) {
         PreviewImageBtn->setEnabled(true);
         TodoImageBtn->setEnabled(true);
     }
-    const int done = EngineJob.items_done();
+    const int done = Session.ItemsDone();
     StopBusy();
     JobProgress->hide();
     SetActivity(Activity::Idle);
     if (cancelled)
-        PanelStatus->setText(QStringLiteral("Job stopped: %1 of %2 files done.").arg(done).arg(JobFiles));
-    else if (RunningStep == JobStep::Go)
-        PanelStatus->setText(QStringLiteral("%1 of %2 files matched.").arg(SearchResults.size()).arg(JobFiles));
+        PanelStatus->setText(QStringLiteral("Job stopped: %1 of %2 files done.").arg(done).arg(Session.StepFiles()));
+    else if (step == Step::Go)
+        PanelStatus->setText(
+            QStringLiteral("%1 of %2 files matched.").arg(Session.Results.size()).arg(Session.StepFiles()));
     else
         PanelStatus->clear();
 
-    if (RunningStep == JobStep::Undo) UndoEnded();
-    if (RunningStep == JobStep::Finish || RunningStep == JobStep::ForcedFinish) {
-        // A forced finishing overrules what the first one said about its entries.
-        const auto outcomes = EngineJob.finish_outcomes();
-        if (RunningStep == JobStep::Finish) LastFinishOutcomes.clear();
-        for (const auto& [path, outcome] : outcomes) LastFinishOutcomes[path] = outcome;
-        ShowFinishSummary(*this, LastFinishOutcomes);
-    }
-    if (RunningStep == JobStep::ForcedFinish) {
-        set_write_allowances(AllowancesBeforeForcing);
-        ForcedEntries.clear();
-    } else if (RunningStep == JobStep::Finish && !cancelled) {
-        // Asked once this handler has returned, so the question never runs inside it.
-        QTimer::singleShot(0, this, &TReplacerForm::OfferToForceRefused);
-    }
+    if (step == Step::Undo) UndoEnded();
+    // Asked once this handler has returned, so the question never runs inside it.
+    if (step == Step::Finish && !cancelled) QTimer::singleShot(0, this, &TReplacerForm::OfferToForceRefused);
 }
 
-// Forgets the table and the results of the last job. The engine's own result map points
-// at the same file buffers; releasing one twice does nothing.
-void TReplacerForm::DiscardPreviousJob() {
-    EngineTable.files.clear();
-    for (auto& [path, pack] : SearchResults) {
-        if (pack.buffer) f_destroy(pack.buffer.get());
-        pack.buffer.reset();
-        for (int term = 0; term < 3; ++term) {
-            pack.begins[term].clear();
-            pack.ends[term].clear();
-        }
-    }
-    SearchResults.clear();
-}
+void TReplacerForm::DiscardPreviousJob() { Session.Discard(); }

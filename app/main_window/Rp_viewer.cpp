@@ -9,8 +9,8 @@ void TReplacerForm::Menu_ViewPositionsClick() {
     SelectedIndex = 0;
     std::vector<viewer_file> files;
     for (const std::string& path : SelectedFiles) {
-        const auto entry = SearchResults.find(path);
-        if (entry != SearchResults.end()) files.push_back({entry->first, &entry->second});
+        const auto entry = Session.Results.find(path);
+        if (entry != Session.Results.end()) files.push_back({entry->first, &entry->second});
     }
     if (files.empty()) return;
     StartBusy();

@@ -11,7 +11,7 @@ struct write_allowances {
     bool force = false;
     bool break_links = false;
 };
-// Sets the allowances for the writers that run from now on (job-wide, like the save
-// folder); the host sets them before finishing.
+// Sets the default job's allowances, for its finishing and for writers that have none of
+// their own; the host sets them before finishing.
 SCANLIB_API void set_write_allowances(const write_allowances& allowances);
 SCANLIB_API write_allowances get_write_allowances();

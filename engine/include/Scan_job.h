@@ -15,6 +15,7 @@
 
 class do_file;
 class undo_journal;
+struct write_allowances;
 
 // What a finishing call did with one entry.
 struct finish_outcome {
@@ -91,6 +92,10 @@ public:
     // before replacing it (a file whose bytes cannot be kept is not replaced); without
     // one (the start), nothing is kept. Set it between calls.
     void set_undo_journal(std::shared_ptr<undo_journal> journal);
+    // What an overwrite by this job's finishing may give up (File_dispose.h); nothing
+    // until the host allows it. Set it between calls.
+    void set_write_allowances(const write_allowances& allowances);
+    write_allowances allowances() const;
     // A Customize output tree mirrors an input's absolute path; an input below this folder
     // (when not "") lands at its path relative to it instead.
     void set_mirror_base(std::string folder);

@@ -51,7 +51,3 @@ private:
     std::atomic<bool> damaged_{false};
     int64_t released_ = 0;  // bytes from the start given back; guarded by the regions' lock
 };
-
-// Called by the search right after a file's bytes are read or mapped, before anything
-// looks at them. Normally nullptr; set only by tests.
-extern void (*file_loaded_hook)(const std::string& path);

@@ -39,10 +39,6 @@ bool is_listed_file(const struct stat& info, dev_t device, ino_t inode);
 // open_listed_file sets it; always false for a row the user named.
 int open_row_file(const _file_& row, struct stat& info, bool& changed);
 
-// Normally nullptr; set only by tests, to act on a walked file between its listing and its
-// opening by the search (swap it for a link, say). Called with the file's full path.
-extern void (*listed_file_opening_hook)(const std::string& path);
-
 // Stores a measured size as the row's length. A file longer than largest_file_length
 // stays unmeasured (-1), is marked too large, and false comes back.
 bool store_length(_file_& row, file_offset size);

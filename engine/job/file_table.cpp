@@ -46,8 +46,6 @@ int open_regular_file(const char* path, struct stat& info, int folder_fd) {
     return fd;
 }
 
-void (*listed_file_opening_hook)(const std::string& path) = nullptr;
-
 int open_listed_file(const listed_file_place& place, struct stat& info, bool& changed) {
     const int nofollow = place.through_link ? 0 : O_NOFOLLOW;
     const int fd = openat(place.folder_fd, place.name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | nofollow);

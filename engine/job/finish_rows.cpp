@@ -129,6 +129,7 @@ private:
             writer.customize_folder = work_.customize_folder;
             writer.mirror_base = job_.mirror_base;
             writer.digest_output = job_.journal != nullptr;
+            writer.allowances = job_.allowances();
             const int32_t staged = writer.stage();
             if (staged != 1) return finish(path, outcome_of(writer, staged));
             // An overwrite goes ahead only once the old bytes are in the journal.

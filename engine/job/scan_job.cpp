@@ -4,6 +4,7 @@
 #include "Asearch.h"
 #include "File_aux.h"
 #include "job/default_job.h"
+#include "File_dispose.h"
 #include "job/scan_job_state.h"
 #include "search/file_search.h"
 #include "Undo_journal.h"
@@ -44,6 +45,13 @@ bool scan_job::stopped() const noexcept { return state_->cut_short.load(); }
 void scan_job::set_sink(row_sink sink) { state_->sink = std::move(sink); }
 
 void scan_job::set_undo_journal(std::shared_ptr<undo_journal> journal) { state_->journal = std::move(journal); }
+void scan_job::set_write_allowances(const write_allowances& allowances) {
+    state_->allow_force = allowances.force;
+    state_->allow_break_links = allowances.break_links;
+}
+
+write_allowances scan_job::allowances() const { return state_->allowances(); }
+
 void scan_job::set_mirror_base(std::string folder) { state_->mirror_base = std::move(folder); }
 
 void scan_job::remember_files(bool on) {
@@ -58,8 +66,6 @@ scan_job& default_job() {
     return job;
 }
 
-result_map_type& result_map = default_job().results();
-
 void preparing(do_file& table) { default_job().preparing(table); }
 void searching(do_file& table) { default_job().searching(table); }
 void finishing(const result_map_type& results, const std::string& save_folder,
@@ -69,3 +75,5 @@ void finishing(const result_map_type& results, const std::string& save_folder,
 void filt_file(result_map_type& out) { default_job().filt_file(out); }
 void _clear_export() { default_job().clear_export(); }
 std::unordered_map<std::string, finish_outcome> finish_outcomes() { return default_job().finish_outcomes(); }
+void set_write_allowances(const write_allowances& allowances) { default_job().set_write_allowances(allowances); }
+write_allowances get_write_allowances() { return default_job().allowances(); }

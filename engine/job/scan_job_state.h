@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "File_dispose.h"
 #include "Scan_job.h"
 #include "job/search_budget.h"
 
@@ -38,6 +39,11 @@ struct scan_job::state {
 
     std::shared_ptr<undo_journal> journal;  // where finishing keeps old bytes, if anywhere
     std::string mirror_base;                // see scan_job::set_mirror_base
+    // See scan_job::set_write_allowances. Atomic: the plain exported calls may set the
+    // default job's from any thread.
+    std::atomic<bool> allow_force{false};
+    std::atomic<bool> allow_break_links{false};
+    write_allowances allowances() const { return {allow_force.load(), allow_break_links.load()}; }
 
     // Which file each row of the last preparing call opened ({0, 0} when none), and the
     // first path each file was prepared under.

@@ -13,14 +13,13 @@
 #include "job/search_row.h"
 #include "input/binary_bytes.h"
 #include "File_aux.h"
+#include "base/fault_hooks.h"
 #include "input/buffer_load.h"
 #include "input/mapped_buffer.h"
 #include "input/read_scratch.h"
 #include "job/pipeline.h"
 #include "search/term_places.h"
 #include "search/term_chain.h"
-
-void (*file_loaded_hook)(const std::string& path) = nullptr;
 
 namespace {
 
@@ -183,7 +182,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
         const bool loaded = opened && opened->preloaded && !keep_bytes;
         if (!loaded && f_load_descriptor(*buffer, file.fd, info, 0) != 0) return skip_row(row, reason_changed), true;
     }
-    if (file_loaded_hook) file_loaded_hook(row.path);
+    if (engine_hooks.file_loaded) engine_hooks.file_loaded(row.path);
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer->data);
     if (row.skip_binary && holds_binary_byte(bytes, std::min<size_t>(static_cast<size_t>(size), binary_skip_bytes)))

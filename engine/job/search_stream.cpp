@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/fault_hooks.h"
 #include "input/open_input.h"
 #include "job/search_row.h"
 #include "File_aux.h"
@@ -99,7 +100,7 @@ int open_slot_file(slot& taken, const std::string& path, struct stat& info, bool
     changed = false;
     const std::shared_ptr<const walk_folder_fd> folder = std::move(taken.folder);
     const char* last_name = path.c_str() + path.rfind('/') + 1;
-    if (taken.walked && listed_file_opening_hook) listed_file_opening_hook(path);
+    if (taken.walked && engine_hooks.listed_file_opening) engine_hooks.listed_file_opening(path);
     if (taken.walked && taken.listed != file_identity{}) {
         const listed_file_place place{folder ? folder->fd : AT_FDCWD, folder ? last_name : path.c_str(),
                                       taken.through_link, taken.listed.first, taken.listed.second};

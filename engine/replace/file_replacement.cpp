@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/fault_hooks.h"
 #include "base/paths.h"
 #include "replace/replaced_input.h"
 #include "replace/attributes.h"
@@ -158,7 +159,7 @@ bool keep_owner(int new_fd, const struct stat& old) {
 }
 
 void reach(replace_stage stage, const std::string& target) {
-    if (replace_stage_hook) replace_stage_hook(stage, target);
+    if (engine_hooks.replace_stage_reached) engine_hooks.replace_stage_reached(stage, target);
 }
 
 // What keeps the old file from being replaced before anything is written; none when nothing.
@@ -195,8 +196,6 @@ write_failure keep_traits(int new_fd, const held_input& old, const write_allowan
 }
 
 }  // namespace
-
-void (*replace_stage_hook)(replace_stage stage, const std::string& target) = nullptr;
 
 file_replacement::file_replacement() = default;
 

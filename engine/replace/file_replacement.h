@@ -107,8 +107,3 @@ void for_each_on_threads(size_t count, size_t threads, const std::function<void(
 // when any flush failed: none of the files may then be trusted.
 bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with = {});
 
-// Moments while an input file is replaced at which tests act on it: the new content is
-// complete and durable; the final check has passed and the rename comes next. Normally
-// nullptr; set only by tests.
-enum class replace_stage { content_written, checked };
-extern void (*replace_stage_hook)(replace_stage stage, const std::string& target);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/fault_hooks.h"
 #include "input/buffer_load.h"
 #include "replace/file_replacement.h"
 
@@ -53,8 +54,6 @@ bool same_as_recorded(const struct stat& now, const f_buffer& loaded, int64_t ct
 bool same_as_loaded(const struct stat& now, const f_buffer& loaded) {
     return same_as_recorded(now, loaded, loaded.disk_ctime_ns);
 }
-
-bool (*link_into_hook)(int fd, int folder, const char* name) = nullptr;
 
 void remember_disk_state(f_buffer& buffer, const struct stat& status) {
     buffer.disk_size = status.st_size;
@@ -103,7 +102,7 @@ write_failure held_input::look_at(const std::string& path, const f_buffer& loade
 int held_input::link_into(int folder, const std::string& name, const f_buffer& loaded) {
     struct stat now {};
     if (::fstat(fd_, &now) != 0 || !same_as_loaded(now, loaded)) return ESTALE;
-    if (!(link_into_hook ? link_into_hook : link_descriptor)(fd_, folder, name.c_str())) return errno;
+    if (!(engine_hooks.link_into ? engine_hooks.link_into : link_descriptor)(fd_, folder, name.c_str())) return errno;
     if (::fstat(fd_, &now) != 0) {
         const int failure = errno;
         ::unlinkat(folder, name.c_str(), 0);

@@ -61,10 +61,6 @@ private:
     int64_t linked_ctime_ns_ = -1;  // the change time link_into left, or -1
 };
 
-// Normally nullptr; set only by tests, to stand in for the link link_into makes (same
-// arguments as link_descriptor, same result and errno).
-extern bool (*link_into_hook)(int fd, int folder, const char* name);
-
 // The nanosecond time stamps of a status.
 int64_t mtime_ns(const struct stat& status);
 int64_t ctime_ns(const struct stat& status);

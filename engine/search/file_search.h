@@ -1,4 +1,4 @@
-// The per-file search and the engine's result map.
+// The per-file search.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@
 #include "search/utf16_text.h"
 
 class read_scratch;
-
-// The default job's result map (Scan_job.h).
-extern result_map_type& result_map;
 
 struct analyze {
     _file_ row;

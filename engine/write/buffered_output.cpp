@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Asearch.h"
+#include "base/fault_hooks.h"
 #include "input/buffer_load.h"
 #include "input/mapped_buffer.h"
 #include "write/buffered_output.h"
@@ -32,13 +33,11 @@ bool copy_unsupported(int error) {
 }
 
 ssize_t copy_range(int in, off_t* in_offset, int out, size_t count) {
-    if (copy_range_hook) return copy_range_hook(in, in_offset, out, count);
+    if (engine_hooks.copy_range) return engine_hooks.copy_range(in, in_offset, out, count);
     return ::copy_file_range(in, in_offset, out, nullptr, count, 0);
 }
 
 }  // namespace
-
-ssize_t (*copy_range_hook)(int in, off_t* in_offset, int out, size_t count) = nullptr;
 
 copy_source::copy_source(const f_buffer& buffer, const std::string& path, const held_input* held)
     : buffer_(buffer) {

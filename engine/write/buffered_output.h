@@ -39,10 +39,6 @@ private:
     bool owned_ = false;
 };
 
-// Normally nullptr; set only by tests, to stand in for the copy_file_range call
-// (same arguments and results, errno included).
-extern ssize_t (*copy_range_hook)(int in, off_t* in_offset, int out, size_t count);
-
 // Hands output bytes to the file in few write calls. Short pieces (texts, bytes between
 // close places) are gathered in a block; long runs of the input are written from where
 // they lie (a mapping's pages), without a copy; both go out together with writev. With a

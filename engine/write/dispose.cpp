@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "File_aux.h"
+#include "Scan_job.h"
 #include "base/paths.h"
 #include "input/buffer_load.h"
 #include "replace/replaced_input.h"
@@ -112,17 +112,7 @@ int32_t refuse(dispose& writer, write_failure reason) {
     return -1;
 }
 
-std::atomic<bool> allow_force{false};
-std::atomic<bool> allow_break_links{false};
-
 }  // namespace
-
-void set_write_allowances(const write_allowances& allowances) {
-    allow_force = allowances.force;
-    allow_break_links = allowances.break_links;
-}
-
-write_allowances get_write_allowances() { return {allow_force.load(), allow_break_links.load()}; }
 
 file_replacement* staged_output(dispose& writer) { return writer.staged_.get(); }
 
@@ -168,7 +158,8 @@ int32_t dispose::stage() {
             !buffer->disk_holds_output && buffer->disk_size >= 0 && buffer->disk_size != buffer->length;
         if (target_.empty()) return refuse(*this, changed_since_search(file_name));
         if (partly_loaded) return refuse(*this, write_failure::changed_since_search);
-        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), get_write_allowances()});
+        const write_allowances allowed = allowances.value_or(default_job().allowances());
+        input_ = std::make_unique<replaced_input>(replaced_input{pack.buffer.get(), allowed});
     } else {
         target_ = join_path(out_folder, output_name(*this));
         if (replaces_input(target_, file_name)) return refuse(*this, write_failure::would_overwrite_input);

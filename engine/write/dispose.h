@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -35,6 +36,9 @@ struct dispose {
     // Set by a host that keeps the old bytes of overwritten files: the digest of the output
     // is then taken as it is written.
     bool digest_output = false;
+    // What this writer may give up when it overwrites; unset, the default job's
+    // (set_write_allowances). A job's finishing sets its own.
+    std::optional<write_allowances> allowances;
 
     // Why the last apply wrote nothing (none when it wrote its file), and its words. For
     // Overwrite, changed_while_replacing means the output was written, but a program that

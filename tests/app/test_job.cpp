@@ -35,28 +35,17 @@
 #include "Finish_summary.h"
 #include "Folder_filters.h"
 #include "Forms.h"
-#include "Job_phase.h"
+#include "Job_session.h"
 #include "Job_window.h"
 #include "Open_url.h"
 #include "Rp.h"
 #include "Undo_manifest.h"
 #include "Undo_restore.h"
 #include "Viewer.h"
+#include "support/replace_settings.h"
 #include "support/working_folder.h"
 
 namespace {
-
-options replace_options(const std::string& find, const std::string& replacement) {
-    options opts;
-    opts.text_type = text_type_choice::ordinary;
-    opts.terms[0].text = find;
-    opts.position = position_choice::entire;
-    opts.operates = operation_choice::replace;
-    opts.replace_text = replacement;
-    opts.file_format = file_format_choice::text;
-    opts.line_format = line_format_choice::unix_lf;
-    return opts;
-}
 
 std::string write_file(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
     const QString path = folder.filePath(name);
@@ -160,9 +149,9 @@ void TestJob::SetGlobal(const options& opts) {
     for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
 }
 
-// Starts a job step and waits until the runner says it has ended.
+// Starts a job step and waits until the session says it has ended.
 void TestJob::WaitForJob(const std::function<void()>& start) {
-    QSignalSpy ended(ReplacerForm->JobRunner, &TJobRunner::Finished);
+    QSignalSpy ended(&ReplacerForm->Session, &TJobSession::StepEnded);
     start();
     QVERIFY(ended.wait(60000));
 }
@@ -221,7 +210,7 @@ void TestJob::wholeJobWithGlobalAndPerFileSettings() {
     QCOMPARE(Reason(plain_file), QString("no match"));
     QCOMPARE(history_[folder_path], QStringList{"FAIL"});
     QCOMPARE(Reason(folder_path), QString("could not be opened"));
-    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(2));
+    QCOMPARE(ReplacerForm->Session.Results.size(), size_t(2));
     QVERIFY(ReplacerForm->PreviewImageBtn->isEnabled());
     QVERIFY(ReplacerForm->TodoImageBtn->isEnabled());
     QVERIFY(!ReplacerForm->DoBtn->isEnabled());
@@ -280,7 +269,7 @@ void TestJob::noMatchAnywhereLeavesResultButtonsOff() {
     Go();
     QCOMPARE(Status(first), QString("FAIL"));
     QCOMPARE(Status(second), QString("FAIL"));
-    QVERIFY(ReplacerForm->SearchResults.empty());
+    QVERIFY(ReplacerForm->Session.Results.empty());
     QVERIFY(!ReplacerForm->PreviewImageBtn->isEnabled());
     QVERIFY(!ReplacerForm->TodoImageBtn->isEnabled());
 
@@ -334,7 +323,7 @@ void TestJob::workingStopDuringGo() {
     QVERIFY(ReplacerForm->PanelStatus->text().contains("stopped"));
     // What the search did before the stop is kept and can be used.
     if (Status(small) == "OK") {
-        QCOMPARE(ReplacerForm->SearchResults.count(small), size_t(1));
+        QCOMPARE(ReplacerForm->Session.Results.count(small), size_t(1));
         QVERIFY(ReplacerForm->TodoImageBtn->isEnabled());
     }
     // The window is ready for the next job.
@@ -355,7 +344,7 @@ void TestJob::workingStopDuringGoOverALargeTree() {
 
     std::set<std::string> searched;
     QElapsedTimer since_click;
-    connect(ReplacerForm->JobRunner, &TJobRunner::RowsDone, this, [&](const std::vector<row_event>& events) {
+    connect(&ReplacerForm->Session, &TJobSession::RowsDone, this, [&](const std::vector<row_event>& events) {
         for (const row_event& event : events)
             if (event.what == row_event::step::searched) searched.insert(event.path);
         if (!searched.empty() && !since_click.isValid()) {
@@ -365,9 +354,9 @@ void TestJob::workingStopDuringGoOverALargeTree() {
         }
     });
     qint64 returned_after = -1;
-    connect(ReplacerForm->JobRunner, &TJobRunner::Finished, this, [&] { returned_after = since_click.elapsed(); });
+    connect(&ReplacerForm->Session, &TJobSession::StepEnded, this, [&] { returned_after = since_click.elapsed(); });
     Go();
-    disconnect(ReplacerForm->JobRunner, nullptr, this, nullptr);
+    disconnect(&ReplacerForm->Session, nullptr, this, nullptr);
 
     QVERIFY(since_click.isValid());
     qInfo("the engine returned %lld ms after Stop, %zu of %d files searched", returned_after,
@@ -383,7 +372,7 @@ void TestJob::workingStopDuringGoOverALargeTree() {
             ++untouched;
         } else if (k % 10 == 0) {
             QCOMPARE(status, QString("OK"));
-            QCOMPARE(ReplacerForm->SearchResults.count(path), size_t(1));
+            QCOMPARE(ReplacerForm->Session.Results.count(path), size_t(1));
         } else {
             QCOMPARE(status, QString("FAIL"));
             QCOMPARE(Reason(path), QString("no match"));
@@ -403,7 +392,7 @@ void TestJob::twoNamesOfOneFileAreSearchedOnce() {
     QCOMPARE(Status(target), QString("OK"));
     QCOMPARE(Status(link), QString("FAIL"));
     QCOMPARE(Reason(link), "same file as " + QString::fromStdString(target));
-    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
+    QCOMPARE(ReplacerForm->Session.Results.size(), size_t(1));
 }
 
 // A pattern entered in the settings dialog, with both switches, searched and finished.
@@ -448,7 +437,7 @@ void TestJob::folderRowsAreOpenedOnlyAsListed() {
         QCOMPARE(Status(path), QString("FAIL"));
         QCOMPARE(Reason(path), QString("changed since listing"));
     }
-    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
+    QCOMPARE(ReplacerForm->Session.Results.size(), size_t(1));
 
     JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
     WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
@@ -499,7 +488,7 @@ void TestJob::patternTermFromTheDialog() {
     Go();
     QCOMPARE(Status(input), QString("OK"));
     // The viewer marks the entry's ranges, whatever kind of term found them.
-    const _pack& pack = ReplacerForm->SearchResults.at(input);
+    const _pack& pack = ReplacerForm->Session.Results.at(input);
     QCOMPARE(pack.begins[0], (std::vector<file_offset>{0, 12, 22}));
     QCOMPARE(pack.ends[0], (std::vector<file_offset>{8, 18, 29}));
 
@@ -543,7 +532,7 @@ void TestJob::viewerSequence() {
     Open(paths);
     SetGlobal(replace_options("foo", "bar"));
     Go();
-    QCOMPARE(ReplacerForm->SearchResults.size(), size_t(3));
+    QCOMPARE(ReplacerForm->Session.Results.size(), size_t(3));
 
     ReplacerForm->SelectedFiles = paths;  // as the row menu captures them, in row order
     QStringList captions;
@@ -669,7 +658,7 @@ void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {
 
     bool closed = false;
     qint64 close_ms = -1;
-    connect(ReplacerForm->JobRunner, &TJobRunner::RowsDone, this, [&] {
+    connect(&ReplacerForm->Session, &TJobSession::RowsDone, this, [&] {
         if (closed) return;
         closed = true;
         QElapsedTimer closing;
@@ -679,8 +668,8 @@ void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {
     });
     ReplacerForm->DoBtnClick();
     QTRY_VERIFY_WITH_TIMEOUT(closed, 30000);
-    disconnect(ReplacerForm->JobRunner, nullptr, this, nullptr);
-    QVERIFY(!ReplacerForm->JobRunner->Running());
+    disconnect(&ReplacerForm->Session, nullptr, this, nullptr);
+    QVERIFY(!ReplacerForm->Session.Running());
     QVERIFY2(close_ms < 500, QByteArray::number(close_ms));
     ReplacerForm->show();
 }

@@ -191,16 +191,16 @@ void TestMainWindow::cancelledDialogsKeepTheList() {
     OpenFiles({"/a", "/b"});
     JobWindow->FileSettings["/a"].replace_text = "own";
     ReplacerForm->SetRowStatus("/a", "OK");
-    ReplacerForm->SearchResults["/a"] = _pack{};
-    ReplacerForm->EngineTable.files.resize(2);
+    ReplacerForm->Session.Results["/a"] = _pack{};
+    ReplacerForm->Session.Table.files.resize(2);
     const auto unchanged = [] {
         QCOMPARE(ListedRows(), (std::vector<std::string>{"/a", "/b"}));
         QCOMPARE(ReplacerForm->FileCount, 2);
         QCOMPARE(ReplacerForm->RowStatus(0), QString("OK"));
         QCOMPARE(JobWindow->FileSettings.size(), size_t(3));
         QCOMPARE(JobWindow->FileSettings["/a"].replace_text, std::string("own"));
-        QCOMPARE(ReplacerForm->SearchResults.size(), size_t(1));
-        QCOMPARE(ReplacerForm->EngineTable.files.size(), size_t(2));
+        QCOMPARE(ReplacerForm->Session.Results.size(), size_t(1));
+        QCOMPARE(ReplacerForm->Session.Table.files.size(), size_t(2));
         QVERIFY(ReplacerForm->SearchReplaceBtn->isEnabled());
         QVERIFY(!ReplacerForm->BusyRunning());
     };
@@ -210,7 +210,7 @@ void TestMainWindow::cancelledDialogsKeepTheList() {
     ReplacerForm->AskForFolder = [] { return std::string(); };
     ReplacerForm->OpenFolderBtnClick();
     unchanged();
-    ReplacerForm->SearchResults.clear();
+    ReplacerForm->Session.Results.clear();
 }
 
 void TestMainWindow::walkIsDepthFirstWithHiddenFilesAndNoSpecialFiles() {
@@ -591,11 +591,11 @@ void TestMainWindow::rowMenuEnabling() {
     QVERIFY(!ReplacerForm->Menu_ViewPositions->isEnabled());
 
     // Results for a file that is not captured do not count; for a captured one they do.
-    ReplacerForm->SearchResults["/r2"] = _pack{};
+    ReplacerForm->Session.Results["/r2"] = _pack{};
     RightClick();
     menu->hide();
     QVERIFY(!ReplacerForm->Menu_ViewPositions->isEnabled());
-    ReplacerForm->SearchResults["/r3"] = _pack{};
+    ReplacerForm->Session.Results["/r3"] = _pack{};
     RightClick();
     menu->hide();
     QVERIFY(ReplacerForm->Menu_ViewPositions->isEnabled());
@@ -629,13 +629,13 @@ void TestMainWindow::openingDiscardsOldResults() {
     OpenFiles({"/o1"});
     _pack pack;
     pack.buffer = std::make_shared<f_buffer>();
-    ReplacerForm->SearchResults["/o1"] = pack;
-    ReplacerForm->EngineTable.files.resize(1);
+    ReplacerForm->Session.Results["/o1"] = pack;
+    ReplacerForm->Session.Table.files.resize(1);
     ReplacerForm->SelectedFiles = {"/o1"};
 
     OpenFiles({"/o1"});
-    QVERIFY(ReplacerForm->SearchResults.empty());
-    QVERIFY(ReplacerForm->EngineTable.files.empty());
+    QVERIFY(ReplacerForm->Session.Results.empty());
+    QVERIFY(ReplacerForm->Session.Table.files.empty());
     QVERIFY(pack.buffer->released);
     ReplacerForm->SelectRows({0});
     RightClick();

@@ -91,7 +91,7 @@ void TestMainWindowLayout::checkResultsOverAHundredThousandRows() {
     std::vector<std::string> paths;
     for (int row = 0; row < rows; ++row) paths.push_back("/big/file" + std::to_string(row));
     QVERIFY(ReplacerForm->ListPaths(paths));
-    for (const std::string& path : paths) ReplacerForm->SearchResults[path];
+    for (const std::string& path : paths) ReplacerForm->Session.Results[path];
 
     // A generous bound: it only catches the freeze of tens of seconds coming back (the
     // 0.5 s target is bench_app_check_results).
@@ -107,7 +107,7 @@ void TestMainWindowLayout::checkResultsOverAHundredThousandRows() {
     QVERIFY(ReplacerForm->Menu_ViewPositions->isEnabled());
     QCOMPARE(ReplacerForm->StatusView->selectionModel()->selection().size(), 1);
     ReplacerForm->PopupMenu_A->hide();
-    ReplacerForm->SearchResults.clear();
+    ReplacerForm->Session.Results.clear();
 }
 
 void TestMainWindowLayout::summaryNamesTheCommonFolder_data() {

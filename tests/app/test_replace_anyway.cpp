@@ -18,6 +18,7 @@
 #include "Job_window.h"
 #include "Replace_anyway.h"
 #include "Rp.h"
+#include "support/replace_settings.h"
 #include "support/working_folder.h"
 
 class TestReplaceAnyway : public QObject {
@@ -105,7 +106,7 @@ private slots:
         QTest::qWait(100);  // the question would come once finishing has ended
         QVERIFY(!asked);
         QCOMPARE(Status(gone), QString("FAIL"));
-        const finish_outcome outcome = ReplacerForm->EngineJob.finish_outcomes().at(gone);
+        const finish_outcome outcome = ReplacerForm->Session.Job.finish_outcomes().at(gone);
         QVERIFY(!outcome.reason.empty());
         QCOMPARE(Reason(gone), QString::fromStdString(outcome.reason));
         QVERIFY(!QFile::exists(QString::fromStdString(gone)));
@@ -141,14 +142,7 @@ private:
     static void SearchForOld(const std::vector<std::string>& paths) {
         ReplacerForm->AskForFiles = [paths] { return paths; };
         ReplacerForm->OpenFileBtnClick();
-        options opts;
-        opts.text_type = text_type_choice::ordinary;
-        opts.position = position_choice::entire;
-        opts.file_format = file_format_choice::text;
-        opts.line_format = line_format_choice::unix_lf;
-        opts.terms[0].text = "old";
-        opts.operates = operation_choice::replace;
-        opts.replace_text = "new";
+        const options opts = replace_options("old", "new");
         for (auto& [path, entry] : JobWindow->FileSettings) entry = opts;
         ReplacerForm->DoBtnClick();
         QVERIFY(QTest::qWaitFor([] { return !ReplacerForm->IsBusy(); }, 10000));

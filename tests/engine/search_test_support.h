@@ -18,8 +18,12 @@
 #include <vector>
 
 #include "search/file_search.h"
+#include "Scan_job.h"
 #include "scanlib.h"
 #include "temp_folder.h"
+
+// The default job's result map, which the plain searching call fills.
+inline result_map_type& result_map = default_job().results();
 
 namespace search_test {
 

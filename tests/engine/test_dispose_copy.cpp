@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/fault_hooks.h"
 #include "input/buffer_load.h"
 #include "write/buffered_output.h"
 #include "test_dispose_support.h"
@@ -74,11 +75,9 @@ std::shared_ptr<f_buffer> mapped_buffer(const std::string& path) {
 
 class DisposeCopy : public ::testing::TestWithParam<copy_case> {
 protected:
-    void SetUp() override { copy_range_hook = run_copy_behaviour; }
-    void TearDown() override {
-        copy_range_hook = nullptr;
-        copy_behaviour = nullptr;
-    }
+    void SetUp() override { hooks->copy_range = run_copy_behaviour; }
+    void TearDown() override { copy_behaviour = nullptr; }
+    scoped_fault_hooks hooks;
 
     // Writes `input` replacing every "needle" by "#", with the output in its own folder
     // or over the input; the written bytes, or nullopt with the reason in `failure`.
@@ -149,10 +148,10 @@ TEST(DisposeCopyHeap, BufferReadOntoTheHeapIsNeverCopiedFromTheFile) {
     write_file(input, std::string(1 << 20, 'x') + "needle");
     copy_calls = 0;
     copy_behaviour = kernel_copy;
-    copy_range_hook = run_copy_behaviour;
+    scoped_fault_hooks hooks;
+    hooks->copy_range = run_copy_behaviour;
     const std::optional<std::string> written =
         written_output(make_pack(make_buffer(input, *read_file(input)), replace_with("#"), {{0, 1 << 20, (1 << 20) + 6}}));
-    copy_range_hook = nullptr;
     ASSERT_TRUE(written);
     EXPECT_TRUE(*written == std::string(1 << 20, 'x') + "#");
     EXPECT_EQ(copy_calls, 0);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/fault_hooks.h"
 #include "write/dispose.h"
 #include "replace/file_replacement.h"
 #include "test_dispose_support.h"
@@ -34,16 +35,16 @@ void run_on_stage(replace_stage stage, const std::string&) {
 class DisposeOverwrite : public ::testing::Test {
 protected:
     temp_folder data;
+    scoped_fault_hooks hooks;
     std::string input = data / "in/a.txt";
     std::string content = "0123456789";
     const std::string output = "01#3456789";
 
     void SetUp() override {
         write_file(input, content);
-        replace_stage_hook = run_on_stage;
+        hooks->replace_stage_reached = run_on_stage;
     }
     void TearDown() override {
-        replace_stage_hook = nullptr;
         on_stage = nullptr;
         set_write_allowances({});
     }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/fault_hooks.h"
 #include "input/open_input.h"
 #include "input/mapped_buffer.h"
 #include "Scan_job.h"
@@ -76,12 +77,13 @@ struct swap_case {
 // outside it, with the swaps the cases make.
 class listed_tree : public ::testing::Test {
 protected:
+    scoped_fault_hooks hooks;
     temp_folder tree, outside, out;
     std::string secret, secret_before;
 
     void SetUp() override {
-        listed_file_opening_hook = swap_on_opening;
-        file_loaded_hook = note_loaded;
+        hooks->listed_file_opening = swap_on_opening;
+        hooks->file_loaded = note_loaded;
         loaded_paths.clear();
         secret = outside.write("secret.txt", "needle: the secret\n");
         secret_before = read_all(secret);
@@ -92,8 +94,6 @@ protected:
         tree.write("zzz.txt", "a needle\n");
     }
     void TearDown() override {
-        listed_file_opening_hook = nullptr;
-        file_loaded_hook = nullptr;
         swap_listed_file = nullptr;
     }
 

@@ -10,9 +10,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 
+#include "File_dispose.h"
+#include "base/fault_hooks.h"
 #include "input/mapped_buffer.h"
 #include "job/default_job.h"
 #include "job/search_budget.h"
@@ -131,6 +135,33 @@ TEST_F(ScanJob, DefaultJobExportsStopToo) {
     searching(table);
     EXPECT_EQ(get_items_done(), 100);
     _clear_export();
+}
+
+// What an overwrite may give up is each job's own: allowing the default job to force a
+// read-only file leaves another job refusing it, until that job is allowed too.
+TEST_F(ScanJob, WriteAllowancesAreEachJobsOwn) {
+    const std::string locked = folder.write("locked", "a needle");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const auto overwrite = [&] {
+        table.set_do_file({row_for(locked, [] { options o = terms("needle"); o.replace_text = "pin"; return o; }())});
+        job.preparing(table);
+        job.searching(table);
+        job.finishing(job.results(), "Overwrite", "");
+        return job.finish_outcomes().at(locked);
+    };
+    set_write_allowances({.force = true, .break_links = false});
+    const finish_outcome refused = overwrite();
+    set_write_allowances({});
+    EXPECT_FALSE(refused.written);
+    EXPECT_EQ(refused.reason, "read-only");
+    EXPECT_FALSE(job.allowances().force);
+
+    job.set_write_allowances({.force = true, .break_links = false});
+    const finish_outcome forced = overwrite();
+    EXPECT_TRUE(forced.written) << forced.reason;
+    EXPECT_FALSE(get_write_allowances().force) << "the default job is not allowed by another job";
+    std::ifstream written(locked);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "a pin");
 }
 
 // A file that grows or shrinks between measuring and searching is searched as it is now,
@@ -308,12 +339,12 @@ void run_on_loaded(const std::string& path) {
 
 class MappedFiles : public ScanJob {
 protected:
-    void SetUp() override { file_loaded_hook = run_on_loaded; }
+    void SetUp() override { hooks->file_loaded = run_on_loaded; }
     void TearDown() override {
-        file_loaded_hook = nullptr;
         on_loaded = nullptr;
         ScanJob::TearDown();
     }
+    scoped_fault_hooks hooks;
 
     // Writes `content` to the file `name` and searches it for "needle", to be replaced by
     // "pin"; returns its path.

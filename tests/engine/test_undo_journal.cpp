@@ -16,6 +16,7 @@
 
 #include "Asearch.h"
 #include "job/default_job.h"
+#include "base/fault_hooks.h"
 #include "replace/replaced_input.h"
 #include "replace/file_replacement.h"
 #include "base/sha256.h"
@@ -280,10 +281,10 @@ void PrintTo(const kept_old_case& given, std::ostream* out) { *out << given.name
 class KeptOldBytes : public UndoJournalTest, public ::testing::WithParamInterface<kept_old_case> {
 protected:
     void TearDown() override {
-        link_into_hook = nullptr;
         set_write_allowances({});
         UndoJournalTest::TearDown();
     }
+    scoped_fault_hooks hooks;
 };
 
 TEST_P(KeptOldBytes, journal_holds_them_and_undo_puts_them_back) {
@@ -297,7 +298,7 @@ TEST_P(KeptOldBytes, journal_holds_them_and_undo_puts_them_back) {
     }
     const std::string path = add_entry("a.txt", old_bytes);
     link_fails_with = given.link_errno;
-    if (given.link_errno) link_into_hook = failing_link;
+    if (given.link_errno) hooks->link_into = failing_link;
     const struct stat old = status_of(path);
     const std::string id = overwrite_with_journal();
     ASSERT_FALSE(id.empty());
@@ -353,17 +354,17 @@ void run_at_stage(replace_stage stage, const std::string&) {
 class ChangeBeforeSwap : public UndoJournalTest, public ::testing::WithParamInterface<change_before_swap_case> {
 protected:
     void TearDown() override {
-        replace_stage_hook = nullptr;
         at_stage = nullptr;
         UndoJournalTest::TearDown();
     }
+    scoped_fault_hooks hooks;
 };
 
 TEST_P(ChangeBeforeSwap, leaves_the_file_to_the_other_program) {
     const change_before_swap_case& given = GetParam();
     const std::string path = add_entry("a.txt", "a old");
     const struct stat old = status_of(path);
-    replace_stage_hook = run_at_stage;
+    hooks->replace_stage_reached = run_at_stage;
     at_stage = [&](replace_stage stage) {
         if (stage == given.when) given.change(path);
     };
@@ -415,9 +416,12 @@ bool link_and_stop(int fd, int folder, const char* name) {
 
 TEST_F(UndoJournalTest, a_job_stopped_before_the_swaps_can_be_finished_again) {
     const std::string paths[] = {add_entry("a.txt", "a one"), add_entry("b.txt", "a two")};
-    link_into_hook = link_and_stop;
-    const std::string stopped = overwrite_with_journal();
-    link_into_hook = nullptr;
+    std::string stopped;
+    {
+        scoped_fault_hooks hooks;
+        hooks->link_into = link_and_stop;
+        stopped = overwrite_with_journal();
+    }
     default_job().clear_stop();
     ASSERT_FALSE(stopped.empty());
     for (const std::string& path : paths) {
