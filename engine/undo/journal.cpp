@@ -1,8 +1,11 @@
 #include "Undo_journal.h"
 
 #include <fcntl.h>
+#include <linux/ioprio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -303,9 +306,26 @@ void remove_set_aside(int root_fd) {
         std::string problem;
         const owned_fd journal = open_journal_folder(root_fd, name, problem);
         if (!journal.valid()) continue;
+        // An undo that opened the journal just before it was set aside may hold it now:
+        // it stays until a later run finds it free.
+        bool busy = false;
+        const owned_fd lock(lock_journal(journal.get(), busy));
+        if (busy) continue;
         remove_journal_files(journal.get());
         ::unlinkat(root_fd, name.c_str(), AT_REMOVEDIR);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Gives the calling thread the lowest processor priority and the idle disk class: the
+// removal of old journals then takes only the time the job's own threads leave.
+void yield_to_the_job() {
+    const auto thread = static_cast<int>(::gettid());
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 19);
+    ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, thread, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0));
 }
 
 }  // namespace
@@ -332,7 +352,10 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
     // while the job runs: the wait for the disk overlaps the job's work.
     set_aside_journals(folder, undo_keep_jobs - 1, undo_keep_bytes);
     try {
-        journal->sweeper_ = std::thread([folder] { remove_set_aside(folder); });
+        journal->sweeper_ = std::thread([folder] {
+            yield_to_the_job();
+            remove_set_aside(folder);
+        });
     } catch (const std::system_error&) {
         remove_set_aside(folder);
     }
