@@ -1,11 +1,8 @@
 #include "Undo_journal.h"
 
 #include <fcntl.h>
-#include <linux/ioprio.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -318,18 +315,6 @@ void remove_set_aside(int root_fd) {
 
 }  // namespace
 
-namespace {
-
-// Gives the calling thread the lowest processor priority and the idle disk class: the
-// removal of old journals then takes only the time the job's own threads leave.
-void yield_to_the_job() {
-    const auto thread = static_cast<int>(::gettid());
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 19);
-    ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, thread, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_IDLE, 0));
-}
-
-}  // namespace
-
 void prune_undo_journals(const std::string& root, size_t keep_jobs, int64_t keep_bytes) {
     std::string problem;
     const owned_fd folder = open_undo_folder(root, false, problem);
@@ -352,10 +337,7 @@ std::shared_ptr<undo_journal> undo_journal::start(const std::string& root, const
     // while the job runs: the wait for the disk overlaps the job's work.
     set_aside_journals(folder, undo_keep_jobs - 1, undo_keep_bytes);
     try {
-        journal->sweeper_ = std::thread([folder] {
-            yield_to_the_job();
-            remove_set_aside(folder);
-        });
+        journal->sweeper_ = std::thread([folder] { remove_set_aside(folder); });
     } catch (const std::system_error&) {
         remove_set_aside(folder);
     }
