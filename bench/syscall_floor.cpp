@@ -3,12 +3,17 @@
 // closes it; a file holding NEEDLE gets its new content in a nameless temporary file in its
 // folder; every 128 such files are made durable together, then named and renamed over their
 // inputs. No owner, mode, attribute, lock or recheck work, no reporting. Two threads share
-// the files, as gravelkin's two workers do. A batch is made durable as gravelkin does it,
-// with an fsync of each file from 16 threads at once; with FLOOR_SYNCFS=1 set, with one
-// syncfs instead (which also waits for every other unwritten file of the file system).
+// the files, as gravelkin's two workers do. A batch is made durable as FLOOR_SYNC says:
+//   fsync      (the default) an fsync of each file, from 16 threads at once
+//   fdatasync  the same with fdatasync
+//   syncfs     one syncfs (which also waits for every other unwritten file of the file
+//              system)
+//   uring      an fdatasync of each file, all submitted to io_uring at once
 //
-// Usage: syscall_floor TREE NEEDLE REPLACEMENT     (bench/peers.sh times it beside the tools)
+// Usage: [FLOOR_SYNC=WAY] syscall_floor TREE NEEDLE REPLACEMENT
+// (bench/peers.sh and bench/durable_batch.sh time it beside the tools)
 #include <fcntl.h>
+#include <liburing.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,12 +47,24 @@ std::string replaced(std::string_view content, std::string_view needle, std::str
     return out;
 }
 
-// Flushes every file of the batch with fsync, from several threads at once so that the
-// file system can serve them with few journal commits.
-void fsync_all(const std::vector<staged>& batch) {
+enum class sync_way { fsync, fdatasync, syncfs, uring };
+
+sync_way way_asked() {
+    const char* way = std::getenv("FLOOR_SYNC");
+    const std::string_view name = way ? way : "fsync";
+    if (name == "fdatasync") return sync_way::fdatasync;
+    if (name == "syncfs") return sync_way::syncfs;
+    if (name == "uring") return sync_way::uring;
+    return sync_way::fsync;
+}
+
+// Flushes every file of the batch, from several threads at once so that the file system
+// can serve them with few journal commits.
+void flush_all(const std::vector<staged>& batch, bool data_only) {
     std::atomic<size_t> next{0};
     auto drain = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < batch.size();) ::fsync(batch[k].fd);
+        for (size_t k; (k = next.fetch_add(1)) < batch.size();)
+            data_only ? ::fdatasync(batch[k].fd) : ::fsync(batch[k].fd);
     };
     std::vector<std::thread> threads;
     for (int k = 0; k < 15; ++k) threads.emplace_back(drain);
@@ -55,12 +72,26 @@ void fsync_all(const std::vector<staged>& batch) {
     for (std::thread& thread : threads) thread.join();
 }
 
-void commit(std::vector<staged>& batch) {
+// Submits an fdatasync of every file of the batch in one call and waits for them all.
+void flush_by_uring(const std::vector<staged>& batch) {
+    io_uring ring;
+    if (io_uring_queue_init(static_cast<unsigned>(batch.size()), &ring, 0) != 0) return flush_all(batch, true);
+    for (const staged& file : batch) {
+        io_uring_sqe* entry = io_uring_get_sqe(&ring);
+        io_uring_prep_fsync(entry, file.fd, IORING_FSYNC_DATASYNC);
+    }
+    io_uring_submit_and_wait(&ring, static_cast<unsigned>(batch.size()));
+    io_uring_queue_exit(&ring);
+}
+
+void commit(std::vector<staged>& batch, sync_way way) {
     if (batch.empty()) return;
-    if (std::getenv("FLOOR_SYNCFS"))
-        ::syncfs(batch.front().fd);
-    else
-        fsync_all(batch);
+    switch (way) {
+    case sync_way::fsync: flush_all(batch, false); break;
+    case sync_way::fdatasync: flush_all(batch, true); break;
+    case sync_way::syncfs: ::syncfs(batch.front().fd); break;
+    case sync_way::uring: flush_by_uring(batch); break;
+    }
     for (const staged& file : batch) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
         const std::string temp = file.target + ".floor-tmp";
@@ -83,6 +114,7 @@ int main(int argc, char** argv) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1]))
         if (entry.is_regular_file()) files.push_back(entry.path().string());
 
+    const sync_way way = way_asked();
     std::atomic<size_t> next{0};
     auto worker = [&] {
         std::vector<staged> batch;
@@ -102,9 +134,9 @@ int main(int argc, char** argv) {
             const int temp = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
             if (temp < 0 || ::write(temp, out.data(), out.size()) != static_cast<ssize_t>(out.size())) continue;
             batch.push_back({temp, files[k]});
-            if (batch.size() == 128) commit(batch);
+            if (batch.size() == 128) commit(batch, way);
         }
-        commit(batch);
+        commit(batch, way);
     };
     std::thread other(worker);
     worker();

@@ -69,11 +69,14 @@ private:
 
 job_summary job_runner::run(const input_source& inputs) {
     // A dry run reports places only: matched files' bytes are never kept, unless JSON
-    // numbers the places' lines. A search reads the lines of the few files that match
-    // again rather than keep every file it takes up open.
-    const bool places_only = (request_.dry_run && !request_.json) || request_.search;
+    // numbers the places' lines. A search keeps no file it takes up open; it shows the
+    // lines of a matched file from the bytes it was searched in, and reads again only a
+    // file too large to be read whole (which the search maps).
+    const bool places_only = request_.dry_run && !request_.json;
     search_stream stream(job_, request_.opts, request_.threads,
-                         places_only ? stream_entries::places_only : stream_entries::with_bytes);
+                         request_.search ? stream_entries::places_and_read_bytes
+                         : places_only   ? stream_entries::places_only
+                                         : stream_entries::with_bytes);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;

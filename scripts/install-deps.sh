@@ -7,7 +7,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
-  dpkg-dev file ccache help2man lintian man-db libpcre2-dev nettle-dev strace
+  dpkg-dev file ccache help2man lintian man-db libpcre2-dev libssl-dev liburing-dev strace
   libcap2-bin
 )
 

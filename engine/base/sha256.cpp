@@ -1,27 +1,49 @@
 #include "base/sha256.h"
 
-#include <nettle/sha2.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <new>
 
 namespace {
 
-std::string hex_of(sha256_ctx& context) {
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&context, sizeof digest, digest);
+// libcrypto picks the fastest code the processor offers (SHA extensions where present).
+// The algorithm is looked up once: a lookup per digest would cost more than a small file.
+const EVP_MD* sha256_method() {
+    static const EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!method) throw std::bad_alloc();
+    return method;
+}
+
+void start(EVP_MD_CTX* context) {
+    if (EVP_DigestInit_ex(context, sha256_method(), nullptr) != 1) throw std::bad_alloc();
+}
+
+std::string hex_of(const unsigned char* digest, unsigned length) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(2 * sizeof digest);
-    for (const uint8_t byte : digest) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
+    text.reserve(2 * length);
+    for (unsigned k = 0; k < length; ++k) {
+        text += digits[digest[k] >> 4];
+        text += digits[digest[k] & 15];
     }
     return text;
 }
 
 }  // namespace
+
+struct sha256_stream::state {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    state() {
+        if (!context) throw std::bad_alloc();
+        start(context);
+    }
+    ~state() { EVP_MD_CTX_free(context); }
+    state(const state&) = delete;
+    state& operator=(const state&) = delete;
+};
 
 std::string sha256_hex(std::string_view bytes) {
     sha256_stream digest;
@@ -29,18 +51,22 @@ std::string sha256_hex(std::string_view bytes) {
     return digest.finish().hash;
 }
 
-sha256_stream::sha256_stream() : context_(std::make_unique<sha256_ctx>()) { sha256_init(context_.get()); }
+sha256_stream::sha256_stream() : state_(std::make_unique<state>()) {}
 sha256_stream::~sha256_stream() = default;
 
 void sha256_stream::add(const void* bytes, size_t count) {
-    sha256_update(context_.get(), count, static_cast<const uint8_t*>(bytes));
+    EVP_DigestUpdate(state_->context, bytes, count);
     size_ += static_cast<int64_t>(count);
 }
 
 file_digest sha256_stream::finish() {
-    file_digest digest{size_, hex_of(*context_)};  // the context starts again, empty
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_DigestFinal_ex(state_->context, digest, &length);
+    start(state_->context);  // the stream starts again, empty
+    file_digest result{size_, hex_of(digest, length)};
     size_ = 0;
-    return digest;
+    return result;
 }
 
 std::optional<file_digest> digest_of_file(int fd) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-struct sha256_ctx;
-
 std::string sha256_hex(std::string_view bytes);
 
 // What a file holds: its length and digest, read from offset 0 to its end.
@@ -35,6 +33,7 @@ public:
     file_digest finish();
 
 private:
-    std::unique_ptr<sha256_ctx> context_;
+    struct state;  // the digest library's context
+    std::unique_ptr<state> state_;
     int64_t size_ = 0;
 };

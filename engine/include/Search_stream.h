@@ -27,8 +27,11 @@ struct streamed_file {
 
 // What a matched file's entry holds: its bytes (with its file kept open and its Auto format
 // settled) for a writer or a viewer, or its places only (a released buffer, the format as
-// given), for a consumer that reports places and never reads the bytes.
-enum class stream_entries { with_bytes, places_only };
+// given), for a consumer that reports places and never reads the bytes. With
+// places_and_read_bytes, searched as places_only, a file small enough to be read whole
+// (not mapped) keeps the bytes it was searched in, for a consumer that shows its lines
+// and would otherwise read it again; a larger file's entry has places only.
+enum class stream_entries { with_bytes, places_only, places_and_read_bytes };
 
 struct search_stream_state;  // the workers and the files in hand; the engine's own
 
@@ -65,10 +68,10 @@ public:
         add(std::move(file), skip_binary);
     }
     // Adds a file the walk handed over, by its names and open folder, as above. With
-    // stream_entries::places_only, a walked file of known identity that proves smaller
-    // than a worker's read block is searched on one read, without a stat of its own, and
-    // is left out of the stream's same-file check: the walk that handed it over has taken
-    // each file once already, by that identity. Files of one walk only, then. A walked
+    // stream_entries::places_only or places_and_read_bytes, a walked file of known
+    // identity that proves smaller than a worker's read block is searched on one read,
+    // without a stat of its own, and is left out of the stream's same-file check: the walk
+    // that handed it over has taken each file once already, by that identity. Files of one walk only, then. A walked
     // file is opened only as the file the walk listed (see walked_file::through_link): a
     // name that leads elsewhere by then comes back reason_changed_since_listing.
     void add(walked_file file, bool skip_binary);

@@ -123,7 +123,7 @@ int64_t mapping_from(const options& opts, bool keep_bytes) {
 }  // namespace
 
 bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out, const opened_file* opened,
-                bool keep_bytes) {
+                bool keep_bytes, bool keep_read_bytes) {
     open_file given{opened ? opened->fd : -1};
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const file_offset measured = row_peek(row.length);
@@ -204,6 +204,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     record.entry_out = entry_out;
     record.scratch = &scratch;
     record.keep_bytes = keep_bytes;
+    record.keep_read_bytes = keep_read_bytes;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
     if (keep_bytes && f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
     const int32_t result = search_loaded(record, buffer);
@@ -217,7 +218,7 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
         row.opts.file_format = format_of(*buffer, record.fd);  // the buffer keeps the file open
         (*entry_out)->opts.file_format = row.opts.file_format;
     }
-    if (result == 1) share.keep(places_of(record), keep_bytes);
+    if (result == 1) share.keep(places_of(record), keep_bytes || (buffer->data && !buffer->released));
     row_poke(row.result, result);
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);
     return true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "replace/replaced_input.h"
 #include "replace/attributes.h"
 #include "replace/file_replacement.h"
+#include "replace/ring_flush.h"
 #include "replace/temporaries.h"
 
 // A file being written that has no visible name until it is committed. Where the file
@@ -328,6 +330,7 @@ void for_each_on_threads(size_t count, size_t threads, const std::function<void(
 bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with) {
     std::vector<int> fds = with;
     for (const file_replacement* replacement : batch) fds.push_back(replacement->fd());
+    if (const std::optional<bool> flushed = fsync_through_ring(fds)) return *flushed;
     // Flushes wait for the disk, not for a core: many may wait at once.
     constexpr size_t flushers = 16;
     std::atomic<bool> failed{false};

@@ -101,8 +101,9 @@ void for_each_on_threads(size_t count, size_t threads, const std::function<void(
 
 // Makes the content and metadata of every staged file of `batch` durable, and those of the
 // files and folders open at `with`. Each is flushed with fsync, on its own descriptor (which
-// reports any failed write of it since it was opened); several at once, from as many
-// threads, so that the file system serves them with few journal commits. Unlike one flush
+// reports any failed write of it since it was opened); all at once through io_uring, or
+// where that cannot be used several at once from as many threads, so that the file
+// system serves them with few journal commits. Unlike one flush
 // of the whole file system, this never waits for other programs' unwritten files. False
 // when any flush failed: none of the files may then be trusted.
 bool make_durable(const std::vector<const file_replacement*>& batch, const std::vector<int>& with = {});

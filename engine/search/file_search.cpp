@@ -18,7 +18,8 @@ namespace {
 
 // Searches may run on several workers at once; they meet only here.
 void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer) {
-    if (!record.keep_bytes) {
+    const bool read_into_scratch = record.scratch && record.scratch->lends_to(*buffer);
+    if (!record.keep_bytes && !(record.keep_read_bytes && read_into_scratch)) {
         if (record.scratch) record.scratch->take_back(*buffer);
         f_destroy(buffer.get());
     } else if (record.scratch) {

@@ -26,6 +26,9 @@ struct analyze {
     // Whether a match's entry keeps the file's bytes; if not, its buffer is released as the
     // entry is made (places only).
     bool keep_bytes = true;
+    // Without keep_bytes: whether a match's entry keeps the bytes all the same when they
+    // lie in the scratch block (a copy, or the block itself).
+    bool keep_read_bytes = false;
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;

@@ -304,6 +304,11 @@ void remove_set_aside(int root_fd) {
         std::string problem;
         const owned_fd journal = open_journal_folder(root_fd, name, problem);
         if (!journal.valid()) continue;
+        // An undo that opened the journal just before it was set aside may hold it now:
+        // it stays until a later run finds it free.
+        bool busy = false;
+        const owned_fd lock(lock_journal(journal.get(), busy));
+        if (busy) continue;
         remove_journal_files(journal.get());
         ::unlinkat(root_fd, name.c_str(), AT_REMOVEDIR);
     }

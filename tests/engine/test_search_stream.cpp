@@ -341,6 +341,10 @@ std::vector<file_offset> one_pass_places(const std::string& content, const std::
 
 class PlacesOnlyStream : public ::testing::TestWithParam<block_edge_case> {};
 
+// The read block is 256 KiB; a block after the first starts where the search of the one
+// before could go on: after its last place, or the term's length less one before its end.
+constexpr size_t block = 256 << 10;
+
 // A dry run's stream keeps only the places of a match. A file larger than the worker's
 // read block is then searched a block at a time: a term across a block's edge, on either
 // side of it, or in a run of repeats must be found where one pass over the whole file
@@ -351,9 +355,14 @@ TEST_P(PlacesOnlyStream, FindsThePlacesOnePassFinds) {
     for (const auto& [at, text] : param.texts) content.replace(at, text.size(), text);
     const std::vector<file_offset> want = one_pass_places(content, param.term);
 
-    for (const stream_entries entries : {stream_entries::places_only, stream_entries::with_bytes}) {
-        const bool places_only = entries == stream_entries::places_only;
-        SCOPED_TRACE(places_only ? "places only" : "with bytes");
+    for (const stream_entries entries :
+         {stream_entries::places_only, stream_entries::with_bytes, stream_entries::places_and_read_bytes}) {
+        // Read bytes are kept for a file read whole; a larger one is mapped and let go.
+        const bool places_only = entries == stream_entries::places_only ||
+                                 (entries == stream_entries::places_and_read_bytes && content.size() > block);
+        SCOPED_TRACE(entries == stream_entries::places_only  ? "places only"
+                     : entries == stream_entries::with_bytes ? "with bytes"
+                                                             : "places and read bytes");
         temp_folder folder;
         scan_job job;
         const std::string path = folder.write("input", content);
@@ -382,10 +391,6 @@ TEST_P(PlacesOnlyStream, FindsThePlacesOnePassFinds) {
         EXPECT_FALSE(stream.next().has_value());
     }
 }
-
-// The read block is 256 KiB; a block after the first starts where the search of the one
-// before could go on: after its last place, or the term's length less one before its end.
-constexpr size_t block = 256 << 10;
 
 INSTANTIATE_TEST_SUITE_P(
     BlockEdges, PlacesOnlyStream,

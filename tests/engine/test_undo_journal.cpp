@@ -519,6 +519,26 @@ TEST_F(UndoJournalTest, pruning_removes_journals_left_half_made_by_ended_runs_on
     EXPECT_TRUE(fs::exists(living_run + "/" + manifest_name));
 }
 
+// An undo that opened a journal just before a prune set it aside holds it once it takes
+// its lock: the sweep leaves every file of it until the undo lets go; the next prune then
+// removes it.
+TEST_F(UndoJournalTest, a_journal_set_aside_while_an_undo_holds_it_survives_the_sweep) {
+    const std::string held_aside = root + "/.gone-4194305-20250101-000000-000000";
+    write_file(held_aside + "/" + manifest_name, std::string(manifest_header) + "\n");
+    write_file(held_aside + "/old-1", "the old bytes");
+    const int held = ::open((held_aside + "/" + manifest_name).c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    prune_undo_journals(root, undo_keep_jobs, undo_keep_bytes);
+    EXPECT_EQ(read_file(held_aside + "/old-1"), "the old bytes");
+    EXPECT_TRUE(fs::exists(held_aside + "/" + manifest_name));
+
+    ::close(held);
+    prune_undo_journals(root, undo_keep_jobs, undo_keep_bytes);
+    EXPECT_FALSE(fs::exists(held_aside));
+}
+
 // An undo killed once it has told `told` of three files: those are restored and marked,
 // the job is not marked undone, and the next undo restores the rest and marks it.
 struct cut_undo_case {
