@@ -68,12 +68,17 @@ private:
 };
 
 job_summary job_runner::run(const input_source& inputs) {
-    // A dry run reports places only: matched files' bytes are never kept, unless JSON
-    // numbers the places' lines. A search reads the lines of the few files that match
-    // again rather than keep every file it takes up open.
-    const bool places_only = (request_.dry_run && !request_.json) || request_.search;
-    search_stream stream(job_, request_.opts, request_.threads,
-                         places_only ? stream_entries::places_only : stream_entries::with_bytes);
+    // A list of matching files needs no places and no bytes. A search reads the lines of
+    // the few files that match again rather than keep every file it takes up open.
+    // A job that writes each file in one go has its places applied as they are found, and
+    // a dry run that lists them finds them again as it prints them: a file's millions of
+    // places are never held.
+    const bool places_only = (request_.dry_run && !request_.json && request_.files_with_matches) || request_.search;
+    const bool places_streamed = writes_ || request_.dry_run;
+    const stream_entries entries = places_only       ? stream_entries::places_only
+                                   : places_streamed ? stream_entries::bytes_for_writer
+                                                     : stream_entries::with_bytes;
+    search_stream stream(job_, request_.opts, request_.threads, entries);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;

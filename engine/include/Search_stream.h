@@ -26,8 +26,11 @@ struct streamed_file {
 
 // What a matched file's entry holds: its bytes (with its file kept open and its Auto format
 // settled) for a writer or a viewer, or its places only (a released buffer, the format as
-// given), for a consumer that reports places and never reads the bytes.
-enum class stream_entries { with_bytes, places_only };
+// given), for a consumer that reports places and never reads the bytes. With
+// bytes_for_writer, the bytes as with_bytes, and a search of one term stops at its first
+// place: the entry keeps no places (_pack::places_found_by_writer) and the writer applies
+// each one as it finds it again, for a consumer that writes every file in one go.
+enum class stream_entries { with_bytes, places_only, bytes_for_writer };
 
 struct search_stream_state;  // the workers and the files in hand; the engine's own
 

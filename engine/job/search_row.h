@@ -24,7 +24,8 @@ struct opened_file {
 // descriptor), else opened by its path. A match's entry goes to `entry_out` when given,
 // else to the job's result map. Without `keep_bytes` a match's entry holds its places
 // only: its buffer is released at once (no copy of the bytes, no descriptor kept, the
-// format left as set). Returns false when a stop came while the row waited for its turn:
-// it is left as it was.
+// format left as set). With `first_place_only` a search of one term ends at its first
+// place and its entry keeps none (_pack::places_found_by_writer). Returns false when a
+// stop came while the row waited for its turn: it is left as it was.
 bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out = nullptr,
-                const opened_file* opened = nullptr, bool keep_bytes = true);
+                const opened_file* opened = nullptr, bool keep_bytes = true, bool first_place_only = false);

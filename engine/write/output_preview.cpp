@@ -7,6 +7,7 @@
 
 #include "write/apply_operation.h"
 #include "write/byte_sink.h"
+#include "write/found_places.h"
 #include "write/hit_ranges.h"
 
 namespace {
@@ -97,14 +98,19 @@ bool has_output(const _pack& pack) {
     return content && is_named(pack.opts.operates);
 }
 
+// The entry's output, as finishing writes it, to `sink`.
+bool write_output(const _pack& pack, byte_sink& sink) {
+    return write_entry(pack, sorted_hits(pack, pack.buffer->length), -1, sink);
+}
+
 }  // namespace
 
 bool preview_output(const _pack& pack,
                     const std::function<bool(const char* bytes, size_t count)>& consume) {
     if (!has_output(pack)) return false;
     piece_sink sink(consume);
-    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
-    return sink.finish();
+    const bool written = write_output(pack, sink);
+    return sink.finish() && written;
 }
 
 std::optional<std::string> preview_bytes(const _pack& pack) {
@@ -120,6 +126,6 @@ std::optional<std::string> preview_bytes(const _pack& pack) {
 std::optional<output_changes> preview_changes(const _pack& pack) {
     if (!has_output(pack)) return std::nullopt;
     change_sink sink;
-    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
+    if (!write_output(pack, sink)) return std::nullopt;
     return std::move(sink.changes);
 }

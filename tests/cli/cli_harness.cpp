@@ -175,3 +175,10 @@ std::vector<std::string> reported_paths(const std::string& out) {
     }
     return paths;
 }
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string content;
+    content.reserve(piece.size() * times);
+    for (size_t k = 0; k < times; ++k) content += piece;
+    return content;
+}

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// `piece` `times` times over: a large file's content.
+std::string repeated(const std::string& piece, size_t times);
+
 // The paths of gravelkin's report lines, in the order printed (range lines skipped).
 std::vector<std::string> reported_paths(const std::string& out);
 
