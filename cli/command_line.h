@@ -2,6 +2,7 @@
 // settings record the settings dialog builds.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct cli_request {
     search_display display;              // how those lines are shown
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
+    std::FILE* filter_output = nullptr;  // a filter's output stream, written as the input is read
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool diff = false;                   // print each file's changes as a unified diff; write nothing

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "Output_preview.h"
 #include "Places.h"
 #include "Search_stream.h"
 #include "scanlib.h"
@@ -45,6 +46,8 @@ private:
     void take_searched(streamed_file file);
     // Writes the matched files waiting, then reports every waiting file in order.
     void write_and_report();
+    // A filter's matched input, written to its output stream as it is made.
+    std::unordered_map<std::string, finish_outcome> write_to_stream(const result_map_type& batch);
 
     // `shown` moves into the report: the file is done with once reported.
     file_report report_row(const _file_& row, std::string shown, const _pack* entry,
@@ -133,9 +136,13 @@ void job_runner::write_and_report() {
         for (streamed_file& waiting : pending_)
             if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
         progress_.enter_phase("writing");
-        job_.finishing(batch, request_.save_folder, request_.customize_folder);
+        if (request_.filter_output) {
+            outcomes = write_to_stream(batch);
+        } else {
+            job_.finishing(batch, request_.save_folder, request_.customize_folder);
+            outcomes = job_.finish_outcomes();
+        }
         progress_.enter_phase("searching");
-        outcomes = job_.finish_outcomes();
     }
 
     progress_.clear_line();
@@ -152,6 +159,19 @@ void job_runner::write_and_report() {
     pending_.clear();
     pending_matched_ = 0;
     pending_held_ = 0;
+}
+
+std::unordered_map<std::string, finish_outcome> job_runner::write_to_stream(const result_map_type& batch) {
+    std::unordered_map<std::string, finish_outcome> outcomes;
+    for (const auto& [path, entry] : batch) {
+        finish_outcome& outcome = outcomes[path];
+        outcome.written = preview_output(entry, [this](const char* bytes, size_t count) {
+            return std::fwrite(bytes, 1, count, request_.filter_output) == count;
+        });
+        if (outcome.written) outcome.output_path = "-";
+        else outcome.reason = "cannot write the output";
+    }
+    return outcomes;
 }
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,

@@ -221,7 +221,9 @@ int main(int argc, char** argv) {
         walk_result standard_input;
         standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
         inputs = listed_inputs(std::move(standard_input));
-        if (!request.dry_run && !request.search) request.save_folder = "Overwrite";  // the private copy
+        // The output goes to standard output as it is made; a stream without a match is
+        // passed through from the private copy.
+        if (!request.dry_run && !request.search) request.filter_output = stdout;
     } else {
         request.paths = readable_paths(request.paths, trouble);
         if (request.diff) {
@@ -283,7 +285,7 @@ int main(int argc, char** argv) {
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
     // A filter that failed writes nothing: what it could not transform is no result.
-    if (filter && !request.dry_run && !request.search && !trouble) {
+    if (request.filter_output && !summary.any_matched && !trouble) {
         if (const auto error = spool->copy_to(stdout); !error.empty()) {
             complain(error);
             trouble = true;

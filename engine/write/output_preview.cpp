@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "write/apply_operation.h"
+#include "write/buffered_output.h"
 #include "write/byte_sink.h"
 #include "write/found_places.h"
 #include "write/hit_ranges.h"
@@ -98,9 +99,14 @@ bool has_output(const _pack& pack) {
     return content && is_named(pack.opts.operates);
 }
 
-// The entry's output, as finishing writes it, to `sink`.
+// The entry's output, as finishing writes it, to `sink`. A mapped entry whose places are
+// found again is read in blocks from its file, opened afresh only while it is still the
+// file the buffer maps.
 bool write_output(const _pack& pack, byte_sink& sink) {
-    return write_entry(pack, sorted_hits(pack, pack.buffer->length), -1, sink);
+    const f_buffer& buffer = *pack.buffer;
+    std::optional<copy_source> source;
+    if (pack.places_found_by_writer && buffer.name) source.emplace(buffer, buffer.name, nullptr);
+    return write_entry(pack, sorted_hits(pack, buffer.length), source ? source->fd() : -1, sink);
 }
 
 }  // namespace

@@ -146,6 +146,11 @@ void CliTest::write_file(const std::string& path, const std::string& content) co
     std::ofstream(full, std::ios::binary) << content;
 }
 
+void CliTest::write_repeated(const std::string& path, const std::string& piece, size_t times) const {
+    std::ofstream file(at(path), std::ios::binary);
+    for (size_t k = 0; k < times; ++k) file << piece;
+}
+
 std::string CliTest::read_file(const std::string& path) const {
     std::ifstream file(at(path), std::ios::binary);
     std::ostringstream content;

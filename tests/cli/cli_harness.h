@@ -45,6 +45,9 @@ protected:
     // Paths below `work` (relative ones) or absolute paths.
     std::string at(const std::string& path) const;
     void write_file(const std::string& path, const std::string& content) const;
+    // A file of `piece` `times` times over, written a piece at a time: the test itself
+    // stays small, so that the peak memory of a program it starts is the program's own.
+    void write_repeated(const std::string& path, const std::string& piece, size_t times) const;
     std::string read_file(const std::string& path) const;
     bool exists(const std::string& path) const;
     // Every regular file below `folder`, as paths relative to it, sorted.

@@ -13,41 +13,42 @@ TEST_F(CliTest, MillionsOfPlacesAreWrittenInEveryModeUnderAnAddressLimit) {
     GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
     constexpr size_t places = 4 << 20;  // 16 MiB, a place every 4 bytes
-    const std::string content = repeated("ab\n ", places);
-    const std::string expected = repeated("aXY\n ", places);
     std::filesystem::create_directories(home + "/Documents");
 
     struct mode_case {
         const char* name;
         std::vector<std::string> args;  // before -f b -r XY
         std::string written;            // where the output lands ("": standard output)
-        bool filter = false;
     };
     const mode_case cases[] = {
         {"in place", {"-q", "-i"}, "big.txt"},
         {"in place, no journal", {"-q", "-i", "--no-backup"}, "big.txt"},
         {"output folder", {"-q", "-o", "out"}, "out/big.txt"},
         {"documents", {"-q", "--documents"}, home + "/Documents/Gravelkin" + at("big.txt")},
-        {"filter", {}, "", true},
+        {"filter", {"-"}, ""},
     };
     run_setup setup;
     setup.address_limit_kib = 256 * 1024;
     for (const mode_case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file("big.txt", content);
+        write_repeated("big.txt", "ab\n ", places);
         std::vector<std::string> args = c.args;
         for (const char* word : {"-f", "b", "-r", "XY"}) args.emplace_back(word);
-        if (c.filter) setup.input = content;
-        else args.emplace_back("big.txt");
+        const bool filter = c.written.empty();
+        // Standard input comes straight from the file, never through this test's memory.
+        run_through = filter ? std::vector<std::string>{"/bin/sh", "-c", "exec \"$@\" <big.txt", "sh"}
+                             : std::vector<std::string>{};
+        if (!filter) args.emplace_back("big.txt");
         const run_result result = run(args, setup);
-        setup.input.reset();
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_TRUE((c.filter ? result.out : read_file(c.written)) == expected) << "output differs";
-        // Not one byte per place: the file's pages and the program's blocks.
+        EXPECT_TRUE((filter ? result.out : read_file(c.written)) == repeated("aXY\n ", places))
+            << "output differs";
+        // Not a byte per place: the file's pages behind the writer go back as it goes on.
         EXPECT_LT(result.peak_kib, 64 * 1024) << "peak " << result.peak_kib << " KiB";
     }
+    run_through.clear();
 
-    write_file("big.txt", content);
+    write_repeated("big.txt", "ab\n ", places);
     const run_result listed = run({"-n", "-f", "b", "-r", "XY", "big.txt"}, setup);
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(static_cast<size_t>(std::count(listed.out.begin(), listed.out.end(), '\n')), places + 1);
