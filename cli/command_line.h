@@ -25,7 +25,7 @@ struct cli_request {
     search_display display;              // how those lines are shown
     std::string save_folder = "Default"; // "Default", "Customize" (-o) or "Overwrite" (-i)
     std::string customize_folder;        // the -o folder, as given
-    std::FILE* filter_output = nullptr;  // a filter's output stream, written as the input is read
+    std::FILE* filter_output = nullptr;  // where a filter's result is written as it is made
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool diff = false;                   // print each file's changes as a unified diff; write nothing

@@ -221,9 +221,14 @@ int main(int argc, char** argv) {
         walk_result standard_input;
         standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
         inputs = listed_inputs(std::move(standard_input));
-        // The output goes to standard output as it is made; a stream without a match is
-        // passed through from the private copy.
-        if (!request.dry_run && !request.search) request.filter_output = stdout;
+        // The result goes to an unnamed file beside the private copy as it is made.
+        if (!request.dry_run && !request.search) {
+            request.filter_output = spool->output();
+            if (!request.filter_output) {
+                complain("cannot make a temporary file: " + std::string(std::strerror(errno)));
+                return exit_trouble;
+            }
+        }
     } else {
         request.paths = readable_paths(request.paths, trouble);
         if (request.diff) {
@@ -285,8 +290,8 @@ int main(int argc, char** argv) {
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
     // A filter that failed writes nothing: what it could not transform is no result.
-    if (request.filter_output && !summary.any_matched && !trouble) {
-        if (const auto error = spool->copy_to(stdout); !error.empty()) {
+    if (request.filter_output && !trouble) {
+        if (const auto error = spool->copy_to(stdout, summary.any_matched); !error.empty()) {
             complain(error);
             trouble = true;
         }

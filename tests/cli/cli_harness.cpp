@@ -1,6 +1,7 @@
 #include "cli_harness.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,6 +105,9 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
     argv.push_back(nullptr);
     const std::string program = arguments.front();
 
+    // A forked child starts out with this process's resident pages, and its peak counts
+    // them: what earlier runs' large outputs left on the heap goes back first.
+    ::malloc_trim(0);
     const pid_t child = ::fork();
     if (child == 0) {
         const int in = setup.input ? ::open(in_path.c_str(), O_RDONLY) : ::open(terminal.device.c_str(), O_RDWR);
