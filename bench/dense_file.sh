@@ -41,7 +41,7 @@ filter_commands=("'$gravelkin' -f alice -r robert <'$input' >'$work/filtered'"
                  "sed 's/alice/robert/g' <'$input' >'$work/filtered'")
 if command -v sd >/dev/null; then
   filter_names+=("sd filter")
-  filter_commands+=("sd -F alice robert <'$input' >'$work/filtered'")
+  filter_commands+=("sd -s alice robert <'$input' >'$work/filtered'")
 fi
 filter_args=()
 for k in "${!filter_names[@]}"; do filter_args+=(-n "${filter_names[k]}" "${filter_commands[k]}"); done
