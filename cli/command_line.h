@@ -2,6 +2,7 @@
 // settings record the settings dialog builds.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct cli_request {
     search_display display;              // how those lines are shown
     save_folder_choice save_folder = save_folder_choice::documents;  // customize (-o), overwrite (-i)
     std::string customize_folder;        // the -o folder, as given
+    std::FILE* filter_output = nullptr;  // where a filter's result is written as it is made
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool diff = false;                   // print each file's changes as a unified diff; write nothing

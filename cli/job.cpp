@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "Output_preview.h"
 #include "Places.h"
 #include "Search_stream.h"
 #include "scanlib.h"
@@ -45,6 +46,8 @@ private:
     void take_searched(streamed_file file);
     // Writes the matched files waiting, then reports every waiting file in order.
     void write_and_report();
+    // A filter's matched input, written to its output stream as it is made.
+    std::unordered_map<std::string, finish_outcome> write_to_stream(const result_map_type& batch);
 
     // `shown` moves into the report: the file is done with once reported.
     file_report report_row(const _file_& row, std::string shown, const _pack* entry,
@@ -68,15 +71,19 @@ private:
 };
 
 job_summary job_runner::run(const input_source& inputs) {
-    // A dry run reports places only: matched files' bytes are never kept, unless JSON
-    // numbers the places' lines. A search keeps no file it takes up open; it shows the
-    // lines of a matched file from the bytes it was searched in, and reads again only a
-    // file too large to be read whole (which the search maps).
-    const bool places_only = request_.dry_run && !request_.json;
-    search_stream stream(job_, request_.opts, request_.threads,
-                         request_.search ? stream_entries::places_and_read_bytes
-                         : places_only   ? stream_entries::places_only
-                                         : stream_entries::with_bytes);
+    // A list of matching files needs no places and no bytes. A search keeps no file it
+    // takes up open; it shows the lines of a matched file from the bytes it was searched
+    // in, and reads again only a file too large to be read whole (which the search maps).
+    // A job that writes each file in one go has its places applied as they are found, and
+    // a dry run that lists them finds them again as it prints them: a file's millions of
+    // places are never held.
+    const bool list_only = request_.dry_run && !request_.json && request_.files_with_matches;
+    const bool places_streamed = writes_ || request_.dry_run;
+    const stream_entries entries = request_.search   ? stream_entries::places_and_read_bytes
+                                   : list_only       ? stream_entries::places_only
+                                   : places_streamed ? stream_entries::bytes_for_writer
+                                                     : stream_entries::with_bytes;
+    search_stream stream(job_, request_.opts, request_.threads, entries);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;
@@ -131,9 +138,13 @@ void job_runner::write_and_report() {
         for (streamed_file& waiting : pending_)
             if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
         progress_.enter_phase("writing");
-        job_.finishing(batch, std::string(save_folder_word(request_.save_folder)), request_.customize_folder);
+        if (request_.filter_output) {
+            outcomes = write_to_stream(batch);
+        } else {
+            job_.finishing(batch, std::string(save_folder_word(request_.save_folder)), request_.customize_folder);
+            outcomes = job_.finish_outcomes();
+        }
         progress_.enter_phase("searching");
-        outcomes = job_.finish_outcomes();
     }
 
     progress_.clear_line();
@@ -150,6 +161,19 @@ void job_runner::write_and_report() {
     pending_.clear();
     pending_matched_ = 0;
     pending_held_ = 0;
+}
+
+std::unordered_map<std::string, finish_outcome> job_runner::write_to_stream(const result_map_type& batch) {
+    std::unordered_map<std::string, finish_outcome> outcomes;
+    for (const auto& [path, entry] : batch) {
+        finish_outcome& outcome = outcomes[path];
+        outcome.written = preview_output(entry, [this](const char* bytes, size_t count) {
+            return std::fwrite(bytes, 1, count, request_.filter_output) == count;
+        });
+        if (outcome.written) outcome.output_path = "-";
+        else outcome.reason = "cannot write the output";
+    }
+    return outcomes;
 }
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,

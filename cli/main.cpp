@@ -175,7 +175,14 @@ std::optional<input_source> job_inputs(cli_request& request, bool filter, bool s
         }
         walk_result standard_input;
         standard_input.files.push_back({stdin_name, spool->path(), spool->size()});
-        if (!request.dry_run && !request.search) request.save_folder = save_folder_choice::overwrite;  // the private copy
+        // The result goes to an unnamed file beside the private copy as it is made.
+        if (!request.dry_run && !request.search) {
+            request.filter_output = spool->output();
+            if (!request.filter_output) {
+                complain("cannot make a temporary file: " + std::string(std::strerror(errno)));
+                return std::nullopt;
+            }
+        }
         return listed_inputs(std::move(standard_input));
     }
     request.paths = readable_paths(request.paths, trouble);
@@ -260,8 +267,8 @@ int run_files(cli_request& request) {
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
     // A filter that failed writes nothing: what it could not transform is no result.
-    if (filter && !request.dry_run && !request.search && !trouble) {
-        if (const auto error = spool->copy_to(stdout); !error.empty()) {
+    if (request.filter_output && !trouble) {
+        if (const auto error = spool->copy_to(stdout, summary.any_matched); !error.empty()) {
             complain(error);
             trouble = true;
         }

@@ -102,7 +102,7 @@ void report_printer::print_text(const file_report& report) {
     }
     put("\n");
     if (!report.places) return;
-    for_each_place(*report.places, [&](const place_triple& place) {
+    each_place_of(*report.places, [&](const place_triple& place) {
         std::fprintf(out_, "\t%c\t%" PRId64 "\t%" PRId64 "\n", term_letter(place), place.begin, place.end);
     });
 }
@@ -120,7 +120,7 @@ void report_printer::print_json(const file_report& report) {
         const f_buffer* bytes = report.places->buffer.get();
         const bool numbered = bytes && bytes->data;
         int64_t line = 1, counted_to = 0;
-        for_each_place(*report.places, [&](const place_triple& place) {
+        each_place_of(*report.places, [&](const place_triple& place) {
             std::fprintf(out_, "%s{\"term\":\"%c\",\"begin\":%" PRId64 ",\"end\":%" PRId64, separator,
                          term_letter(place), place.begin, place.end);
             if (numbered) {

@@ -28,7 +28,25 @@ bool write_all(int fd, const char* data, size_t count) {
 
 }  // namespace
 
-stdin_spool::~stdin_spool() { remove_folder(); }
+stdin_spool::~stdin_spool() {
+    if (output_) std::fclose(output_);
+    remove_folder();
+}
+
+std::FILE* stdin_spool::output() {
+    if (output_ || folder_.empty()) return output_;
+    int fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        const std::string named = folder_ + "/output";
+        fd = ::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::unlink(named.c_str());
+    }
+    if (fd < 0) return nullptr;
+    output_ = ::fdopen(fd, "w+");
+    if (!output_) ::close(fd);
+    return output_;
+}
 
 void stdin_spool::remove_folder() {
     if (folder_.empty()) return;
@@ -67,9 +85,10 @@ std::string stdin_spool::fill() {
     return "";
 }
 
-std::string stdin_spool::copy_to(std::FILE* out) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return system_error("cannot read back " + path_);
+std::string stdin_spool::copy_to(std::FILE* out, bool transformed) {
+    if (transformed && (!output_ || std::fflush(output_) != 0)) return system_error("cannot write the result");
+    const int fd = transformed ? ::dup(::fileno(output_)) : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || (transformed && ::lseek(fd, 0, SEEK_SET) != 0)) return system_error("cannot read back " + path_);
     // Gone before the copy starts, so that a reader that quits early (SIGPIPE) leaves
     // nothing behind.
     remove_folder();

@@ -1,6 +1,6 @@
 // Standard input as the one file of a job (filter mode): read whole into a private
-// temporary file, which the job searches and rewrites in place, and which is then copied
-// to standard output.
+// temporary file, which the job searches, writing its result to a second, unnamed one
+// beside it, which is then copied to standard output.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,13 @@ public:
     // Reads standard input to its end into a new file in a folder of its own (mode 0700,
     // below TMPDIR or /tmp). Returns an error text, or "".
     std::string fill();
-    // Copies the file as it is now to `out`, removing the temporary folder first (the
-    // open file stays readable). Returns an error text, or "".
-    std::string copy_to(std::FILE* out);
+    // The unnamed file for the job's result, made on the first call; null (errno set) when
+    // it cannot be made. It is never flushed to disk: it lives only until it is copied out.
+    std::FILE* output();
+    // Copies the job's result, when `transformed`, else the input as it is, to `out`,
+    // removing the temporary folder first (the open files stay readable). Returns an
+    // error text, or "".
+    std::string copy_to(std::FILE* out, bool transformed);
 
     const std::string& path() const { return path_; }
     uint64_t size() const { return size_; }
@@ -29,4 +33,5 @@ private:
 
     std::string folder_, path_;
     uint64_t size_ = 0;
+    std::FILE* output_ = nullptr;
 };

@@ -64,6 +64,10 @@ struct _pack {
     // The begins of the places the user switched off, sorted: finishing leaves them as
     // they are. Empty (every place on) unless the user chose.
     std::vector<file_offset> switched_off;
+    // Set when the search only made sure the file matches and kept none of its places, for
+    // a job that writes each file in one go: the writer finds them again as it writes, so
+    // that a file's millions of places never sit in memory at once.
+    bool places_found_by_writer = false;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "file_offset.h"
@@ -49,3 +50,9 @@ void for_each_place(const _pack& pack, Visit&& visit) {
         visit(place_triple{term, pack.begins[term][k], pack.ends[term][k]});
     }
 }
+
+// Calls visit(place) for every place of `pack` in file order: its kept places as
+// for_each_place does, or for an entry whose search kept none (places_found_by_writer)
+// each place as it is found again in the entry's bytes, so that they are never all held
+// at once. False when they could not be found again.
+SCANLIB_API bool each_place_of(const _pack& pack, const std::function<void(const place_triple&)>& visit);

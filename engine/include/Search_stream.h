@@ -30,8 +30,11 @@ struct streamed_file {
 // given), for a consumer that reports places and never reads the bytes. With
 // places_and_read_bytes, searched as places_only, a file small enough to be read whole
 // (not mapped) keeps the bytes it was searched in, for a consumer that shows its lines
-// and would otherwise read it again; a larger file's entry has places only.
-enum class stream_entries { with_bytes, places_only, places_and_read_bytes };
+// and would otherwise read it again; a larger file's entry has places only. With
+// bytes_for_writer, the bytes as with_bytes, and a search of one term stops at its first
+// place: the entry keeps no places (_pack::places_found_by_writer) and the writer applies
+// each one as it finds it again, for a consumer that writes every file in one go.
+enum class stream_entries { with_bytes, places_only, places_and_read_bytes, bytes_for_writer };
 
 struct search_stream_state;  // the workers and the files in hand; the engine's own
 

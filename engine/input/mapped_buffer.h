@@ -41,7 +41,7 @@ public:
     // position behind the last release starts a new pass from the mapping's start. Does
     // nothing for bytes outside every mapping (heap buffers).
     static void release_behind(const char* position);
-    static constexpr int64_t release_step = int64_t{64} << 20;
+    static constexpr int64_t release_step = int64_t{16} << 20;
 
 private:
     file_mapping(char* bytes, int64_t size) : bytes_(bytes), size_(size) {}

@@ -25,7 +25,9 @@ struct opened_file {
 // else to the job's result map. Without `keep_bytes` a match's entry holds its places
 // only: its buffer is released at once (no copy of the bytes, no descriptor kept, the
 // format left as set), unless `keep_read_bytes` and the file was read whole into the
-// worker's scratch block: then it keeps those bytes. Returns false when a stop came while
-// the row waited for its turn: it is left as it was.
+// worker's scratch block: then it keeps those bytes. With `first_place_only` a search of
+// one term ends at its first place and its entry keeps none (_pack::places_found_by_writer).
+// Returns false when a stop came while the row waited for its turn: it is left as it was.
 bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out = nullptr,
-                const opened_file* opened = nullptr, bool keep_bytes = true, bool keep_read_bytes = false);
+                const opened_file* opened = nullptr, bool keep_bytes = true, bool keep_read_bytes = false,
+                bool first_place_only = false);

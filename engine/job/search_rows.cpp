@@ -123,7 +123,7 @@ int64_t mapping_from(const options& opts, bool keep_bytes) {
 }  // namespace
 
 bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_out, const opened_file* opened,
-                bool keep_bytes, bool keep_read_bytes) {
+                bool keep_bytes, bool keep_read_bytes, bool first_place_only) {
     open_file given{opened ? opened->fd : -1};
     if (row_peek(row.reason) == reason_same_file) return skip_row(row, reason_same_file), true;
     const file_offset measured = row_peek(row.length);
@@ -205,6 +205,10 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     record.scratch = &scratch;
     record.keep_bytes = keep_bytes;
     record.keep_read_bytes = keep_read_bytes;
+    static const place_consumer first_place = [](file_offset, file_offset, const std::string*) {
+        throw scan::enough_places{};
+    };
+    if (first_place_only) record.consumer = &first_place;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
     if (keep_bytes && f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
     const int32_t result = search_loaded(record, buffer);

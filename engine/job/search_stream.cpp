@@ -136,7 +136,7 @@ int open_and_read_slot_file(slot& taken, const std::string& path, opened_file& o
 // Measures and searches one file; false when a stop kept it from being searched. One open
 // and its fstat tell the file's size and identity and serve its search; for a walked file
 // in a search that keeps no bytes, most often one open and one read do.
-bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes, bool keep_read_bytes) {
+bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes, bool keep_read_bytes, bool first_place_only) {
     _file_& row = taken.file->row;
     std::optional<_pack>& entry = taken.file->entry;
     row_poke(row.reason, reason_none);
@@ -151,7 +151,7 @@ bool search_slot(scan_job::state& job, slot& taken, bool keep_bytes, bool keep_r
         // told its names apart by that same identity: the stream's table would learn nothing.
         if (!opened.preloaded) taken.identity = {opened.info.st_dev, opened.info.st_ino};
         store_length(row, opened.info.st_size);
-        if (!search_row(job, row, &entry, &opened, keep_bytes, keep_read_bytes)) return false;
+        if (!search_row(job, row, &entry, &opened, keep_bytes, keep_read_bytes, first_place_only)) return false;
     } catch (const std::bad_alloc&) {
         entry.reset();
         skip_row(row, reason_over_budget);
@@ -177,13 +177,16 @@ void release_entry(streamed_file& file) {
 
 struct search_stream_state {
     search_stream_state(scan_job::state& job, options opts, stream_entries entries)
-        : job(job), opts(std::move(opts)), keep_bytes(entries == stream_entries::with_bytes),
-          keep_read_bytes(entries == stream_entries::places_and_read_bytes) {}
+        : job(job), opts(std::move(opts)),
+          keep_bytes(entries == stream_entries::with_bytes || entries == stream_entries::bytes_for_writer),
+          keep_read_bytes(entries == stream_entries::places_and_read_bytes),
+          first_place_only(entries == stream_entries::bytes_for_writer) {}
 
     scan_job::state& job;
     const options opts;
     const bool keep_bytes;
     const bool keep_read_bytes;
+    const bool first_place_only;
     std::mutex guard;
     std::condition_variable work_ready;  // a file added, room made, or the stream ending
     std::condition_variable file_ready;  // a file searched
@@ -332,7 +335,7 @@ bool search_stream_state::search(slot& taken, size_t position) {
     file.row.index = static_cast<int32_t>(position);
     file.row.opts = opts;
     file.row.skip_binary = taken.skip_binary;
-    return search_slot(job, taken, keep_bytes, keep_read_bytes);
+    return search_slot(job, taken, keep_bytes, keep_read_bytes, first_place_only);
 }
 
 void search_stream_state::settle_same_file(taken_file& taken) {

@@ -60,6 +60,8 @@ private:
 
 // Thrown when a search finds more places than its file may keep in memory.
 struct too_many_places {};
+// Thrown by a place consumer that has seen all it needs: the search ends, and the file matched.
+struct enough_places {};
 
 // A list that refuses to grow past `cap` elements: one more push_back throws
 // too_many_places, so a file full of places fails before it exhausts memory.

@@ -37,6 +37,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
         }
     }
     pack.place_texts = record.place_texts;
+    pack.places_found_by_writer = record.handed > 0;
     if (record.entry_out) {
         *record.entry_out = std::move(pack);
         return;
@@ -59,14 +60,26 @@ bool chain_over(analyze& record, const search_window& window) {
     });
 }
 
-int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
-    if (!load_row(record, buffer)) return -1;
-    if (!chain_over(record, window_of(record, *buffer, 0, buffer->length)))
-        return fail_search(record, buffer, reason_no_match);
-    return 1;
+// Search In Block: 0 (or an unset, negative) finish means the end of the file; both ends
+// are clamped to the file, and a block with no bytes left matches nothing.
+bool chain_over_block(analyze& record, const f_buffer& buffer) {
+    const file_offset length = buffer.length;
+    const file_offset start = std::clamp<file_offset>(record.row.opts.block_start, 0, length);
+    const file_offset finish = record.row.opts.block_finish <= 0
+                               ? length
+                               : std::min(record.row.opts.block_finish, length);
+    return finish > start && chain_over(record, window_of(record, buffer, start, finish - start));
 }
 
 }  // namespace
+
+bool chain_over_file(analyze& record, const f_buffer& buffer) {
+    switch (record.row.opts.position) {
+    case position_choice::line: return chain_over_lines(record, buffer);
+    case position_choice::block: return chain_over_block(record, buffer);
+    default: return chain_over(record, window_of(record, buffer, 0, buffer.length));
+    }
+}
 
 bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (buffer) {  // the caller has loaded it already
@@ -102,21 +115,6 @@ int32_t fail_search(analyze& record, std::shared_ptr<f_buffer>& buffer, int32_t 
     return -1;
 }
 
-// Search In Block: 0 (or an unset, negative) finish means the end of the file; both ends
-// are clamped to the file, and a block with no bytes left matches nothing.
-int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
-    if (!load_row(record, buffer)) return -1;
-    const file_offset length = buffer->length;
-    const file_offset start = std::clamp<file_offset>(record.row.opts.block_start, 0, length);
-    const file_offset finish = record.row.opts.block_finish <= 0
-                               ? length
-                               : std::min(record.row.opts.block_finish, length);
-    if (finish <= start) return fail_search(record, buffer, reason_no_match);
-    if (!chain_over(record, window_of(record, *buffer, start, finish - start)))
-        return fail_search(record, buffer, reason_no_match);
-    return 1;
-}
-
 int32_t search_file(analyze& record) { return search_loaded(record, nullptr); }
 
 int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
@@ -125,16 +123,11 @@ int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
     record.row.reason = reason_none;
 
     try {
-        int32_t result;
-        switch (record.row.opts.position) {
-        case position_choice::line: result = search_lines(record, buffer); break;
-        case position_choice::block: result = search_block(record, buffer); break;
-        default: result = search_entire(record, buffer); break;
-        }
-        if (result != 1) return -1;
-        if (std::all_of(std::begin(record.found), std::end(record.found),
-                        [](const auto& list) { return list.empty(); }))
-            return fail_search(record, buffer, reason_no_match);
+        if (!load_row(record, buffer)) return -1;
+        const bool matched = chain_over_file(record, *buffer);
+        const bool none_kept = std::all_of(std::begin(record.found), std::end(record.found),
+                                           [](const auto& list) { return list.empty(); });
+        if (!matched || (none_kept && record.handed == 0)) return fail_search(record, buffer, reason_no_match);
         store_result(record, buffer);
         return 1;
     } catch (const scan::too_many_places&) {

@@ -15,6 +15,12 @@
 
 class read_scratch;
 
+// Where a term's places go when they are not kept: each one as it is found, in file order,
+// with the bytes to write there when places carry their text (else null). A file may hold
+// millions of places; a consumer that applies them at once needs no memory for them. It
+// may throw scan::enough_places to end the search with the file matched.
+using place_consumer = std::function<void(file_offset begin, file_offset end, const std::string* text)>;
+
 struct analyze {
     _file_ row;
     scan_job::state* job = nullptr;  // whose result map a match goes to; null = the default job's
@@ -32,6 +38,10 @@ struct analyze {
     // How many places (hits of all terms together) the search may keep in memory; one
     // more fails the row "too many places".
     int64_t place_room = INT64_MAX;
+    // When set, a chain of one term hands its places here and keeps none (found stays
+    // empty); `handed` counts them. Chains of more terms keep their places as ever.
+    const place_consumer* consumer = nullptr;
+    int64_t handed = 0;
     std::vector<std::pair<file_offset, file_offset>> taken;
     std::vector<std::pair<file_offset, file_offset>> found[3];
     file_text_form text;  // the loaded file's form (byte-order mark)
@@ -61,5 +71,12 @@ struct make_lines {
 };
 
 int32_t search_file(analyze& record);
-int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer);
-int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer);
+// Runs the term chain over the part of the loaded `buffer` the row's settings select (the
+// whole file, its block, or each line's window); whether the file matched.
+bool chain_over_file(analyze& record, const f_buffer& buffer);
+bool chain_over_lines(analyze& record, const f_buffer& buffer);
+// Searches the loaded bytes of an entry whose search kept no places
+// (_pack::places_found_by_writer) again, handing each place of its one term to `consumer`
+// as it is found. With `fd` (the file open for reading) a mapped buffer is read in blocks.
+// False when the bytes are gone or the search could not run.
+bool find_places_again(const _pack& pack, int fd, const place_consumer& consumer);

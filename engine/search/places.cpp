@@ -1,5 +1,10 @@
 #include "Places.h"
 
+#include <new>
+
+#include "search/file_search.h"
+#include "search/pattern_term.h"
+
 std::vector<place_triple> sorted_places(const _pack& pack) {
     std::vector<place_triple> places;
     for (int32_t t = 0; t < 3; ++t) {
@@ -11,4 +16,33 @@ std::vector<place_triple> sorted_places(const _pack& pack) {
     std::stable_sort(places.begin(), places.end(),
                      [](const place_triple& a, const place_triple& b) { return a.begin < b.begin; });
     return places;
+}
+
+bool find_places_again(const _pack& pack, int fd, const place_consumer& consumer) {
+    const f_buffer* buffer = pack.buffer.get();
+    if (!buffer || buffer->released || (buffer->length > 0 && !buffer->data)) return false;
+    analyze record;
+    record.row.opts = pack.opts;
+    record.row.path = buffer->name ? buffer->name : "";
+    record.fd = fd;
+    record.consumer = &consumer;
+    record.text = text_form_of(buffer->data, buffer->length);
+    try {
+        chain_over_file(record, *buffer);
+    } catch (const pattern_failure&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool each_place_of(const _pack& pack, const std::function<void(const place_triple&)>& visit) {
+    if (!pack.places_found_by_writer) {
+        for_each_place(pack, visit);
+        return true;
+    }
+    return find_places_again(pack, -1, [&](file_offset begin, file_offset end, const std::string*) {
+        visit(place_triple{0, begin, end});
+    });
 }

@@ -96,16 +96,31 @@ void keep_last_text_per_begin(std::vector<std::pair<file_offset, std::string>>& 
     texts.resize(kept);
 }
 
+// A chain of one term whose places go to the record's consumer as they are found: nothing
+// collides with them and nothing is kept.
+bool hand_over_places(analyze& record, const window_source& windows) {
+    terms_setting setting = setting_for(record.row.opts, record.text);
+    setting.consumer = record.consumer;
+    record.handed = 0;
+    try {
+        record.handed = static_cast<int64_t>(find_term(setting, record.row.opts.terms[0].text, windows, 0).handed);
+    } catch (const scan::enough_places&) {
+        record.handed = 1;
+    }
+    return record.handed > 0;
+}
+
 }  // namespace
 
 bool run_term_chain(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
     const bool ordinary = opts.text_type != text_type_choice::particular;
     const int length = chain_length(opts);
+    record.place_texts.clear();
+    if (record.consumer && length == 1) return hand_over_places(record, windows);
     const terms_setting setting = setting_for(opts, record.text);
     bool found[3] = {false, false, false};
     covered_bytes covered;
-    record.place_texts.clear();
 
     for (int i = 0; i < length; ++i) {
         asynchronous();

@@ -82,8 +82,7 @@ void find_kind_in_units(range_scanner scanner, const search_window& window, text
 
 term_places find_kind(const terms_setting& setting, range_scanner scanner,
                       const std::string& place_text, const window_source& windows, size_t room) {
-    term_places places;
-    places.room = room;
+    term_places places(room, setting.consumer);
     const auto add = [&](file_offset begin, file_offset end) {
         places.add(begin, end, setting.place_texts, place_text);
     };
@@ -156,8 +155,7 @@ void find_bytes_by_reading(const search_window& window, const std::string& text,
 
 term_places find_bytes(const terms_setting& setting, const std::string& text,
                        const std::string& place_text, const window_source& windows, size_t room) {
-    term_places places;
-    places.room = room;
+    term_places places(room, setting.consumer);
     const auto pattern_length = static_cast<int32_t>(text.size());
     scan::capped_list<file_offset> starts;
     const auto visit = [&](const search_window& window) {
@@ -181,8 +179,7 @@ term_places find_long_literal(const terms_setting& setting, std::u16string units
                               const std::string& place_text, const window_source& windows, size_t room) {
     const options& opts = setting.opts;
     const long_literal term(std::move(units), opts.ignore_case, opts.whole_word, setting.file.form);
-    term_places places;
-    places.room = room;
+    term_places places(room, setting.consumer);
     windows([&](const search_window& window) {
         term.each_place(window.bytes, window.length, [&](file_offset begin, file_offset end) {
             places.add(window.offset + begin, window.offset + end, setting.place_texts, place_text);
@@ -204,8 +201,7 @@ term_places find_matches(const terms_setting& setting, const std::string& text,
     if (setting.place_texts && pattern && typed && refers_to_groups(*typed))
         expansion.emplace(*typed, *term, setting.file.form);
 
-    term_places places;
-    places.room = room;
+    term_places places(room, setting.consumer);
     windows([&](const search_window& window) {
         term->each_match(window.bytes, window.length, [&](const std::vector<byte_span>& groups) {
             places.add(window.offset + groups[0].begin, window.offset + groups[0].end,

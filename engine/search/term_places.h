@@ -11,15 +11,27 @@
 #include "search/utf16_text.h"
 
 // The places of one term: file offsets, begin inclusive, end exclusive, in file order;
-// and, only when the setting asks for them, the bytes to write at each place.
+// and, only when the setting asks for them, the bytes to write at each place. With a
+// consumer they are handed on instead of kept, and the file's budget does not apply.
 struct term_places {
     std::vector<std::pair<file_offset, file_offset>> hits;
     std::vector<std::string> texts;  // empty, or one per hit
     size_t room = 0;                 // how many hits the file's budget leaves for this term
+    const place_consumer* consumer = nullptr;
+    size_t handed = 0;  // places handed to the consumer
+
+    term_places() = default;
+    term_places(size_t room, const place_consumer* consumer)
+        : room(consumer ? SIZE_MAX : room), consumer(consumer) {}
 
     size_t room_left() const { return hits.size() < room ? room - hits.size() : 0; }
     // Throws scan::too_many_places when the term has no room left.
     void add(file_offset begin, file_offset end, bool with_text, std::string text) {
+        if (consumer) {
+            ++handed;
+            (*consumer)(begin, end, with_text ? &text : nullptr);
+            return;
+        }
         if (room_left() == 0) throw scan::too_many_places{};
         hits.emplace_back(begin, end);
         if (with_text) texts.push_back(std::move(text));
@@ -33,6 +45,8 @@ struct terms_setting {
     // Whether each place carries the bytes to write there: when the operation's text
     // must be encoded for a UTF-16 file, or refers to a pattern's groups.
     bool place_texts = false;
+    // When set, the places go here as they are found (term_places::consumer).
+    const place_consumer* consumer = nullptr;
 };
 
 terms_setting setting_for(const options& opts, file_text_form file);

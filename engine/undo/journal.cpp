@@ -20,6 +20,7 @@
 #include "replace/replaced_input.h"
 #include "replace/file_replacement.h"
 #include "base/sha256.h"
+#include "input/mapped_buffer.h"
 #include "undo/undo_folder.h"
 #include "Undo_manifest.h"
 #include "undo/manifest_text.h"
@@ -418,6 +419,23 @@ bool undo_journal::state::append(const std::string& line) {
     return write_all(manifest_fd, line.data(), line.size());
 }
 
+namespace {
+
+// The digest of the bytes the search loaded, taken a piece at a time: a mapped file's
+// pages go back to the system behind the digest, so a huge file never stays resident.
+std::string loaded_digest(const f_buffer& loaded) {
+    constexpr int64_t piece = file_mapping::release_step;
+    sha256_stream digest;
+    for (int64_t at = 0; at < loaded.length; at += piece) {
+        const int64_t count = std::min(piece, loaded.length - at);
+        digest.add(loaded.data + at, static_cast<size_t>(count));
+        file_mapping::release_behind(loaded.data + at + count - 1);
+    }
+    return digest.finish().hash;
+}
+
+}  // namespace
+
 // The old bytes are those the search loaded and the new file was made from: the overwrite
 // goes ahead only while the file is still as the search found it. An old file kept by name
 // is flushed with the round (a file written just before may not be on the disk yet), and
@@ -435,7 +453,7 @@ write_failure undo_journal::state::keep(file_replacement& staged, int64_t& entry
     // Written with the batch's other lines, before any of its files is replaced.
     const std::string line =
         "file " + std::to_string(entry) + " " + std::to_string(old_size) + " " +
-        std::to_string(mtime_ns(old->status())) + " " + sha256_hex(std::string_view(loaded->data, old_size)) + " " +
+        std::to_string(mtime_ns(old->status())) + " " + loaded_digest(*loaded) + " " +
         std::to_string(new_digest->size) + " " + std::to_string(mtime_ns(staged.written_status())) + " " +
         new_digest->hash + " " + manifest_escaped(staged.target()) + "\n";
     if (line.size() > manifest_line_limit) return write_failure::cannot_keep_backup;

@@ -5,60 +5,66 @@
 #include "write/hit_ranges.h"
 #include "search/replacement_text.h"
 
-namespace {
-
-void put_text(byte_sink& out, const std::string& text) { out.put(text.data(), text.size()); }
+operation_writer::operation_writer(const _pack& pack, byte_sink& out)
+    : pack_(pack), out_(out), data_(pack.buffer->data), length_(pack.buffer->length) {}
 
 // Applies the operation at one range whose begin is the current position; returns the
 // position the walk goes on from.
-file_offset apply_rule(const _pack& pack, const char* data, const hit_range& hit,
-                   byte_sink& out) {
-    const options& opts = pack.opts;
-    const file_offset p = hit.begin;
+file_offset operation_writer::apply_rule(file_offset p, file_offset end, const std::string* text) {
+    const options& opts = pack_.opts;
+    const auto put_text = [&](const std::string& typed) {
+        const std::string& bytes = text ? *text : typed;
+        out_.put(bytes.data(), bytes.size());
+    };
     switch (opts.operates) {
     case operation_choice::replace:
-        put_text(out, text_at_place(pack, p, opts.replace_text));
-        return hit.end;
+        put_text(opts.replace_text);
+        return end;
     case operation_choice::insert:
         if (opts.insert_option == insert_choice::before) {
             // Only the first byte is passed here, so a range that begins inside this one
             // still gets its own insertion.
-            put_text(out, text_at_place(pack, p, opts.insert_text));
-            out.put(data + p, 1);
+            put_text(opts.insert_text);
+            out_.put(data_ + p, 1);
             return p + 1;
         }
         if (opts.insert_option == insert_choice::after) {
-            out.put(data + p, static_cast<size_t>(hit.end - p));
-            put_text(out, text_at_place(pack, p, opts.insert_text));
-            return hit.end;
+            out_.put(data_ + p, static_cast<size_t>(end - p));
+            put_text(opts.insert_text);
+            return end;
         }
-        out.put(data + p, 1);
+        out_.put(data_ + p, 1);
         return p + 1;
     default:  // Delete: Fill keeps the length with zero bytes, anything else removes
-        if (opts.delete_option == delete_choice::fill) out.put_zeros(static_cast<size_t>(hit.end - p));
-        return hit.end;
+        if (opts.delete_option == delete_choice::fill) out_.put_zeros(static_cast<size_t>(end - p));
+        return end;
     }
 }
 
-}  // namespace
+void operation_writer::place(file_offset begin, file_offset end, const std::string* text) {
+    end = std::min(end, length_);
+    // Ranges that begin inside a range already passed over are never visited.
+    if (begin < at_ || begin >= end || out_.failed()) return;
+    out_.put(data_ + at_, static_cast<size_t>(begin - at_));
+    out_.place_begins(begin);
+    at_ = apply_rule(begin, end, text);
+    out_.place_ends(at_);
+    if ((++applied_ & 0xFFF) == 0) asynchronous();
+}
+
+void operation_writer::finish() {
+    if (at_ < length_ && !out_.failed()) out_.put(data_ + at_, static_cast<size_t>(length_ - at_));
+    at_ = length_;
+}
 
 void write_with_operation(const _pack& pack, const std::vector<hit_range>& hits, byte_sink& out) {
-    const char* data = pack.buffer->data;
-    const file_offset length = pack.buffer->length;
-    file_offset p = 0;
-    size_t next = 0;
-    while (p < length && !out.failed()) {
-        // Ranges that begin inside a range already passed over are never visited.
-        while (next < hits.size() && hits[next].begin < p) ++next;
-        if (next == hits.size()) {
-            out.put(data + p, static_cast<size_t>(length - p));
-            break;
-        }
-        const hit_range& hit = hits[next++];
-        out.put(data + p, static_cast<size_t>(hit.begin - p));
-        out.place_begins(hit.begin);
-        p = apply_rule(pack, data, hit, out);
-        out.place_ends(p);
-        if ((next & 0xFFF) == 0) asynchronous();
+    const bool own_texts = !pack.place_texts.empty();
+    const std::string& typed = pack.opts.operates == operation_choice::insert ? pack.opts.insert_text
+                                                                              : pack.opts.replace_text;
+    operation_writer writer(pack, out);
+    for (const hit_range& hit : hits) {
+        if (out.failed()) break;
+        writer.place(hit.begin, hit.end, own_texts ? &text_at_place(pack, hit.begin, typed) : nullptr);
     }
+    writer.finish();
 }

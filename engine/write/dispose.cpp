@@ -20,6 +20,7 @@
 #include "write/apply_operation.h"
 #include "write/buffered_output.h"
 #include "write/digesting_sink.h"
+#include "write/found_places.h"
 #include "write/hit_ranges.h"
 #include "write/input_traits.h"
 #include "write/output_paths.h"
@@ -165,7 +166,8 @@ int32_t dispose::stage() {
         if (replaces_input(target_, file_name)) return refuse(*this, write_failure::would_overwrite_input);
     }
 
-    const std::vector<hit_range> hits = sorted_hits(pack, buffer->length);
+    const std::vector<hit_range> hits =
+        pack.places_found_by_writer ? std::vector<hit_range>{} : sorted_hits(pack, buffer->length);
     if (hits.empty() && !pack.switched_off.empty()) return refuse(*this, write_failure::no_place_chosen);
     auto replacement = std::make_unique<file_replacement>();
     std::optional<file_digest> digest;
@@ -173,14 +175,11 @@ int32_t dispose::stage() {
         const copy_source source(*buffer, file_name, replacement->old_file());
         // The output is about as long as the input; a longer one is written in more pieces.
         buffered_output file(fd, &source, static_cast<size_t>(buffer->length) + 4096);
-        if (!digest_output) {
-            write_with_operation(pack, hits, file);
-            return file.finish();
-        }
+        if (!digest_output) return write_entry(pack, hits, source.fd(), file) && file.finish();
         digesting_sink out(file);
-        write_with_operation(pack, hits, out);
+        const bool written = write_entry(pack, hits, source.fd(), out);
         digest = out.finish();
-        return file.finish();
+        return written && file.finish();
     };
     write_failure staging = write_failure::none;
     if (overwrite) {

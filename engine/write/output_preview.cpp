@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "write/apply_operation.h"
+#include "write/buffered_output.h"
 #include "write/output_preview.h"
 #include "write/byte_sink.h"
+#include "write/found_places.h"
 #include "write/hit_ranges.h"
 
 namespace {
@@ -98,14 +100,24 @@ bool has_output(const _pack& pack) {
     return content && is_named(pack.opts.operates);
 }
 
+// The entry's output, as finishing writes it, to `sink`. A mapped entry whose places are
+// found again is read in blocks from its file, opened afresh only while it is still the
+// file the buffer maps.
+bool write_output(const _pack& pack, byte_sink& sink) {
+    const f_buffer& buffer = *pack.buffer;
+    std::optional<copy_source> source;
+    if (pack.places_found_by_writer && buffer.name) source.emplace(buffer, buffer.name, nullptr);
+    return write_entry(pack, sorted_hits(pack, buffer.length), source ? source->fd() : -1, sink);
+}
+
 }  // namespace
 
 bool preview_output(const _pack& pack,
                     const std::function<bool(const char* bytes, size_t count)>& consume) {
     if (!has_output(pack)) return false;
     piece_sink sink(consume);
-    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
-    return sink.finish();
+    const bool written = write_output(pack, sink);
+    return sink.finish() && written;
 }
 
 std::optional<std::string> preview_bytes(const _pack& pack) {
@@ -121,6 +133,6 @@ std::optional<std::string> preview_bytes(const _pack& pack) {
 std::optional<output_changes> preview_changes(const _pack& pack) {
     if (!has_output(pack)) return std::nullopt;
     change_sink sink;
-    write_with_operation(pack, sorted_hits(pack, pack.buffer->length), sink);
+    if (!write_output(pack, sink)) return std::nullopt;
     return std::move(sink.changes);
 }

@@ -1,6 +1,7 @@
 #include "cli_harness.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,6 +105,9 @@ run_result CliTest::run(const std::vector<std::string>& args, const run_setup& s
     argv.push_back(nullptr);
     const std::string program = arguments.front();
 
+    // A forked child starts out with this process's resident pages, and its peak counts
+    // them: what earlier runs' large outputs left on the heap goes back first.
+    ::malloc_trim(0);
     const pid_t child = ::fork();
     if (child == 0) {
         const int in = setup.input ? ::open(in_path.c_str(), O_RDONLY) : ::open(terminal.device.c_str(), O_RDWR);
@@ -146,6 +150,11 @@ void CliTest::write_file(const std::string& path, const std::string& content) co
     std::ofstream(full, std::ios::binary) << content;
 }
 
+void CliTest::write_repeated(const std::string& path, const std::string& piece, size_t times) const {
+    std::ofstream file(at(path), std::ios::binary);
+    for (size_t k = 0; k < times; ++k) file << piece;
+}
+
 std::string CliTest::read_file(const std::string& path) const {
     std::ifstream file(at(path), std::ios::binary);
     std::ostringstream content;
@@ -174,4 +183,11 @@ std::vector<std::string> reported_paths(const std::string& out) {
         paths.push_back(line.substr(first, line.find('\t', first) - first));
     }
     return paths;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string content;
+    content.reserve(piece.size() * times);
+    for (size_t k = 0; k < times; ++k) content += piece;
+    return content;
 }

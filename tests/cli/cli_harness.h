@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// `piece` `times` times over: a large file's content.
+std::string repeated(const std::string& piece, size_t times);
+
 // The paths of gravelkin's report lines, in the order printed (range lines skipped).
 std::vector<std::string> reported_paths(const std::string& out);
 
@@ -42,6 +45,9 @@ protected:
     // Paths below `work` (relative ones) or absolute paths.
     std::string at(const std::string& path) const;
     void write_file(const std::string& path, const std::string& content) const;
+    // A file of `piece` `times` times over, written a piece at a time: the test itself
+    // stays small, so that the peak memory of a program it starts is the program's own.
+    void write_repeated(const std::string& path, const std::string& piece, size_t times) const;
     std::string read_file(const std::string& path) const;
     bool exists(const std::string& path) const;
     // Every regular file below `folder`, as paths relative to it, sorted.

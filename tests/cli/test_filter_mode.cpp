@@ -50,7 +50,8 @@ TEST_F(CliTest, FilterThatFailsWritesNothing) {
         std::vector<std::string> through;  // started through this command
         std::string reason;
     } cases[] = {
-        {"too many places", std::string(17'000'000, 'a'), {"-f", "a", "-r", "b"}, {}, "too many places"},
+        // Two terms keep their places (one term's are applied as they are found).
+        {"too many places", std::string(17'000'000, 'a'), {"-f", "a", "--or", "z", "-r", "b"}, {}, "too many places"},
         {"the result cannot be written",
          std::string(100'000, 'x'),
          {"-f", "x", "-r", "yy"},

@@ -103,8 +103,9 @@ TEST_F(CliTest, ExitStatusIsTwoForEveryFailureButNoMatch) {
              fs::permissions(at("tree/locked.txt"), fs::perms::none);
          },
          {"-n", "-f", "a", "a.txt", "tree"}, true},
+        // Two terms keep their places (one term's are listed as they are found).
         {"too many places", [&] { write_file("many.txt", std::string(17'000'000, 'a')); },
-         {"-n", "-f", "a", "a.txt", "many.txt"}, false},
+         {"-n", "-f", "a", "--or", "z", "a.txt", "many.txt"}, false},
         {"pattern match limit reached", [&] { write_file("runaway.txt", std::string(40, 'a') + "!"); },
          {"-n", "-e", "(a|aa)+$", "a.txt", "runaway.txt"}, false},
         {"invalid pattern", [&] { write_file("wide.txt", std::string("\xFF\xFE" "a\0", 4)); },

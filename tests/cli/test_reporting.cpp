@@ -122,9 +122,7 @@ TEST_F(CliTest, DryRunOverMillionsOfPlacesStreamsUnderAnAddressLimit) {
     GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
     constexpr size_t places = 4 << 20;  // 16 MiB, a place every 4 bytes
-    std::string content;
-    content.reserve(places * 4);
-    for (size_t k = 0; k < places; ++k) content += "ab\n ";
+    std::string content = repeated("ab\n ", places);
     write_file("big.txt", content);
     content.clear();
     content.shrink_to_fit();
