@@ -151,14 +151,8 @@ void job_runner::write_and_report() {
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
                                    const finish_outcome* outcome) {
+    if (row_peek(row.result) < 0 || !entry) return unmatched_report(row, std::move(shown));
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
-    if (row_peek(row.result) < 0 || !entry) {
-        report.detail = row_failure_text(row);
-        // An empty file has nothing to match: it is no failure.
-        if (report.detail.empty() || report.detail == skip_reason_text(reason_empty))
-            report.detail = skip_reason_text(reason_no_match);
-        return report;
-    }
     summary_.any_matched = true;
     report.matched = true;
     if (request_.dry_run || request_.search) {
@@ -167,16 +161,8 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
         return report;
     }
     if (request_.diff) return diff_row(report, row.path, *entry);
-    if (outcome && outcome->written) {
-        report.status = "Done";
-        report.detail = outcome->output_path;
-    } else {
-        summary_.any_output_failed = true;
-        if (!outcome)
-            report.detail = job_.stop_requested() ? "not written: stopped" : "not written";
-        else
-            report.detail = outcome->reason.empty() ? "not written" : outcome->reason;
-    }
+    report = written_report(std::move(report), outcome, job_.stop_requested());
+    if (report.status != "Done") summary_.any_output_failed = true;
     return report;
 }
 
@@ -201,6 +187,26 @@ job_summary run_job(scan_job& job, const cli_request& request, const input_sourc
     set_write_allowances(request.allowances);
     job_runner runner(job, request, progress, report);
     return runner.run(inputs);
+}
+
+file_report unmatched_report(const _file_& row, std::string shown) {
+    file_report report{"FAIL", std::move(shown), row_failure_text(row), {}, {}, {}, row.path};
+    // An empty file has nothing to match: it is no failure.
+    if (report.detail.empty() || report.detail == skip_reason_text(reason_empty))
+        report.detail = skip_reason_text(reason_no_match);
+    return report;
+}
+
+file_report written_report(file_report report, const finish_outcome* outcome, bool stopped) {
+    if (outcome && outcome->written) {
+        report.status = "Done";
+        report.detail = outcome->output_path;
+    } else if (!outcome) {
+        report.detail = stopped ? "not written: stopped" : "not written";
+    } else {
+        report.detail = outcome->reason.empty() ? "not written" : outcome->reason;
+    }
+    return report;
 }
 
 input_source listed_inputs(walk_result listed) {
