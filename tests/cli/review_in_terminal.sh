@@ -6,7 +6,9 @@
 #   review_in_terminal.sh GRAVELKIN PART
 # PART: keys (the fixed key sequence y n a d g u e q over 5 files and 20 changes, with a
 # scripted editor), prompts (TERM=dumb), refusals (Ctrl-C, a file changed since the
-# search, no terminal), group (1,000 changes in 200 files, 900 identical, with --group).
+# search, no terminal), group (1,000 changes in 200 files, 900 identical, with --group),
+# streaming (the review starts while the search goes on), many (10,000 changes stepped
+# through one key each).
 # Skipped (exit 77) when tmux is missing.
 set -euo pipefail
 program=$(realpath "$1")
@@ -240,6 +242,46 @@ part_group() {
     for name in "$work/pristine"/*; do
         sed -E 's/cat[0-9]+/dog/' "$name" | cmp -s - "$tree/${name##*/}" || fail "${name##*/} is not wholly changed"
     done
+}
+
+part_streaming() {
+    # The first file's change is asked about while the second file, 1 GiB (mostly a hole),
+    # is still being searched; stopping the review then stops the search, and only what
+    # was accepted is written.
+    local tree=$work/run/tree
+    mkdir -p "$tree"
+    printf 'cat1 first\n' > "$tree/a.txt"
+    { printf 'text start cat2\n'; head -c 60000 /dev/zero | tr '\0' x; echo; } > "$tree/b.txt"
+    truncate -s 1G "$tree/b.txt"
+    start --review -e 'cat\d' -r dog tree
+    wait_for "change 1 of 1, file 1 of 1 (searching...)" || return
+    keys y; wait_for "accepted 1, skipped 0"
+    keys q; wait_for "Write the 1 accepted change in 1 file now?"
+    keys y
+    local status
+    status=$(wait_end)
+    [[ $status == 0 ]] || fail "the review ended with status $status"
+    [[ $(cat "$tree/a.txt") == "dog first" ]] || fail "a.txt is not written"
+    head -c 15 "$tree/b.txt" | grep -qF cat2 || fail "b.txt was written, never reviewed"
+}
+
+part_many() {
+    # 10,000 changes in one file, each answered with its own key.
+    local tree=$work/run/tree
+    mkdir -p "$tree"
+    for ((k = 0; k < 10000; ++k)); do echo "line $k cat$((k % 10))"; done > "$tree/a.txt"
+    start --review -e 'cat\d' -r dog tree
+    wait_for "change 1 of 10000, file 1 of 1" || return
+    local yes
+    yes=$(printf 'y%.0s' $(seq 1000))
+    for ((k = 0; k < 10; ++k)); do keys "$yes"; done
+    wait_for "Write the 10000 accepted changes in 1 file?" || return
+    keys y
+    local status
+    status=$(wait_end)
+    [[ $status == 0 ]] || fail "the review ended with status $status"
+    grep -q cat "$tree/a.txt" && fail "a change was left out"
+    [[ $(grep -c dog "$tree/a.txt") == 10000 ]] || fail "not every change was written"
 }
 
 "part_$part"
