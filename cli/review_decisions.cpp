@@ -1,14 +1,29 @@
 #include "review_decisions.h"
 
 #include <algorithm>
+#include <cstddef>
 
 size_t review_decisions::key_of(std::string text) {
     return keys_.try_emplace(std::move(text), keys_.size()).first->second;
 }
 
 void review_decisions::add_file(uint32_t file, const review_file& data, bool show_now) {
-    if (show_now) cursor_ = items_.size();
-    if (file_changes_.size() <= file) file_changes_.resize(file + 1);
+    const bool again = file < file_changes_.size();
+    if (!again) {
+        file_changes_.resize(file + 1);
+        accepted_per_file_.resize(file + 1);
+    }
+    // A file searched again asks its questions where its earlier ones stood.
+    size_t at = items_.size();
+    if (again && !group_) {
+        for (size_t item = 0; item < items_.size(); ++item)
+            if (changes_[items_[item].front()].file == file) {
+                at = item;
+                break;
+            }
+    }
+    size_t inserted = 0;
+    std::optional<size_t> first_item;
     for (size_t k = 0; k < data.changes.size(); ++k) {
         const review_change& change = data.changes[k];
         const std::string_view old_text = data.old_text(change);
@@ -17,18 +32,30 @@ void review_decisions::add_file(uint32_t file, const review_file& data, bool sho
         const size_t id = changes_.size();
         changes_.push_back({file, static_cast<uint32_t>(k), key});
         file_changes_[file].push_back(id);
+        size_t item = at + inserted;
         if (!group_) {
-            items_.push_back({id});
-        } else if (const auto [at, added] = group_item_.try_emplace(key, items_.size()); added) {
+            items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(item), std::vector<size_t>{id});
+            ++inserted;
+        } else if (const auto [group, added] = group_item_.try_emplace(key, items_.size()); added) {
+            item = items_.size();
             items_.push_back({id});
         } else {
-            items_[at->second].push_back(id);
+            item = group->second;
+            items_[item].push_back(id);
         }
+        if (!first_item) first_item = item;
         if (const auto rule = rules_.find(key); rule != rules_.end()) {
             set(id, rule->second.first);
             history_[rule->second.second].changes.push_back(id);
         }
     }
+    // Questions after the inserted ones moved on.
+    if (at < items_.size() - inserted) {
+        for (decision& made : history_)
+            if (made.item >= at) made.item += inserted;
+        if (cursor_ >= at) cursor_ += inserted;
+    }
+    if (show_now && first_item) cursor_ = *first_item;
     settle_cursor();
 }
 
@@ -45,11 +72,20 @@ void review_decisions::retire_file(uint32_t file) {
 void review_decisions::set(size_t id, verdict state) {
     change_state& change = changes_[id];
     if (change.gone) return;
-    if (change.state == verdict::accepted) --accepted_;
+    const bool was_accepted = change.state == verdict::accepted;
     if (change.state == verdict::skipped) --skipped_;
     change.state = state;
-    if (state == verdict::accepted) ++accepted_;
     if (state == verdict::skipped) ++skipped_;
+    const bool now_accepted = state == verdict::accepted;
+    if (was_accepted == now_accepted) return;
+    size_t& in_file = accepted_per_file_[change.file];
+    if (now_accepted) {
+        ++accepted_;
+        files_accepted_ += in_file++ == 0;
+    } else {
+        --accepted_;
+        files_accepted_ -= --in_file == 0;
+    }
 }
 
 size_t review_decisions::first_open_change(size_t item) const {

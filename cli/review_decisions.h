@@ -40,6 +40,7 @@ public:
 
     size_t accepted() const { return accepted_; }
     size_t skipped() const { return skipped_; }
+    size_t files_accepted() const { return files_accepted_; }
     // The changes accepted in files[file], by their position in the file.
     std::vector<size_t> accepted_in(uint32_t file) const;
 
@@ -75,5 +76,6 @@ private:
     std::unordered_map<size_t, std::pair<verdict, size_t>> rules_;  // key -> verdict, decision
     std::vector<decision> history_;
     size_t cursor_ = 0;
-    size_t accepted_ = 0, skipped_ = 0;
+    size_t accepted_ = 0, skipped_ = 0, files_accepted_ = 0;
+    std::vector<size_t> accepted_per_file_;
 };

@@ -28,15 +28,12 @@ searched_entry review_entry(streamed_file& file) {
 std::unordered_map<std::string, finish_outcome> write_accepted(scan_job& job, const cli_request& request,
                                                                review_session& session) {
     result_map_type batch;
-    for (searched_entry& entry : session.entries()) {
-        if (!entry.file) continue;
-        review_file& file = *entry.file;
+    for (auto& [file, accepted] : session.accepted_files()) {
         std::vector<file_offset> begins;
-        for (size_t k : session.accepted_in(entry)) begins.push_back(file.changes[k].old_begin);
-        if (begins.empty()) continue;
+        for (size_t k : accepted) begins.push_back(file->changes[k].old_begin);
         std::sort(begins.begin(), begins.end());
-        keep_only(file.entry, begins);
-        batch.emplace(file.path, std::move(file.entry));
+        keep_only(file->entry, begins);
+        batch.emplace(file->path, std::move(file->entry));
     }
     if (batch.empty()) return {};
     job.finishing(batch, request.save_folder, request.customize_folder);

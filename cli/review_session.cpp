@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -54,9 +55,17 @@ void run_editor(const std::string& path, uint64_t line) {
         ::_exit(127);
     }
     if (child < 0) return;
+    // A Ctrl-C typed in the editor is the editor's, not the end of the review.
+    struct sigaction ignore {}, interrupt {}, quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &interrupt);
+    sigaction(SIGQUIT, &ignore, &quit);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGQUIT, &quit, nullptr);
 }
 
 }  // namespace
@@ -81,16 +90,12 @@ void review_session::take_rest() {
     }
 }
 
-std::vector<size_t> review_session::accepted_in(const searched_entry& entry) const {
-    for (size_t number = 0; number < matched_.size(); ++number)
-        if (&entries_[matched_[number]] == &entry) return decisions_.accepted_in(static_cast<uint32_t>(number));
-    return {};
-}
-
-size_t review_session::files_accepted() const {
-    size_t files = 0;
-    for (size_t number = 0; number < matched_.size(); ++number)
-        files += !decisions_.accepted_in(static_cast<uint32_t>(number)).empty();
+std::vector<std::pair<review_file*, std::vector<size_t>>> review_session::accepted_files() {
+    std::vector<std::pair<review_file*, std::vector<size_t>>> files;
+    for (size_t number = 0; number < matched_.size(); ++number) {
+        std::vector<size_t> accepted = decisions_.accepted_in(static_cast<uint32_t>(number));
+        if (!accepted.empty()) files.emplace_back(&*entries_[matched_[number]].file, std::move(accepted));
+    }
     return files;
 }
 
@@ -119,7 +124,7 @@ review_screen review_session::screen(mode now, bool search_ended) const {
         return screen;
     }
     const std::string accepted = count_text(decisions_.accepted(), "accepted change", "accepted changes") +
-                                 " in " + count_text(files_accepted(), "file", "files");
+                                 " in " + count_text(decisions_.files_accepted(), "file", "files");
     if (now == mode::asking_to_stop) {
         screen.title = "Stop reviewing";
         screen.question = "Write the " + accepted + " now? [y/n, any other key goes back]";
@@ -170,7 +175,8 @@ review_ending review_session::run(review_terminal& terminal) {
         // A job that found nothing to change has nothing to ask.
         if (search_ended && matched_.empty()) return review_ending::write_nothing;
         terminal.show(screen(now, search_ended));
-        const int key = terminal.read_key(key_wait_ms);
+        const int typed = terminal.read_key(key_wait_ms);
+        const int key = typed >= 'A' && typed <= 'Z' ? typed - 'A' + 'a' : typed;
         if (key == review_terminal::interrupt_key) {
             // The full screen takes Ctrl-C as a key: it ends the job as the signal would.
             std::raise(SIGINT);

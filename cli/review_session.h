@@ -25,8 +25,8 @@ public:
 
     // Every file searched, in the order searched; the matched ones hold their record.
     std::vector<searched_entry>& entries() { return entries_; }
-    // The changes accepted in a matched entry, by their position in its file.
-    std::vector<size_t> accepted_in(const searched_entry& entry) const;
+    // Every matched file with a change accepted, and those changes by their position in it.
+    std::vector<std::pair<review_file*, std::vector<size_t>>> accepted_files();
 
 private:
     enum class mode { reviewing, help, asking_to_stop };
@@ -35,7 +35,6 @@ private:
     bool take_searched();
     review_screen screen(mode now, bool search_ended) const;
     void change_page(review_screen& screen, const review_decisions::shown& shown, bool search_ended) const;
-    size_t files_accepted() const;
     // Opens the editor at the change shown, then searches its file again.
     void edit(review_terminal& terminal, const review_decisions::shown& shown);
 

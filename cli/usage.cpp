@@ -318,7 +318,7 @@ Coming from rg, sd, sed or fastmod:
   sd OLD NEW FILE             gravelkin -i -f OLD -r NEW FILE
   sed -i 's/RE/NEW/g' FILE    gravelkin -i -e RE -r NEW FILE
   sed 's/RE/NEW/g' < A > B    gravelkin -e RE -r NEW < A > B
-  fastmod RE NEW DIR          gravelkin -e RE -r NEW DIR, then -i
+  fastmod RE NEW DIR          gravelkin --review -e RE -r NEW DIR
   Patterns are PCRE2 (\1 is $1 in NEW); hidden and git-ignored files are
   skipped as rg skips them (--hidden, --no-ignore take them).
 )help";

@@ -17,7 +17,9 @@ command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; 
 export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
-socket=gk_review33_$$
+# Each run gets a tmux server of its own: a new server never meets one still going away.
+runs=0
+socket=gk_review33_$$_0
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
     tm kill-server 2>/dev/null || true
@@ -42,6 +44,8 @@ start() {
         echo 'exec sleep 600'
     } > "$work/run.sh"
     tm kill-server 2>/dev/null || true
+    runs=$((runs + 1))
+    socket=gk_review33_$$_$runs
     tm new-session -d -s review -x 160 -y 40 \
         env ${term_for_run:+TERM=$term_for_run} EDITOR="$work/editor.sh" EDITOR_LOG="$work/editor.log" \
         HOME="$HOME" XDG_STATE_HOME="$XDG_STATE_HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" \
@@ -123,7 +127,7 @@ part_keys() {
     keys g; wait_for "accepted 6, skipped 5" && wait_for "change 10 of 20, file 3 of 5"
     keys u; wait_for "accepted 3, skipped 5" && wait_for "change 9 of 20, file 3 of 5"
     # The editor adds a change to c.txt; the file is searched again and shown at once.
-    keys e; wait_for "of 21, file 3 of 5" && wait_for "tree/c.txt:2"
+    keys e; wait_for "change 9 of 21, file 3 of 5" && wait_for "tree/c.txt:2"
     [[ $(cat "$work/editor.log" 2>/dev/null) == "+2 $work/run/tree/c.txt" ]] ||
         fail "the editor was called as '$(cat "$work/editor.log" 2>/dev/null)'"
     keys q; wait_for "Write the 3 accepted changes in 1 file now?"
