@@ -18,8 +18,7 @@ constexpr int key_wait_ms = 40;
 // Unchanged lines shown above and below a change.
 constexpr size_t context_lines = 3;
 
-const char* const key_line = "y accept  n skip  a accept rest of file  d skip rest of file  g accept all identical  "
-                             "u undo  e edit  q quit  ? help";
+const char* const change_question = "Accept this change [y,n,a,d,g,u,e,q,?]?";
 
 const std::vector<std::string> help_text = {
     "y  accept this change",
@@ -133,7 +132,8 @@ review_screen review_session::screen(mode now, bool search_ended) const {
     }
     if (shown) {
         change_page(screen, *shown, search_ended);
-        screen.question = std::string(key_line) + " [y,n,a,d,g,u,e,q,?]";
+        screen.question = change_question;
+        screen.status += "   (? shows the keys)";
         return screen;
     }
     if (!search_ended) {
@@ -149,19 +149,17 @@ review_screen review_session::screen(mode now, bool search_ended) const {
 }
 
 void review_session::edit(review_terminal& terminal, const review_decisions::shown& shown) {
-    searched_entry& entry = entries_[matched_[shown.file]];
-    review_file& file = *entry.file;
+    review_file& file = *entries_[matched_[shown.file]].file;
     const uint64_t line = file.changes[shown.change].line;
     // The editor may rewrite the file under its mapping: the old bytes go first.
     decisions_.retire_file(shown.file);
-    std::optional<review_file> again;
-    const review_file old{file.shown, file.path, {}, {}};
-    file = review_file{file.shown, file.path, {}, {}};
+    const review_file named{file.shown, file.path, {}, {}};
+    file = named;
     terminal.suspend();
-    run_editor(old.path, line);
+    run_editor(named.path, line);
     terminal.resume();
     ++edits_;
-    if (std::optional<review_file> found = search_again(request_, old)) file = std::move(*found);
+    if (std::optional<review_file> found = search_again(request_, named)) file = std::move(*found);
     decisions_.add_file(shown.file, file, true);
 }
 
@@ -178,8 +176,9 @@ review_ending review_session::run(review_terminal& terminal) {
         const int typed = terminal.read_key(key_wait_ms);
         const int key = typed >= 'A' && typed <= 'Z' ? typed - 'A' + 'a' : typed;
         if (key == review_terminal::interrupt_key) {
-            // The full screen takes Ctrl-C as a key: it ends the job as the signal would.
-            std::raise(SIGINT);
+            // The full screen takes Ctrl-C as a key: it ends the job as the signal would
+            // (unless the signal itself came first).
+            if (stop_signal_.load() == 0) std::raise(SIGINT);
             return review_ending::interrupted;
         }
         if (key == review_terminal::no_key) continue;

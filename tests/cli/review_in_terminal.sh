@@ -5,7 +5,7 @@
 #
 #   review_in_terminal.sh GRAVELKIN PART
 # PART: keys (the fixed key sequence y n a d g u e q over 5 files and 20 changes, with a
-# scripted editor), prompts (TERM=dumb), refusals (Ctrl-C, a file changed since the
+# scripted editor), prompts (TERM=dumb, with -o), refusals (Ctrl-C, a file changed since the
 # search, no terminal), group (1,000 changes in 200 files, 900 identical, with --group),
 # streaming (the review starts while the search goes on), many (10,000 changes stepped
 # through one key each).
@@ -155,11 +155,16 @@ part_keys() {
 }
 
 part_prompts() {
+    # TERM=dumb: each change printed with its old and new text marked, the answers read as
+    # lines; -o writes copies and leaves the inputs alone.
     make_tree
-    term_for_run=dumb start --review -e 'cat\d' -r dog tree
+    term_for_run=dumb start --review -o out -e 'cat\d' -r dog tree
     wait_for "change 1 of 20, file 1 of 5" || return
     wait_for "-     2  [-cat1-] item 1" && wait_for "+     2  {+dog+} item 1"
-    wait_for "[y,n,a,d,g,u,e,q,?]"
+    wait_for "Accept this change [y,n,a,d,g,u,e,q,?]?"
+    keys '?'; tm send-keys -t review Enter
+    wait_for "g  accept every change identical to this one"
+    keys x; tm send-keys -t review Enter
     keys a; tm send-keys -t review Enter
     wait_for "change 5 of 20, file 2 of 5"
     keys q; tm send-keys -t review Enter
@@ -168,8 +173,11 @@ part_prompts() {
     local status
     status=$(wait_end)
     [[ $status == 0 ]] || fail "the review ended with status $status"
-    sed 's/cat[0-9]/dog/' "$work/pristine/a.txt" | cmp -s - "$work/run/tree/a.txt" || fail "a.txt is not wholly changed"
-    cmp -s "$work/pristine/b.txt" "$work/run/tree/b.txt" || fail "b.txt changed"
+    sed 's/cat[0-9]/dog/' "$work/pristine/a.txt" | cmp -s - "$work/run/out/tree/a.txt" ||
+        fail "out/tree/a.txt is not wholly changed"
+    [[ $(find "$work/run/out" -type f | wc -l) == 1 ]] || fail "-o wrote more than a.txt: $(find "$work/run/out" -type f)"
+    diff -r "$work/pristine" "$work/run/tree" >/dev/null || fail "the review with -o wrote over its inputs"
+    [[ $(jobs_listed) == 0 ]] || fail "the review with -o kept a journal"
 }
 
 part_refusals() {
