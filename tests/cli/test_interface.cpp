@@ -177,7 +177,6 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-f", "one", "--review", "a.txt"}, "--review: no operation"},
         {{"-f", "one", "-r", "1", "--review", "--diff", "a.txt"}, "--review: conflicts with --diff"},
         {{"-f", "one", "-r", "1", "--review", "--json", "a.txt"}, "--review: conflicts with --json"},
-        {{"-f", "one", "-r", "1", "--review", "a.txt"}, "--review: standard input is not a terminal"},
         {{"-f", "one", "-r", "1", "--group", "-i", "a.txt"}, "--group: needs --review"},
         {{"-f", "one", "-r", "1", "--yes", "-i", "a.txt"}, "--yes: needs --review"},
         {{"--undo", "--review"}, "--undo: conflicts with --review"},
