@@ -40,6 +40,28 @@ std::unordered_map<std::string, finish_outcome> write_accepted(scan_job& job, co
     return job.finish_outcomes();
 }
 
+// Reports every file searched, in order: a matched one as written, refused, or left as it
+// was (nothing of it accepted, or nothing written at all).
+void report_in_order(review_session& session, const std::unordered_map<std::string, finish_outcome>& outcomes,
+                     bool written, job_summary& summary, const std::function<void(const file_report&)>& report) {
+    for (searched_entry& entry : session.entries()) {
+        ++summary.files_done;
+        if (entry.file) {
+            summary.any_matched = true;
+            const auto outcome = outcomes.find(entry.file->path);
+            entry.report.source = entry.file->path;
+            if (outcome == outcomes.end()) {
+                entry.report.status = "OK";
+                entry.report.detail = written ? "no change accepted" : "not written";
+            } else {
+                entry.report = written_report(std::move(entry.report), &outcome->second, false);
+                if (entry.report.status != "Done") summary.any_output_failed = true;
+            }
+        }
+        report(entry.report);
+    }
+}
+
 }  // namespace
 
 job_summary run_review(scan_job& job, const cli_request& request, const input_source& inputs,
@@ -98,22 +120,7 @@ job_summary run_review(scan_job& job, const cli_request& request, const input_so
         }
         const auto outcomes = ending == review_ending::write ? write_accepted(job, request, session)
                                                               : std::unordered_map<std::string, finish_outcome>{};
-        for (searched_entry& entry : session.entries()) {
-            ++summary.files_done;
-            if (entry.file) {
-                summary.any_matched = true;
-                const auto outcome = outcomes.find(entry.file->path);
-                entry.report.source = entry.file->path;
-                if (outcome == outcomes.end()) {
-                    entry.report.status = "OK";
-                    entry.report.detail = ending == review_ending::write ? "no change accepted" : "not written";
-                } else {
-                    entry.report = written_report(std::move(entry.report), &outcome->second, false);
-                    if (entry.report.status != "Done") summary.any_output_failed = true;
-                }
-            }
-            report(entry.report);
-        }
+        report_in_order(session, outcomes, ending == review_ending::write, summary, report);
     }
     return summary;
 }
