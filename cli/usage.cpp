@@ -141,7 +141,8 @@ Review (ask about each change before anything is written):
                             and the new text marked; once the review ends,
                             write the accepted changes (in place unless -o or
                             --documents says where). Nothing is written before
-                            the end, nor after Ctrl-C. Keys:
+                            the end, nor after Ctrl-C. Full screen on a
+                            terminal, plain prompts when TERM is dumb. Keys:
                               y  accept this change
                               n  skip it
                               a  accept it and the rest of its file
@@ -153,8 +154,6 @@ Review (ask about each change before anything is written):
                                  search the file again
                               q  stop; asks whether to write what was accepted
                               ?  show the keys
-                            Full screen on a terminal, plain prompts when TERM
-                            is dumb
       --group               with --review: show identical changes once, with
                             their count; an answer decides them all
       --yes                 with --review: accept every change without asking
