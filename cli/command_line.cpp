@@ -22,7 +22,7 @@ enum class opt_id {
     glob, iglob, no_ignore, binary, hidden, no_hidden, follow, documents,
     dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
-    undo, list_undo, no_backup,
+    undo, list_undo, no_backup, review, group, yes,
     files, max_depth, type, type_not, type_list, type_add, smart_case, case_sensitive, threads,
     context, after_context, before_context, count, stats, column, max_count, max_columns,
 };
@@ -80,6 +80,9 @@ constexpr option_info option_table[] = {
     {0, "undo", false, opt_id::undo},
     {0, "list-undo", false, opt_id::list_undo},
     {0, "no-backup", false, opt_id::no_backup},
+    {0, "review", false, opt_id::review},
+    {0, "group", false, opt_id::group},
+    {0, "yes", false, opt_id::yes},
     {0, "files", false, opt_id::files},
     {0, "max-depth", true, opt_id::max_depth},
     {'t', "type", true, opt_id::type},
@@ -150,6 +153,7 @@ private:
     std::string finish_undo(cli_request& request);
     std::string finish_walk(cli_request& request);
     std::string finish_mode(cli_request& request);
+    std::string check_review() const;
     std::string set_display(opt_id id, const std::string& spelled, const std::string& value);
     bool any_upper_case() const;
 
@@ -166,6 +170,7 @@ private:
     std::optional<typed_text> new_text_;  // the text of -r or --insert-*
     options opts_;
     bool dry_run_ = false, diff_ = false, json_ = false, quiet_ = false;
+    bool review_ = false, group_ = false, yes_ = false;
     bool verbose_ = false, files_with_matches_ = false, null_ = false;
     colour_choice colour_ = colour_choice::automatic;
     write_allowances allowances_;
@@ -396,6 +401,9 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::undo:
     case opt_id::list_undo: return claim(undo_option_, spelled, "undo request");
     case opt_id::no_backup: no_backup_ = true; return "";
+    case opt_id::review: review_ = true; return "";
+    case opt_id::group: group_ = true; return "";
+    case opt_id::yes: yes_ = true; return "";
     case opt_id::help:
     case opt_id::version: return "";  // handled by the caller
     }
@@ -479,10 +487,25 @@ std::string request_builder::finish_mode(cli_request& request) {
     }
     // An operation writes only where asked to (-i, -o, --documents); without a place it
     // shows what it would change.
-    request.preview = !operation_option_.empty() && destination_option_.empty() && !dry_run_ && !diff_;
+    request.preview = !operation_option_.empty() && destination_option_.empty() && !dry_run_ && !diff_ && !review_;
     if (!display_option_.empty() && !request.search)
         return display_option_ + ": only for searching (no operation, no -n, -l, -v or --json)";
     request.display = display_;
+    return "";
+}
+
+// --review asks about the changes an operation makes, before they are written.
+std::string request_builder::check_review() const {
+    if (!review_) {
+        if (group_) return "--group: needs --review";
+        if (yes_) return "--yes: needs --review";
+        return "";
+    }
+    if (operation_option_.empty())
+        return "--review: no operation: give one of -r, --insert-before, --insert-after, --delete or --fill";
+    for (const auto& [given, name] : {std::pair{dry_run_, "--dry-run"}, {diff_, "--diff"}, {json_, "--json"},
+                                      {files_with_matches_, "-l"}})
+        if (given) return std::string("--review: conflicts with ") + name;
     return "";
 }
 
@@ -496,6 +519,7 @@ std::string request_builder::finish(cli_request& request) {
     if (diff_ && dry_run_) return "--diff: conflicts with --dry-run";
     if (diff_ && files_with_matches_) return "--diff: conflicts with -l";
     if (diff_ && !destination_option_.empty()) return "--diff: writes nothing, so " + destination_option_ + " does not apply";
+    if (auto error = check_review(); !error.empty()) return error;
 
     const auto decode = [&](typed_text& typed) -> std::string {
         if (!escapes_) return "";
@@ -539,7 +563,8 @@ std::string request_builder::finish(cli_request& request) {
         (opts.operates == operation_choice::replace ? opts.replace_text : opts.insert_text) = new_text_->text;
     }
 
-    if (destination_option_ == "-i" || destination_option_ == "--in-place") {
+    // A review writes in place unless told where else.
+    if (destination_option_ == "-i" || destination_option_ == "--in-place" || (review_ && destination_option_.empty())) {
         request.save_folder = save_folder_choice::overwrite;
     } else if (!out_folder_.empty()) {
         request.save_folder = save_folder_choice::customize;
@@ -549,6 +574,9 @@ std::string request_builder::finish(cli_request& request) {
     request.backup = !no_backup_;
     request.dry_run = dry_run_;
     request.diff = diff_;
+    request.review = review_;
+    request.group = group_;
+    request.yes = yes_;
     request.json = json_;
     request.quiet = quiet_;
     request.verbose = verbose_;
@@ -568,6 +596,7 @@ std::string request_builder::finish_undo(cli_request& request) {
                                    : dry_run_ ? "--dry-run"
                                    : diff_ ? "--diff"
                                    : json_ ? "--json"
+                                   : review_ ? "--review"
                                    : no_backup_ ? "--no-backup" : "";
     if (!job_option.empty()) return undo_option_ + ": conflicts with " + job_option;
     const bool list = undo_option_ == "--list-undo";

@@ -38,6 +38,9 @@ struct cli_request {
     bool files_with_matches = false;     // -l: print only the paths of matching files
     bool null_after_path = false;        // -0: end those paths with a zero byte
     colour_choice colour = colour_choice::automatic;
+    bool review = false;                 // --review: ask about each change before anything is written
+    bool group = false;                  // --group: ask once about identical changes
+    bool yes = false;                    // --yes: a review accepts every change without asking
     bool backup = true;                  // -i keeps the old bytes for --undo (off: --no-backup)
     // --undo [JOB] and --list-undo instead of a job.
     enum class undo_action { none, undo, list };

@@ -178,14 +178,8 @@ std::unordered_map<std::string, finish_outcome> job_runner::write_to_stream(cons
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
                                    const finish_outcome* outcome) {
+    if (row_peek(row.result) < 0 || !entry) return unmatched_report(row, std::move(shown));
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
-    if (row_peek(row.result) < 0 || !entry) {
-        report.reason = row_peek(row.reason);
-        // An empty file has nothing to match: it is no failure.
-        if (report.reason == reason_none || report.reason == reason_empty) report.reason = reason_no_match;
-        report.detail = report.reason == reason_no_match ? skip_reason_text(reason_no_match) : row_failure_text(row);
-        return report;
-    }
     summary_.any_matched = true;
     report.matched = true;
     if (request_.dry_run || request_.search) {
@@ -194,16 +188,8 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
         return report;
     }
     if (request_.diff) return diff_row(report, row.path, *entry);
-    if (outcome && outcome->written) {
-        report.status = "Done";
-        report.detail = outcome->output_path;
-    } else {
-        summary_.any_output_failed = true;
-        if (!outcome)
-            report.detail = job_.stop_requested() ? "not written: stopped" : "not written";
-        else
-            report.detail = outcome->reason.empty() ? "not written" : outcome->reason;
-    }
+    report = written_report(std::move(report), outcome, job_.stop_requested());
+    if (report.status != "Done") summary_.any_output_failed = true;
     return report;
 }
 
@@ -228,6 +214,27 @@ job_summary run_job(scan_job& job, const cli_request& request, const input_sourc
     job.set_write_allowances(request.allowances);
     job_runner runner(job, request, progress, report);
     return runner.run(inputs);
+}
+
+file_report unmatched_report(const _file_& row, std::string shown) {
+    file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
+    report.reason = row_peek(row.reason);
+    // An empty file has nothing to match: it is no failure.
+    if (report.reason == reason_none || report.reason == reason_empty) report.reason = reason_no_match;
+    report.detail = report.reason == reason_no_match ? skip_reason_text(reason_no_match) : row_failure_text(row);
+    return report;
+}
+
+file_report written_report(file_report report, const finish_outcome* outcome, bool stopped) {
+    if (outcome && outcome->written) {
+        report.status = "Done";
+        report.detail = outcome->output_path;
+    } else if (!outcome) {
+        report.detail = stopped ? "not written: stopped" : "not written";
+    } else {
+        report.detail = outcome->reason.empty() ? "not written" : outcome->reason;
+    }
+    return report;
 }
 
 input_source listed_inputs(walk_result listed) {

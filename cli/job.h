@@ -34,5 +34,11 @@ using input_source = std::function<walk_result(const walk_hooks& hooks)>;
 job_summary run_job(scan_job& job, const cli_request& request, const input_source& inputs,
                     progress_display& progress, const std::function<void(const file_report&)>& report);
 
+// The report of a file the search did not match (or could not search).
+file_report unmatched_report(const _file_& row, std::string shown);
+// The report of a matched file once finishing was asked to write it (`outcome`: what it
+// did, nullptr when it never came to the file, as after a stop).
+file_report written_report(file_report report, const finish_outcome* outcome, bool stopped);
+
 // A source that hands over the files of a walk already made, and returns the rest of it.
 input_source listed_inputs(walk_result listed);

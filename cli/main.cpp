@@ -25,6 +25,8 @@
 #include "path_text.h"
 #include "progress.h"
 #include "report_printer.h"
+#include "review_job.h"
+#include "review_job.h"
 #include "search_mode.h"
 #include "stdin_spool.h"
 #include "summary.h"
@@ -211,6 +213,13 @@ int run_files(cli_request& request) {
     if (const auto error = check_filter_mode(request, filter); !error.empty()) return usage_error(error);
     // An operation with no place to write shows its changes; a filter's place is its output.
     if (request.preview && !filter) request.diff = true;
+    if (request.review) {
+        if (filter) return usage_error("--review: needs PATH arguments (not standard input)");
+        // Without a terminal to ask on, only --yes says what to do: accept every change.
+        if (request.yes) request.review = false;
+        else if (!::isatty(STDIN_FILENO))
+            return usage_error("--review: standard input is not a terminal (--yes accepts every change)");
+    }
     if (request.save_folder == save_folder_choice::customize) {
         if (!prepare_out_folder(request)) return exit_trouble;
         job.set_mirror_base(current_folder());  // -o out src/ gives out/src/...
@@ -219,7 +228,8 @@ int run_files(cli_request& request) {
 
     // Trouble (exit 2) is reported as it is met, and the rest of the job still runs.
     bool trouble = false;
-    const bool show_progress = !request.quiet && ::isatty(STDERR_FILENO);
+    // A review's screen is the progress.
+    const bool show_progress = !request.quiet && !request.review && ::isatty(STDERR_FILENO);
     std::optional<stdin_spool> spool;
     const std::optional<input_source> inputs = job_inputs(request, filter, show_progress, spool, trouble);
     if (!inputs) return exit_trouble;
@@ -252,17 +262,20 @@ int run_files(cli_request& request) {
     job_summary summary;
     {
         progress_display progress(show_progress);
-        summary = run_job(job, request, *inputs, progress, [&](const file_report& report) {
+        const auto take_report = [&](const file_report& report) {
             totals.count(report);
             if (report.is_trouble()) trouble = true;
             if (request.search && report.matched) {
                 lines.print(report);
             } else if (print_reports && !request.search && print_status) {
-                if (!writes || report.status != "Done" || request.verbose || request.json) printer.print(report);
+                // A job that writes tells only its failures unless asked for more.
+                if (!writes || report.status == "FAIL" || request.verbose || request.json) printer.print(report);
             } else if (report.is_trouble()) {
                 complain((filter ? std::string(stdin_name) : escaped_text(report.path)) + ": " + report.detail);
             }
-        });
+        };
+        summary = request.review ? run_review(job, request, *inputs, take_report, stop_signal)
+                                 : run_job(job, request, *inputs, progress, take_report);
     }
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
@@ -290,6 +303,10 @@ int run_files(cli_request& request) {
         trouble = true;
     }
     if (const int number = stop_signal.load(); number != 0) {
+        if (request.review) {
+            complain("review stopped: nothing written");
+            return 128 + number;
+        }
         complain("stopped after " + std::to_string(summary.files_done) + " of " +
                  std::to_string(summary.files_listed - summary.files_left_out) + " files");
         return 128 + number;

@@ -20,6 +20,7 @@ Common options:
       --delete              remove what is found
   -i, --in-place            write over the input files (--undo takes it back)
   -o, --out DIR             write the changed files below DIR
+      --review              ask about each change (y/n), then write in place
       --hidden              also walk hidden files and folders
   -n, --dry-run             print every found place as byte offsets
       --diff                print the changes as a unified diff; write nothing
@@ -48,6 +49,7 @@ Examples:
 const char* usage_text() {
     return R"help(Usage: gravelkin [OPTION]... -f TEXT [OPERATION] PATH...
   or:  gravelkin [OPTION]... -f TEXT [OPERATION] [-] < INPUT > OUTPUT
+  or:  gravelkin --review [OPTION]... -f TEXT OPERATION PATH...
   or:  gravelkin --files [OPTION]... [PATH]...
   or:  gravelkin --undo [JOB] | --list-undo
 Find text in files and replace it, insert text before or after it, or delete it.
@@ -132,6 +134,31 @@ Output (where results are written; none of these: a diff, nothing written):
                             when an input lies outside it to the inputs'
                             common folder, for patch -p1 or git apply there);
                             write nothing
+
+Review (ask about each change before anything is written):
+      --review              show each change in turn while the search goes on:
+                            its file and line, the lines around it, the old
+                            and the new text marked; once the review ends,
+                            write the accepted changes (in place unless -o or
+                            --documents says where). Nothing is written before
+                            the end, nor after Ctrl-C. Full screen on a
+                            terminal, plain prompts when TERM is dumb. Keys:
+                              y  accept this change
+                              n  skip it
+                              a  accept it and the rest of its file
+                              d  skip it and the rest of its file
+                              g  accept every identical change (the same old
+                                 and new text) in all files
+                              u  go back to the last decision and change it
+                              e  open $VISUAL or $EDITOR at its line, then
+                                 search the file again
+                              q  stop; asks whether to write what was accepted
+                              ?  show the keys
+      --group               with --review: show identical changes once, with
+                            their count; an answer decides them all
+      --yes                 with --review: accept every change without asking
+                            (without it, --review needs standard input to be
+                            a terminal)
 
 Undo (of -i, and of Overwrite in the window):
       --undo [JOB]          put back the old bytes of every file the last
@@ -248,6 +275,7 @@ Environment:
   XDG_STATE_HOME            the undo journals lie below
                             $XDG_STATE_HOME/gravelkin/undo (else
                             ~/.local/state/gravelkin/undo)
+  VISUAL, EDITOR            the editor the e key of --review opens (else vi)
   XDG_DOCUMENTS_DIR         the documents folder, as set in user-dirs.dirs
                             (else ~/Documents): --documents writes to
                             Gravelkin below it
@@ -271,6 +299,8 @@ Examples:
     $ gravelkin -f uint32_t -r u32 src/
     $ gravelkin -i -f uint32_t -r u32 src/
     $ gravelkin --undo
+  Say yes or no to each change, then write the accepted ones in place:
+    $ gravelkin --review -f uint32_t -r u32 src/
   List IP and web addresses in logs/:
     $ gravelkin -n -k -f ip --or www logs/
   Windows line ends to Unix, into out/:
@@ -288,7 +318,7 @@ Coming from rg, sd, sed or fastmod:
   sd OLD NEW FILE             gravelkin -i -f OLD -r NEW FILE
   sed -i 's/RE/NEW/g' FILE    gravelkin -i -e RE -r NEW FILE
   sed 's/RE/NEW/g' < A > B    gravelkin -e RE -r NEW < A > B
-  fastmod RE NEW DIR          gravelkin -e RE -r NEW DIR, then -i
+  fastmod RE NEW DIR          gravelkin --review -e RE -r NEW DIR
   Patterns are PCRE2 (\1 is $1 in NEW); hidden and git-ignored files are
   skipped as rg skips them (--hidden, --no-ignore take them).
 )help";

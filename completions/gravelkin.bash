@@ -47,7 +47,7 @@ _gravelkin() {
         COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes -e --regex
             --ignore-case -w --word --entire --block --lines --skip-more --skip-less -r --replace
             --insert-before --insert-after --delete --fill --file-format --line-format -o --out
-            -i --in-place --documents --force --break-links --no-backup -n --dry-run --diff --undo --list-undo
+            -i --in-place --documents --force --break-links --no-backup --review --group --yes -n --dry-run --diff --undo --list-undo
             -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
             -V --version -g --glob --iglob --no-ignore --binary --hidden --no-hidden -L --follow -S --smart-case
             -s --case-sensitive -C --context -A --after-context -B --before-context -c --count

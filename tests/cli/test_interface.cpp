@@ -175,6 +175,12 @@ TEST_F(CliTest, UsageErrorsNameTheBadOption) {
         {{"-e", "a", "-f", "b", "-n", "a.txt"}, "-f: given twice"},
         {{"-k", "-e", "number", "-n", "a.txt"}, "-k: conflicts with -e"},
         {{"-k", "-w", "-f", "number", "-n", "a.txt"}, "-w: not for kinds of text"},
+        {{"-f", "one", "--review", "a.txt"}, "--review: no operation"},
+        {{"-f", "one", "-r", "1", "--review", "--diff", "a.txt"}, "--review: conflicts with --diff"},
+        {{"-f", "one", "-r", "1", "--review", "--json", "a.txt"}, "--review: conflicts with --json"},
+        {{"-f", "one", "-r", "1", "--group", "-i", "a.txt"}, "--group: needs --review"},
+        {{"-f", "one", "-r", "1", "--yes", "-i", "a.txt"}, "--yes: needs --review"},
+        {{"--undo", "--review"}, "--undo: conflicts with --review"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -196,7 +202,7 @@ TEST_F(CliTest, HelpAndVersion) {
                                "--insert-after", "--delete", "--fill", "--file-format", "--line-format",
                                "--out", "--in-place", "--dry-run", "--diff", "--json", "--quiet", "--glob",
                                "--iglob", "--no-ignore", "--binary", "--hidden", "--no-hidden", "--documents", "--follow", "--no-backup", "--undo",
-                               "--list-undo"})
+                               "--list-undo", "--review", "--group", "--yes"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     for (const char* heading : {"Search:", "Scope", "Operation", "Formats:", "Output", "Reporting:",
                                 "Walking folders:", "Examples:", "Exit status:", "Undo", "Backups:"})
