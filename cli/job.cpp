@@ -7,6 +7,7 @@
 
 #include "Places.h"
 #include "Search_stream.h"
+#include "Text_encoding.h"
 #include "scanlib.h"
 #include "unified_diff.h"
 
@@ -151,7 +152,7 @@ void job_runner::write_and_report() {
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
                                    const finish_outcome* outcome) {
-    file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
+    file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path, 0, row.encoding};
     if (row_peek(row.result) < 0 || !entry) {
         report.detail = row_failure_text(row);
         // An empty file has nothing to match: it is no failure.
@@ -190,7 +191,12 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
     const std::string_view input(entry.buffer->data, static_cast<size_t>(entry.buffer->length));
     report.status = "OK";
     for_each_place(entry, [&report](const place_triple&) { ++report.place_count; });
-    report.changes = unified_diff(input, *output, relative_to(path, request_.diff_root));
+    const std::string shown_path = relative_to(path, request_.diff_root);
+    if (text_encoding_decodes(entry.encoding))
+        report.changes = unified_diff(text_as_utf8(input, entry.encoding), text_as_utf8(*output, entry.encoding),
+                                      shown_path, 3, entry.encoding);
+    else
+        report.changes = unified_diff(input, *output, shown_path);
     return report;
 }
 

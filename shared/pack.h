@@ -64,6 +64,8 @@ struct _pack {
     // The begins of the places the user switched off, sorted: finishing leaves them as
     // they are. Empty (every place on) unless the user chose.
     std::vector<file_offset> switched_off;
+    // The encoding the file was read in, as the search reported it ("UTF-8", "CP1252", ...).
+    std::string encoding;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

@@ -8,6 +8,7 @@
 #include "Asearch.h"
 #include "search/term_places.h"
 #include "search/term_chain.h"
+#include "text/decoded_chain.h"
 
 namespace {
 
@@ -96,9 +97,7 @@ void keep_last_text_per_begin(std::vector<std::pair<file_offset, std::string>>& 
     texts.resize(kept);
 }
 
-}  // namespace
-
-bool run_term_chain(analyze& record, const window_source& windows) {
+bool chain_terms(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
     const bool ordinary = opts.text_type != text_type_choice::particular;
     const int length = chain_length(opts);
@@ -127,4 +126,11 @@ bool run_term_chain(analyze& record, const window_source& windows) {
     }
     keep_last_text_per_begin(record.place_texts);
     return condition_holds(opts, length, found, length);
+}
+
+}  // namespace
+
+bool run_term_chain(analyze& record, const window_source& windows) {
+    if (record.text.decoded) return run_decoded_chain(record, windows, chain_terms);
+    return chain_terms(record, windows);
 }

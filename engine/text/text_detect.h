@@ -1,0 +1,25 @@
+// Which encoding a file's text is in: given by the user, or judged from its bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file_offset.h"
+#include "search/utf16_text.h"
+
+// How much of a file is judged (UTF-8 validity, the detector) when the encoding is automatic.
+constexpr file_offset judged_bytes = file_offset{1} << 20;
+
+// The form of a file's content, decoded when it is in a legacy encoding. `forced` is
+// an encoding name, or "" (or "auto") to judge: a byte-order mark decides; else text
+// whose first judged_bytes are valid UTF-8 is UTF-8; else a file without a zero byte
+// there is decoded in the encoding the detector proposes, when it decodes with at most
+// one invalid sequence per 1000 bytes; else the file is bytes.
+file_text_form detect_text_form(const char* data, file_offset length, const std::string& forced);
+
+// Whether `text` is valid UTF-8.
+bool is_utf8(std::string_view text);
+
+// Whether `name` is an encoding gravelkin can read and write: "auto", "bytes", UTF-8/16/32
+// or one iconv knows that carries no state from character to character.
+bool known_encoding(const std::string& name);
