@@ -14,10 +14,12 @@ size_mib=${1:-64}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-line="Le garçon a bu un café près de la fenêtre, à côté d'un élève naïf; voilà l'été.\n"
-(yes "$(printf "$line")" || true) | head -c "$((size_mib * 1024 * 1024))" | iconv -f UTF-8 -t LATIN1 >"$work/latin1.txt"
+line=$(printf '%s' "Le garçon a bu un café près de la fenêtre, à côté d'un élève naïf; voilà l'été." | iconv -f UTF-8 -t LATIN1)
+(yes "$line" || true) | head -c "$((size_mib * 1024 * 1024))" >"$work/latin1.txt"
 size=$(stat -c %s "$work/latin1.txt")
-iconv -f LATIN1 -t UTF-8 "$work/latin1.txt" | head -c "$size" >"$work/utf8.txt"
+iconv -f LATIN1 -t UTF-8 "$work/latin1.txt" >"$work/utf8-whole.txt"
+head -c "$size" "$work/utf8-whole.txt" >"$work/utf8.txt"
+rm "$work/utf8-whole.txt"
 mkdir -p "$work/out"
 echo "files of $size bytes; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 hyperfine -N -w 2 -r 10 \

@@ -70,7 +70,7 @@ int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
 
 // The form the row's file is read in; the row keeps its encoding's name for the hosts.
 file_text_form text_form_for(analyze& record, const f_buffer& buffer) {
-    file_text_form form = detect_text_form(buffer.data, buffer.length, record.row.opts.encoding);
+    file_text_form form = detect_text_form(buffer.data, buffer.length, encoding_to_read(record.row.opts));
     record.row.encoding = form.encoding;
     return form;
 }

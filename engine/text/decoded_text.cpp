@@ -78,14 +78,30 @@ file_offset decoded_text::text_to(file_offset file_at, mark& hint) const {
         .text;
 }
 
-file_offset decoded_text::file_at(file_offset text_at, bool end, mark& hint) const {
-    if (text_at >= size_) return length_;
-    const mark found = walk([&](const mark& m) { return m.text <= text_at; },
-                            [&](const mark& m, const text_codec::unit& unit) {
-                                return m.text + unit.text_bytes > text_at;
-                            },
-                            hint);
-    if (end && found.text < text_at && found.file < length_)
-        return found.file + codec_->unit_at(file_ + found.file, length_ - found.file).file_bytes;
-    return found.file;
+file_offset decoded_text::cursor::file_at(file_offset text_at, bool end) {
+    const decoded_text& t = text_;
+    if (text_at >= t.size_) return t.length_;
+    if (at_.text > text_at || text_at - at_.text > 2 * mark_spacing) {
+        auto after = std::upper_bound(t.marks_.begin(), t.marks_.end(), text_at,
+                                      [](file_offset text, const mark& m) { return text < m.text; });
+        const mark& last = after == t.marks_.begin() ? t.marks_.front() : *std::prev(after);
+        if (last.file > at_.file || at_.text > text_at) at_ = last;
+    }
+    const bool ascii = t.codec_->ascii_compatible();
+    while (at_.file < t.length_) {
+        if (ascii && t.file_[at_.file] < 0x80) {  // ASCII: a byte of the file is a byte of the text
+            const file_offset limit = std::min(t.length_, at_.file + (text_at - at_.text));
+            file_offset run_end = at_.file;
+            while (run_end < limit && t.file_[run_end] < 0x80) ++run_end;
+            at_.text += run_end - at_.file;
+            at_.file = run_end;
+            if (at_.text == text_at) return at_.file;
+            if (run_end < limit || run_end == t.length_) continue;
+        }
+        const text_codec::unit unit = t.codec_->unit_at(t.file_ + at_.file, t.length_ - at_.file);
+        if (at_.text + unit.text_bytes > text_at) return end && at_.text < text_at ? at_.file + unit.file_bytes : at_.file;
+        at_.file += unit.file_bytes;
+        at_.text += unit.text_bytes;
+    }
+    return t.length_;
 }

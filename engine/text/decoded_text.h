@@ -32,10 +32,20 @@ public:
     file_offset text_from(file_offset file_at, mark& hint) const;
     // The text offset after the last unit that ends at or before `file_at`.
     file_offset text_to(file_offset file_at, mark& hint) const;
-    // The file offset of the unit that holds text offset `text_at` (or of the end, for the
-    // text's size): its first byte, or with `end` set the byte after it when `text_at` lies
-    // inside it.
-    file_offset file_at(file_offset text_at, bool end, mark& hint) const;
+    // Leads text offsets back to the file: the file offset of the unit that holds text
+    // offset `text_at` (or of the end, for the text's size), its first byte, or with `end`
+    // set the byte after it when `text_at` lies inside it. Offsets asked for in rising order
+    // are found in one walk on from the last (runs of ASCII taken whole); one far ahead or
+    // behind starts from the nearest mark.
+    class cursor {
+    public:
+        explicit cursor(const decoded_text& text) : text_(text), at_(text.marks_.front()) {}
+        file_offset file_at(file_offset text_at, bool end);
+
+    private:
+        const decoded_text& text_;
+        mark at_;
+    };
 
 private:
     // Walks the units from the last mark (or the hint) for which `is_before` holds,

@@ -103,9 +103,7 @@ std::shared_ptr<const text_codec> text_codec::named(const std::string& name) {
     return codec;
 }
 
-text_codec::unit text_codec::unit_at(const unsigned char* bytes, file_offset left) const {
-    const unit& one = single_[bytes[0]];
-    if (one.file_bytes != 0) return one;
+text_codec::unit text_codec::longer_unit_at(const unsigned char* bytes, file_offset left) const {
     if (!lead_[bytes[0]]) return invalid_unit();
     if (left >= 2) {
         const unit& two = pairs_[static_cast<size_t>(bytes[0] << 8 | bytes[1])];

@@ -39,7 +39,12 @@ public:
 
     // The unit at `bytes` (`left` bytes on). An invalid one takes one byte and decodes to
     // the marker byte 0xFF, which is no part of any UTF-8 text, so no term finds it.
-    unit unit_at(const unsigned char* bytes, file_offset left) const;
+    // A one-byte character is a table lookup here; longer units are looked up further on.
+    unit unit_at(const unsigned char* bytes, file_offset left) const {
+        const unit& one = single_[bytes[0]];
+        if (one.file_bytes != 0) [[likely]] return one;
+        return longer_unit_at(bytes, left);
+    }
 
     // Whether bytes 0x00 to 0x7F stand for ASCII, so that runs of them are copied as they are.
     bool ascii_compatible() const { return ascii_compatible_; }
@@ -53,6 +58,7 @@ public:
     explicit text_codec(std::string name);
 
 private:
+    unit longer_unit_at(const unsigned char* bytes, file_offset left) const;
     unit decode_slowly(const unsigned char* bytes, file_offset left) const;
 
     std::string name_;

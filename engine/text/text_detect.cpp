@@ -139,6 +139,15 @@ file_text_form detect_text_form(const char* data, file_offset length, const std:
     return codec ? decoded_form(codec, data, length, 0, false) : bytes_form("bytes");
 }
 
+std::string encoding_to_read(const options& opts) {
+    if (!opts.encoding.empty()) return opts.encoding;
+    if (opts.file_format == file_format_choice::binary) return "bytes";
+    bool texts_utf8 = is_utf8(opts.replace_text) && is_utf8(opts.insert_text);
+    if (opts.text_type != text_type_choice::particular)
+        for (const _string& term : opts.terms) texts_utf8 = texts_utf8 && is_utf8(term.text);
+    return texts_utf8 ? std::string() : "bytes";
+}
+
 bool is_utf8(std::string_view text) {
     return valid_utf8(reinterpret_cast<const unsigned char*>(text.data()), static_cast<file_offset>(text.size()), false);
 }

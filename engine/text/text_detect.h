@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "file_offset.h"
+#include "options.h"
 #include "search/utf16_text.h"
 
 // How much of a file is judged (UTF-8 validity, the detector) when the encoding is automatic.
@@ -16,6 +17,11 @@ constexpr file_offset judged_bytes = file_offset{1} << 20;
 // there is decoded in the encoding the detector proposes, when it decodes with at most
 // one invalid sequence per 1000 bytes; else the file is bytes.
 file_text_form detect_text_form(const char* data, file_offset length, const std::string& forced);
+
+// The encoding a job's files are read in: the one the settings name; else bytes when the
+// files are binary by choice or a term or new text is no UTF-8 (bytes typed as escapes are
+// meant as bytes); else "" (judge each file).
+std::string encoding_to_read(const options& opts);
 
 // Whether `text` is valid UTF-8.
 bool is_utf8(std::string_view text);

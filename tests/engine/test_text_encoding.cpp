@@ -73,17 +73,20 @@ TEST(TextEncoding, DecodedOffsetsLeadBackToTheFilesUnits) {
     ASSERT_EQ(std::string(text.data(), static_cast<size_t>(text.size())), expected);
     EXPECT_EQ(text.invalid_units(), 100);
 
-    decoded_text::mark rising_file, rising_text;
+    decoded_text::cursor rising(text);
+    decoded_text::mark rising_text;
     for (size_t u = 0; u < units.size(); ++u) {
         const auto [at_file, at_text] = units[u];
         decoded_text::mark fresh;
-        EXPECT_EQ(text.file_at(at_text, false, rising_file), at_file);
+        decoded_text::cursor alone(text);
+        EXPECT_EQ(rising.file_at(at_text, false), at_file);
         EXPECT_EQ(text.text_from(at_file, rising_text), at_text);
         EXPECT_EQ(text.text_to(at_file, fresh), at_text);
         // Inside a unit: back to its start, or on to its end; a window bound there leaves it out.
         if (u + 1 < units.size() && units[u + 1].first - at_file == 2) {
-            EXPECT_EQ(text.file_at(at_text + 1, false, fresh), at_file);
-            EXPECT_EQ(text.file_at(at_text + 1, true, fresh), at_file + 2);
+            EXPECT_EQ(alone.file_at(at_text + 1, false), at_file);
+            EXPECT_EQ(alone.file_at(at_text + 1, true), at_file + 2);
+            EXPECT_EQ(alone.file_at(at_text, true), at_file);  // behind the last: from the marks again
             EXPECT_EQ(text.text_from(at_file + 1, fresh), units[u + 1].second);
             EXPECT_EQ(text.text_to(at_file + 1, fresh), at_text);
         }
