@@ -21,7 +21,9 @@ struct file_report {
     // matched file's lines from it).
     std::string_view source;
     uint64_t place_count = 0;  // with --diff: the places changed
-    std::string encoding;      // the encoding the file was read in ("" when it was not read)
+    // The encoding the file was read in ("" when it was not read). Named in the report only
+    // when it is neither UTF-8 nor bytes, which go without saying.
+    std::string encoding;
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

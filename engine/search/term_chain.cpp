@@ -85,8 +85,9 @@ void drop_collisions(term_places& places, const covered_bytes& covered) {
 // Sorts the texts by begin and keeps one per begin, the one entered last, as the writer
 // keeps one range per begin.
 void keep_last_text_per_begin(std::vector<std::pair<file_offset, std::string>>& texts) {
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    const auto by_begin = [](const auto& left, const auto& right) { return left.first < right.first; };
+    // One term's texts (the most common case) come in order already.
+    if (!std::is_sorted(texts.begin(), texts.end(), by_begin)) std::stable_sort(texts.begin(), texts.end(), by_begin);
     size_t kept = 0;
     for (size_t k = 0; k < texts.size(); ++k) {
         if (kept > 0 && texts[kept - 1].first == texts[k].first)

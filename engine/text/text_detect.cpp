@@ -119,7 +119,7 @@ file_text_form judged_form(const char* data, file_offset length) {
     const file_offset sample = std::min(length, judged_bytes);
     if (valid_utf8(reinterpret_cast<const unsigned char*>(data), sample, sample < length)) return bytes_form("UTF-8");
     if (std::memchr(data, 0, static_cast<size_t>(sample))) return bytes_form("bytes");
-    const std::shared_ptr<const text_codec> codec = proposed_codec(data, sample);
+    const std::shared_ptr<const text_codec> codec = proposed_codec(data, std::min(sample, detected_bytes));
     return codec ? decoded_form(codec, data, length, 0, true) : bytes_form("bytes");
 }
 

@@ -8,8 +8,10 @@
 #include "options.h"
 #include "search/utf16_text.h"
 
-// How much of a file is judged (UTF-8 validity, the detector) when the encoding is automatic.
+// How much of a file is judged when the encoding is automatic: checked for UTF-8 and for a
+// zero byte, and (the first detected_bytes of it) handed to the detector.
 constexpr file_offset judged_bytes = file_offset{1} << 20;
+constexpr file_offset detected_bytes = file_offset{64} << 10;
 
 // The form of a file's content, decoded when it is in a legacy encoding. `forced` is
 // an encoding name, or "" (or "auto") to judge: a byte-order mark decides; else text

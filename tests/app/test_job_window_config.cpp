@@ -84,9 +84,9 @@ private slots:
         DialogWorld again(&named);
         ModalAnswerer answerer;
         again.shown_with_valid_input();
-        QCOMPARE(JobWindow->EncodingLogic->currentText(), QString("koi8-r"));
+        QCOMPARE(JobWindow->EncodingLogic->currentText(), QString("KOI8-R"));  // the list's spelling
         JobWindow->RunClick();
-        QCOMPARE(JobWindow->FileSettings[global_settings_key].encoding, std::string("koi8-r"));
+        QCOMPARE(JobWindow->FileSettings[global_settings_key].encoding, std::string("KOI8-R"));
     }
 
     void unchosen_lists_leave_their_keys() {
