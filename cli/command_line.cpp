@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Pattern_check.h"
+#include "Text_encoding.h"
 #include "escapes.h"
 #include "file_types.h"
 #include "option_choices.h"
@@ -18,7 +19,7 @@ enum class opt_id {
     find, and_term, or_term, kinds, escapes, regex, ignore_case, word,
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
-    file_format, line_format, out, in_place, force, break_links,
+    file_format, line_format, encoding, out, in_place, force, break_links,
     glob, iglob, no_ignore, binary, hidden, no_hidden, follow, documents,
     dry_run, diff, json, quiet, help, version,
     verbose, files_with_matches, null, color,
@@ -55,6 +56,7 @@ constexpr option_info option_table[] = {
     {0, "fill", false, opt_id::fill},
     {0, "file-format", true, opt_id::file_format},
     {0, "line-format", true, opt_id::line_format},
+    {0, "encoding", true, opt_id::encoding},
     {'o', "out", true, opt_id::out},
     {'i', "in-place", false, opt_id::in_place},
     {'g', "glob", true, opt_id::glob},
@@ -361,6 +363,11 @@ std::string request_builder::apply(const option_info& option, const std::string&
     }
     case opt_id::file_format: return set_choice<file_format_choice>(opts_.file_format, spelled, value);
     case opt_id::line_format: return set_choice<line_format_choice>(opts_.line_format, spelled, value);
+    case opt_id::encoding:
+        if (!text_encoding_known(value))
+            return spelled + ": unknown encoding " + quoted(value) + " (a name iconv knows, or auto)";
+        opts_.encoding = value == "auto" ? "" : value;
+        return "";
     case opt_id::out:
         if (auto error = claim(destination_option_, spelled, "output place"); !error.empty()) return error;
         if (value.empty()) return spelled + ": the folder is empty";

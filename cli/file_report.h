@@ -23,6 +23,9 @@ struct file_report {
     std::string_view source;
     uint64_t place_count = 0;  // with --diff: the places changed
     int32_t reason = reason_none;  // FAIL of a file not matched: why (skip_reason; an empty file has no match)
+    // The encoding the file was read in ("" when it was not read). Named in the report only
+    // when it is neither UTF-8 nor bytes, which go without saying.
+    std::string encoding;
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

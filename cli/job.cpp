@@ -8,6 +8,7 @@
 #include "Output_preview.h"
 #include "Places.h"
 #include "Search_stream.h"
+#include "Text_encoding.h"
 #include "scanlib.h"
 #include "unified_diff.h"
 
@@ -179,7 +180,7 @@ std::unordered_map<std::string, finish_outcome> job_runner::write_to_stream(cons
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
                                    const finish_outcome* outcome) {
     if (row_peek(row.result) < 0 || !entry) return unmatched_report(row, std::move(shown));
-    file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
+    file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path, 0, reason_none, row.encoding};
     summary_.any_matched = true;
     report.matched = true;
     if (request_.dry_run || request_.search) {
@@ -203,7 +204,12 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
     const std::string_view input(entry.buffer->data, static_cast<size_t>(entry.buffer->length));
     report.status = "OK";
     for_each_place(entry, [&report](const place_triple&) { ++report.place_count; });
-    report.changes = unified_diff(input, *output, relative_to(path, request_.diff_root));
+    const std::string shown_path = relative_to(path, request_.diff_root);
+    if (text_encoding_decodes(entry.encoding))
+        report.changes = unified_diff(text_as_utf8(input, entry.encoding), text_as_utf8(*output, entry.encoding),
+                                      shown_path, 3, entry.encoding);
+    else
+        report.changes = unified_diff(input, *output, shown_path);
     return report;
 }
 
@@ -218,6 +224,7 @@ job_summary run_job(scan_job& job, const cli_request& request, const input_sourc
 
 file_report unmatched_report(const _file_& row, std::string shown) {
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
+    report.encoding = row.encoding;
     report.reason = row_peek(row.reason);
     // An empty file has nothing to match: it is no failure.
     if (report.reason == reason_none || report.reason == reason_empty) report.reason = reason_no_match;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Places.h"
+#include "Text_encoding.h"
 #include "colour.h"
 #include "diff_colour.h"
 #include "path_text.h"
@@ -100,6 +101,7 @@ void report_printer::print_text(const file_report& report) {
         put("\t");
         put(escaped_text(report.detail));
     }
+    if (style_.verbose && text_encoding_decodes(report.encoding)) put("\t" + report.encoding);
     put("\n");
     if (!report.places) return;
     each_place_of(*report.places, [&](const place_triple& place) {
@@ -111,6 +113,7 @@ void report_printer::print_json(const file_report& report) {
     put("{\"status\":" + json_string(report.status) + ",\"path\":" + json_path(report.path));
     if (report.status == "Done") put(",\"output\":" + json_path(report.detail));
     if (report.status == "FAIL") put(",\"reason\":" + json_string(report.detail));
+    if (text_encoding_decodes(report.encoding)) put(",\"encoding\":" + json_string(report.encoding));
     if (!report.changes.empty()) put(",\"diff\":" + json_string(report.changes));
     if (report.places) {
         put(",\"ranges\":[");

@@ -30,19 +30,21 @@ void put_run(std::string& out, const hunk_lines& run, std::string_view side) {
 
 // A file's header line. A name with a space ends in a tab, as git writes it, since patch
 // would otherwise end the name at the space.
-std::string header_line(const char* mark, const std::string& name) {
+std::string header_line(const char* mark, const std::string& name, const std::string& encoding) {
+    if (!encoding.empty()) return std::string(mark) + " " + name + "\tencoding " + encoding + "\n";
     return std::string(mark) + " " + name + (name.find(' ') != std::string::npos ? "\t\n" : "\n");
 }
 
 }  // namespace
 
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
-                         int context) {
+                         int context, const std::string& encoding) {
     if (before == after) return "";
     if (before.find('\0') != std::string_view::npos || after.find('\0') != std::string_view::npos)
         return "Binary files " + diff_name("a", path) + " and " + diff_name("b", path) + " differ\n";
 
-    std::string out = header_line("---", diff_name("a", path)) + header_line("+++", diff_name("b", path));
+    std::string out =
+        header_line("---", diff_name("a", path), encoding) + header_line("+++", diff_name("b", path), encoding);
     for (const text_hunk& hunk : text_hunks(before, after, static_cast<size_t>(context))) {
         out += "@@ -" + range_text(hunk.old_first, hunk.old_count) + " +" +
                range_text(hunk.new_first, hunk.new_count) + " @@\n";

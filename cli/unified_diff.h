@@ -7,6 +7,8 @@
 
 // The diff of `before` against `after` for the file at `path` (relative, shown as a/PATH
 // and b/PATH), with `context` unchanged lines around each change; "" when they are equal.
-// Bytes with a zero byte on either side are reported as "Binary files ... differ".
+// Bytes with a zero byte on either side are reported as "Binary files ... differ". A file
+// whose text was decoded from another encoding (`encoding` not empty) is shown as that
+// decoded text, the encoding named after a tab on both header lines.
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
-                         int context = 3);
+                         int context = 3, const std::string& encoding = "");

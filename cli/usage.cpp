@@ -112,6 +112,10 @@ Formats:
                             default)
       --line-format WORD    line ends for --lines: mac, unix, windows or auto
                             (the default)
+      --encoding NAME       the files' text encoding: auto (the default: a
+                            byte-order mark, else UTF-8, else a detected one),
+                            bytes, or a name iconv knows (latin1, cp1252,
+                            shift_jis, utf-16le, ...)
 
 Output (where results are written; none of these: a diff, nothing written):
   -o, --out DIR             write the changed files below DIR (created when

@@ -9,6 +9,8 @@ _gravelkin_values() {
             COMPREPLY=($(compgen -W 'text binary auto' -- "$cur")) ;;
         --line-format)
             COMPREPLY=($(compgen -W 'mac unix windows auto' -- "$cur")) ;;
+        --encoding)
+            COMPREPLY=($(compgen -W 'auto bytes utf-8 utf-16le utf-16be utf-32le utf-32be latin1 cp1252 shift_jis euc-jp gbk big5 koi8-r' -- "$cur")) ;;
         --color)
             COMPREPLY=($(compgen -W 'auto always never' -- "$cur")) ;;
         -o|--out)
@@ -46,7 +48,7 @@ _gravelkin() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-f --find --and --or -k --kinds -E --escapes -e --regex
             --ignore-case -w --word --entire --block --lines --skip-more --skip-less -r --replace
-            --insert-before --insert-after --delete --fill --file-format --line-format -o --out
+            --insert-before --insert-after --delete --fill --file-format --line-format --encoding -o --out
             -i --in-place --documents --force --break-links --no-backup --review --group --yes -n --dry-run --diff --undo --list-undo
             -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
             -V --version -g --glob --iglob --no-ignore --binary --hidden --no-hidden -L --follow -S --smart-case

@@ -27,6 +27,7 @@ enum skip_reason : int32_t {
     reason_binary,           // left out unsearched: a binary file where the row asked (skip_binary)
     reason_changed_while_searching,  // a mapped file that shrank while it was searched
     reason_changed_since_listing,    // a walked name that now leads to another file or a link
+    reason_cannot_encode,  // the text to write holds a character the file's encoding lacks (see `reason_detail`)
 };
 
 // The text a host shows for a reason ("" for reason_none).
@@ -45,6 +46,7 @@ inline const char* skip_reason_text(int32_t reason) {
     case reason_binary: return "binary";
     case reason_changed_while_searching: return "changed while searching";
     case reason_changed_since_listing: return "changed since listing";
+    case reason_cannot_encode: return "cannot encode";
     default: return "";
     }
 }
@@ -70,6 +72,8 @@ struct _file_ {
     options opts;
     int32_t reason = reason_none;  // see skip_reason
     std::string same_file;    // reason_same_file: the path of the row that has the file
+    std::string reason_detail;  // reason_cannot_encode: the character and the encoding
+    std::string encoding;     // the encoding its search read it in ("" until searched)
     // Leave the file out unsearched (reason_binary) when its first 64 KiB hold a binary
     // byte: a folder walk's binary skip, done on the bytes the search loads anyway.
     bool skip_binary = false;
@@ -92,5 +96,6 @@ void row_poke(Field& field, std::type_identity_t<Field> value) {
 inline std::string row_failure_text(const _file_& row) {
     const int32_t reason = row_peek(row.reason);
     if (reason == reason_same_file) return "same file as " + row.same_file;
+    if (reason == reason_cannot_encode) return "cannot encode " + row.reason_detail;
     return skip_reason_text(reason);
 }

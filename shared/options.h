@@ -38,6 +38,9 @@ struct options {
     // Switches for ordinary and pattern terms; off is the behaviour without them.
     bool ignore_case = false;      // ASCII letters match either case
     bool whole_word = false;       // a hit is not preceded or followed by [A-Za-z0-9_]
+    // The files' text encoding, as iconv names it ("latin1", "shift_jis", "UTF-16LE", or
+    // "bytes" for none); empty judges each file by its byte-order mark and content.
+    std::string encoding;
 
     bool operator==(const options&) const = default;
 };

@@ -68,6 +68,8 @@ struct _pack {
     // a job that writes each file in one go: the writer finds them again as it writes, so
     // that a file's millions of places never sit in memory at once.
     bool places_found_by_writer = false;
+    // The encoding the file was read in, as the search reported it ("UTF-8", "CP1252", ...).
+    std::string encoding;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

@@ -46,6 +46,11 @@ std::string settings_text(ValueOf value_of) {
     auto switch_line = [&](const char* key) {
         return std::string(value_of(key)) == "Yes" ? line(key) : std::string();
     };
+    // A choice whose default is Auto has a line only while something else is chosen.
+    auto chosen_line = [&](const char* key) {
+        const std::string value = value_of(key);
+        return value.empty() || value == "Auto" ? std::string() : line(key);
+    };
     return "#page 1\n"
            "# ordinary / type\n" + line("TextType") + switch_line("IgnoreCase") +
            switch_line("WholeWord") + "\n"
@@ -64,7 +69,7 @@ std::string settings_text(ValueOf value_of) {
            line("DeleteOption") + "\n"
            "#page 4\n"
            "# auto / binary / text\n" + line("FileFormat") + "\n"
-           "# mac / unix / windows / auto\n" + line("LineFormat") + "\n"
+           "# mac / unix / windows / auto\n" + line("LineFormat") + chosen_line("Encoding") + "\n"
            "# save to folder\n"
            "# default / overwrite / customize\n" + line("SaveFolder") +
            line("CustomizeFolder") + "\n";

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Save_folder.h"
+#include "Text_encoding.h"
 #include "option_choices.h"
 
 namespace {
@@ -33,6 +34,7 @@ const checked_key checked_keys[] = {
     {"FileFormat", names_choice<file_format_choice>},
     {"LineFormat", names_choice<line_format_choice>},
     {"SaveFolder", is_save_folder_word},
+    {"Encoding", text_encoding_known},
 };
 
 }  // namespace

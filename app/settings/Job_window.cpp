@@ -246,7 +246,8 @@ void TJobWindow::BuildMiscSheet() {
     customize_row->addWidget(RadioCustomizeFolder);
     customize_row->addWidget(CustomizeFolderShow, 1);
     grid->addLayout(customize_row, 6, 0, 1, 2);
-    grid->setRowStretch(7, 1);
+    BuildEncodingControls(grid);
+    grid->setRowStretch(10, 1);
 
     RadioDefaultFolder->setChecked(true);
 }

@@ -120,6 +120,8 @@ public:
     QComboBox* FormatLogic;
     QLabel* Label4;
     QComboBox* LineFormatLogic;
+    QLabel* LabelEncoding;
+    QComboBox* EncodingLogic;  // "Auto", or the files' encoding (Job_window_encoding.cpp)
     QPushButton* Load;
     QPushButton* Save;
     QLabel* Label5;
@@ -186,6 +188,10 @@ private:
     void ApplyPatternConfiguration();
     void SavePatternConfiguration();
     void RefreshPatternControls();
+    // The "Encoding" choice on the Miscellaneous page (Job_window_encoding.cpp).
+    void BuildEncodingControls(class QGridLayout* grid);
+    void ApplyEncodingConfiguration();
+    void SaveEncodingConfiguration();
     void BuildPositionSheet();
     void BuildOperateSheet();
     void BuildMiscSheet();

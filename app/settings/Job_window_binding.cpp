@@ -186,6 +186,7 @@ RadioRow<operation_choice> operation_row(TJobWindow& w) {
 void load_bound_fields(TJobWindow& w, const options& entry) {
     load_radio(position_row(w), entry);
     load_radio(operation_row(w), entry);
+    show_encoding(w.EncodingLogic, entry.encoding);
     for (const FieldRow& row : field_rows(w))
         if (!row.shown_with || row.shown_with(entry)) show_field(row, entry);
 }
@@ -193,6 +194,7 @@ void load_bound_fields(TJobWindow& w, const options& entry) {
 void store_bound_fields(TJobWindow& w, options& entry) {
     store_radio(position_row(w), entry);
     store_radio(operation_row(w), entry);
+    entry.encoding = chosen_encoding(w.EncodingLogic);
     for (const FieldRow& row : field_rows(w))
         if (row.control->isEnabled()) store_field(row, entry);
 }

@@ -58,6 +58,7 @@ void TJobWindow::SaveClick() {
     save_choice<delete_choice>(Configuration, "DeleteOption", DeleteLogic);
     save_choice<file_format_choice>(Configuration, "FileFormat", FormatLogic);
     save_choice<line_format_choice>(Configuration, "LineFormat", LineFormatLogic);
+    SaveEncodingConfiguration();
     Configuration.save();
 }
 

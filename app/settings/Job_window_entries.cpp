@@ -54,6 +54,7 @@ void TJobWindow::ApplyConfiguration() {
     choose_by_word<delete_choice>(DeleteLogic, Configuration.value("DeleteOption"));
     choose_by_word<file_format_choice>(FormatLogic, Configuration.value("FileFormat"));
     choose_by_word<line_format_choice>(LineFormatLogic, Configuration.value("LineFormat"));
+    ApplyEncodingConfiguration();
 
     ApplySaveFolderConfiguration();
 }

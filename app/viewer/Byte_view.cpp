@@ -154,7 +154,7 @@ QString Byte_view::RowText(file_offset row) const {
         }
         return text;
     }
-    DecodeRow(data_, begin, end, cells_);
+    DecodeRow(data_, begin, end, cells_, encoding_);
     for (const text_cell& cell : cells_) text += glyph_text(cell.glyph);
     return text;
 }
@@ -181,7 +181,7 @@ void Byte_view::MarkedCells(file_offset row, std::vector<text_cell>& cells, std:
                             std::vector<bool>& off) const {
     file_offset begin = 0, end = 0;
     RowBytes(row, begin, end);
-    DecodeRow(data_, begin, end, cells);
+    DecodeRow(data_, begin, end, cells, encoding_);
     parts_.clear();
     parts_off_.clear();
     marks_.PartsIn(begin, end, parts_, &parts_off_);
@@ -328,7 +328,7 @@ file_offset Byte_view::OffsetAt(QPoint point) const {
                                                     : (column - hex_offset_columns) / hex_chars_per_byte;
         return begin + std::clamp<file_offset>(byte, 0, end - begin - 1);
     }
-    DecodeRow(data_, begin, end, cells_);
+    DecodeRow(data_, begin, end, cells_, encoding_);
     return cells_[std::clamp<size_t>(std::max(column, 0), 0, cells_.size() - 1)].begin;
 }
 
@@ -356,7 +356,7 @@ void Byte_view::ShowPlace(byte_range range, bool highlight) {
     if (hex_) {
         column = hex_offset_columns + (range.begin - RowStart(row)) * hex_chars_per_byte;
     } else {
-        DecodeRow(data_, RowStart(row), range.begin, cells_);
+        DecodeRow(data_, RowStart(row), range.begin, cells_, encoding_);
         column = int(cells_.size());
     }
     QScrollBar* across = horizontalScrollBar();

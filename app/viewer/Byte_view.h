@@ -53,6 +53,8 @@ public:
     // whole content is indexed.
     bool GrowText(Text_rows_builder& builder);
     void SetMarks(Found_marks marks);
+    // The encoding the text view decodes rows in (the search's name for it; "" is UTF-8).
+    void SetEncoding(std::string encoding) { encoding_ = std::move(encoding); }
     // Which places of the marks are switched off (see Found_marks::SetOff).
     void SetPlacesOff(std::vector<bool> off);
     const Found_marks& Marks() const { return marks_; }
@@ -131,6 +133,7 @@ private:
     qreal ColumnX(int column) const;
 
     const char* data_ = nullptr;
+    std::string encoding_;
     file_offset length_ = 0;
     bool hex_ = false;
     Text_rows text_rows_;

@@ -83,6 +83,11 @@ void Changes_view::Show(const _pack& entry, bool hex) {
     });
 }
 
+const std::string& Changes_view::ShownEncoding() const {
+    static const std::string none;
+    return source_ ? source_->encoding : none;
+}
+
 void Changes_view::Adopt(diff_rows rows, uint64_t generation) {
     if (generation != generation_) return;
     if (worker_.joinable()) worker_.join();  // it has handed over its rows and is ending
@@ -153,7 +158,7 @@ QString Changes_view::RowText(int64_t index) const {
     const char* data = added ? rows_.new_bytes.data() : rows_.input;
     const int64_t begin = added ? row.new_begin : row.old_begin;
     const int64_t end = added ? row.new_end : row.old_end;
-    DecodeRow(data + begin, 0, int32_t(end - begin), cells_);
+    DecodeRow(data + begin, 0, int32_t(end - begin), cells_, ShownEncoding());
     for (const text_cell& cell : cells_)
         if (cell.kind != text_cell::line_break) text += glyph_text(cell.glyph);
     return text;
@@ -203,7 +208,7 @@ void Changes_view::Reflow() {
             const bool added = row.kind == diff_row::added;
             const char* data = added ? rows_.new_bytes.data() : rows_.input;
             const int64_t begin = added ? row.new_begin : row.old_begin;
-            DecodeRow(data + begin, 0, int32_t((added ? row.new_end : row.old_end) - begin), cells_);
+            DecodeRow(data + begin, 0, int32_t((added ? row.new_end : row.old_end) - begin), cells_, ShownEncoding());
             cells = int64_t(cells_.size());
             if (cells > 0 && cells_.back().kind == text_cell::line_break) --cells;
         }
@@ -282,7 +287,7 @@ void Changes_view::PaintCells(QPainter& painter, const char* data, int64_t begin
                               const QColor& text_colour) const {
     const qreal baseline = y + fontMetrics().ascent();
     const QFontMetrics metrics = fontMetrics();
-    DecodeRow(data + begin, 0, int32_t(end - begin), cells_);
+    DecodeRow(data + begin, 0, int32_t(end - begin), cells_, ShownEncoding());
     cells_.resize(std::min(cells_.size(), last_cell));
     const auto* bytes = reinterpret_cast<const unsigned char*>(data + begin);
     size_t i = first_cell;

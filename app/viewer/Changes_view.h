@@ -86,6 +86,8 @@ private:
     bool shown_ = false;  // Show was called since the last Clear
     // What the rows were built from: the entry, the kind of rows and the places off.
     const _pack* source_ = nullptr;
+    // The encoding the shown entry's rows are decoded in ("" for UTF-8).
+    const std::string& ShownEncoding() const;
     bool source_hex_ = false;
     std::vector<file_offset> source_off_;
     uint64_t generation_ = 0;

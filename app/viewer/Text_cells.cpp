@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include "Text_encoding.h"
+
 namespace {
 
 // Length of the valid UTF-8 sequence at p (within `available` bytes) and its code point;
@@ -64,8 +66,12 @@ char32_t ascii_glyph(unsigned char byte, text_cell::kind_type& kind) {
 
 }  // namespace
 
-void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector<text_cell>& out) {
+void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector<text_cell>& out,
+               const std::string& encoding) {
     out.clear();
+    // UTF-16 and UTF-32 rows, split at line-end bytes, need not begin on a character: they
+    // are shown byte by byte as before.
+    const bool decoding = text_encoding_decodes(encoding) && encoding.rfind("UTF-", 0) != 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     file_offset at = begin;
     while (at < end) {
@@ -75,12 +81,20 @@ void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector
         if (byte == '\n' || byte == '\r') {
             cell.kind = text_cell::line_break;
             cell.end = at + 1;
-        } else if (byte < 0x80) {
+        } else if (byte < 0x80 && !decoding) {
             cell.glyph = ascii_glyph(byte, cell.kind);
             cell.end = at + 1;
         } else {
             char32_t code_point = 0;
-            const int length = decode_utf8(bytes + at, end - at, code_point);
+            const int length = decoding ? text_character_at(encoding, data + at, end - at, code_point)
+                                        : decode_utf8(bytes + at, end - at, code_point);
+            if (length > 0 && code_point < 0x80) {
+                cell.glyph = ascii_glyph(static_cast<unsigned char>(code_point), cell.kind);
+                cell.end = at + length;
+                out.push_back(cell);
+                at = cell.end;
+                continue;
+            }
             if (length > 0 && is_visible(code_point)) {
                 cell.glyph = code_point;
                 cell.end = at + length;

@@ -1,9 +1,10 @@
 // How the text view turns the bytes of one row into cells of the fixed-pitch grid: every
-// UTF-8 character one cell, and every byte that cannot be shown one placeholder cell, so
+// character one cell (UTF-8, or the encoding the file was read in), and every byte that cannot be shown one placeholder cell, so
 // that each byte of the file keeps a place of its own.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "file_offset.h"
@@ -24,5 +25,7 @@ inline constexpr char32_t invalid_byte_glyph = U'\uFFFD';
 // other control bytes and undecodable bytes each keep a look of their own.
 char32_t FallbackGlyph(unsigned char first_byte, char32_t glyph);
 
-// Appends the cells of data[begin, end) to `out` (which is emptied first).
-void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector<text_cell>& out);
+// Appends the cells of data[begin, end) to `out` (which is emptied first): its characters
+// in `encoding` when that is one the engine decodes (Text_encoding.h), else in UTF-8.
+void DecodeRow(const char* data, file_offset begin, file_offset end, std::vector<text_cell>& out,
+               const std::string& encoding = std::string());

@@ -165,6 +165,7 @@ void TFileViewer::Load(const std::string& path, const _pack& entry) {
     ContentLength = has_content ? std::max<file_offset>(entry.buffer->length, 0) : 0;
     FilePath = QString::fromStdString(path);
     shown_entry_ = &entry;
+    RichTextWindow->SetEncoding(entry.encoding);
     setWindowTitle("Viewer -- " + FilePath);
     for (auto& ranges : TermRanges) ranges.clear();
     for_each_place(entry, [this](const place_triple& place) {
@@ -422,6 +423,8 @@ void TFileViewer::ShowStatus(const QString& note) {
                      .arg(place + 1)
                      .arg(places.size())
                      .arg(PlaceIsOff(places[place]) ? " (switched off)" : "");
+    if (shown_entry_ && !shown_entry_->encoding.empty())
+        parts << QString::fromStdString(shown_entry_->encoding);
     if (!ChangesView->isHidden()) parts << ChangesView->Summary();
     if (!note.isEmpty()) parts << note;
     ViewerStatus->setText(parts.join(QStringLiteral("  ·  ")));

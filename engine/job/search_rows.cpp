@@ -224,6 +224,8 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     }
     if (result == 1) share.keep(places_of(record), keep_bytes || (buffer->data && !buffer->released));
     row_poke(row.result, result);
+    row.encoding = record.row.encoding;
+    row.reason_detail = record.row.reason_detail;
     row_poke(row.reason, result == 1 ? reason_none : record.row.reason);
     return true;
 }

@@ -13,6 +13,8 @@
 #include "search/pattern_term.h"
 #include "job/scan_job_state.h"
 #include "search/term_chain.h"
+#include "text/text_codec.h"
+#include "text/text_detect.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
     }
     pack.place_texts = record.place_texts;
     pack.places_found_by_writer = record.handed > 0;
+    pack.encoding = record.text.encoding;
     if (record.entry_out) {
         *record.entry_out = std::move(pack);
         return;
@@ -71,6 +74,13 @@ bool chain_over_block(analyze& record, const f_buffer& buffer) {
     return finish > start && chain_over(record, window_of(record, buffer, start, finish - start));
 }
 
+// The form the row's file is read in; the row keeps its encoding's name for the hosts.
+file_text_form text_form_for(analyze& record, const f_buffer& buffer) {
+    file_text_form form = detect_text_form(buffer.data, buffer.length, encoding_to_read(record.row.opts));
+    record.row.encoding = form.encoding;
+    return form;
+}
+
 }  // namespace
 
 bool chain_over_file(analyze& record, const f_buffer& buffer) {
@@ -83,7 +93,7 @@ bool chain_over_file(analyze& record, const f_buffer& buffer) {
 
 bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (buffer) {  // the caller has loaded it already
-        record.text = text_form_of(buffer->data, buffer->length);
+        record.text = text_form_for(record, *buffer);
         return true;
     }
     buffer = f_create(record.row.fp, record.row.length);
@@ -103,7 +113,7 @@ bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     }
     // The handle belongs to the row and is closed right after the search.
     buffer->fp = nullptr;
-    record.text = text_form_of(buffer->data, buffer->length);
+    record.text = text_form_for(record, *buffer);
     return true;
 }
 
@@ -134,6 +144,9 @@ int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
         return fail_search(record, buffer, reason_too_many_places);
     } catch (const pattern_failure& failure) {
         return fail_search(record, buffer, failure.reason);
+    } catch (const cannot_encode& failure) {
+        record.row.reason_detail = failure.what;
+        return fail_search(record, buffer, reason_cannot_encode);
     } catch (const std::bad_alloc&) {
         // Hit lists or line copies that do not fit in memory.
         return fail_search(record, buffer, reason_over_budget);

@@ -187,6 +187,8 @@ std::shared_ptr<const compiled_term> compile_uncached(const term_request& reques
     // Patterns are line-oriented, as in sed and rg: ^ and $ match at every line's start and
     // end ((?-m) brings back the window's ends alone); "." never takes a line end.
     if (!request.literal) flags |= PCRE2_MULTILINE;
+    // Decoded text is UTF-8: patterns see its characters, and never what did not decode.
+    if (!request.literal && request.form == text_form::decoded) flags |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (!wide)
         return std::make_shared<pcre2_term<width_8>>(source.data(), source.size(), flags,
                                                      request.form);

@@ -4,6 +4,7 @@
 
 #include "search/file_search.h"
 #include "search/pattern_term.h"
+#include "text/text_detect.h"
 
 std::vector<place_triple> sorted_places(const _pack& pack) {
     std::vector<place_triple> places;
@@ -26,7 +27,7 @@ bool find_places_again(const _pack& pack, int fd, const place_consumer& consumer
     record.row.path = buffer->name ? buffer->name : "";
     record.fd = fd;
     record.consumer = &consumer;
-    record.text = text_form_of(buffer->data, buffer->length);
+    record.text = detect_text_form(buffer->data, buffer->length, encoding_to_read(pack.opts));
     try {
         chain_over_file(record, *buffer);
     } catch (const pattern_failure&) {

@@ -8,6 +8,7 @@
 #include "Asearch.h"
 #include "search/term_places.h"
 #include "search/term_chain.h"
+#include "text/decoded_chain.h"
 
 namespace {
 
@@ -84,8 +85,9 @@ void drop_collisions(term_places& places, const covered_bytes& covered) {
 // Sorts the texts by begin and keeps one per begin, the one entered last, as the writer
 // keeps one range per begin.
 void keep_last_text_per_begin(std::vector<std::pair<file_offset, std::string>>& texts) {
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    const auto by_begin = [](const auto& left, const auto& right) { return left.first < right.first; };
+    // One term's texts (the most common case) come in order already.
+    if (!std::is_sorted(texts.begin(), texts.end(), by_begin)) std::stable_sort(texts.begin(), texts.end(), by_begin);
     size_t kept = 0;
     for (size_t k = 0; k < texts.size(); ++k) {
         if (kept > 0 && texts[kept - 1].first == texts[k].first)
@@ -112,12 +114,14 @@ bool hand_over_places(analyze& record, const window_source& windows) {
 
 }  // namespace
 
-bool run_term_chain(analyze& record, const window_source& windows) {
+bool chain_terms(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
     const bool ordinary = opts.text_type != text_type_choice::particular;
     const int length = chain_length(opts);
     record.place_texts.clear();
-    if (record.consumer && length == 1) return hand_over_places(record, windows);
+    // Decoded text's places are led back to the file's offsets only once the whole chain
+    // has run, so a decoded file keeps its places.
+    if (record.consumer && length == 1 && !record.text.decoded) return hand_over_places(record, windows);
     const terms_setting setting = setting_for(opts, record.text);
     bool found[3] = {false, false, false};
     covered_bytes covered;
@@ -142,4 +146,11 @@ bool run_term_chain(analyze& record, const window_source& windows) {
     }
     keep_last_text_per_begin(record.place_texts);
     return condition_holds(opts, length, found, length);
+}
+
+}  // namespace
+
+bool run_term_chain(analyze& record, const window_source& windows) {
+    if (record.text.decoded) return run_decoded_chain(record, windows, chain_terms);
+    return chain_terms(record, windows);
 }

@@ -17,6 +17,8 @@
 #include "search/pattern_term.h"
 #include "search/replacement_text.h"
 #include "option_choices.h"
+#include "text/decoded_text.h"
+#include "text/text_detect.h"
 
 namespace {
 
@@ -41,10 +43,26 @@ const std::string* operation_text(const options& opts) {
     return nullptr;
 }
 
+// `text` (UTF-8) as the file's bytes: encoded into a decoded file's encoding (which throws
+// cannot_encode when it lacks a character), else as encoded_for makes it.
+std::string file_bytes_of(const terms_setting& setting, const std::string& text) {
+    if (setting.file.decoded) return setting.file.decoded->codec().encode(text);
+    return encoded_for(text, setting.file.form);
+}
+
+// A pattern's text with its groups filled in, as the file's bytes: expanded in UTF-16
+// already for a UTF-16 file, encoded from the UTF-8 it expands to for a decoded one.
+std::string expanded_text(const terms_setting& setting, const replacement_template& expansion, const char* bytes,
+                          const std::vector<byte_span>& groups) {
+    std::string expanded = expansion.expand(bytes, groups);
+    return setting.file.decoded ? setting.file.decoded->codec().encode(expanded) : expanded;
+}
+
 // The windows without the byte-order mark, so that a term never finds (or replaces) part
 // of it: a UTF-16 mark always, a UTF-8 mark for patterns (a literal finds the mark only
 // when it is asked for). In a UTF-16 file every window starts on a whole code unit.
 window_source text_windows(const terms_setting& setting, const window_source& windows) {
+    if (setting.file.decoded) return windows;  // its text begins after the mark
     const bool wide = is_utf16(setting.file.form);
     const bool skip_mark = wide || setting.opts.text_type == text_type_choice::pattern;
     const int32_t mark = skip_mark ? setting.file.mark_length : 0;
@@ -206,7 +224,7 @@ term_places find_matches(const terms_setting& setting, const std::string& text,
         term->each_match(window.bytes, window.length, [&](const std::vector<byte_span>& groups) {
             places.add(window.offset + groups[0].begin, window.offset + groups[0].end,
                        setting.place_texts,
-                       expansion ? expansion->expand(window.bytes, groups) : place_text);
+                       expansion ? expanded_text(setting, *expansion, window.bytes, groups) : place_text);
         });
     });
     return places;
@@ -218,7 +236,7 @@ terms_setting setting_for(const options& opts, file_text_form file) {
     terms_setting setting{opts, file};
     const std::string* typed = operation_text(opts);
     setting.place_texts =
-        typed && (is_utf16(file.form) || (opts.text_type == text_type_choice::pattern && refers_to_groups(*typed)));
+        typed && (is_utf16(file.form) || file.decoded || (opts.text_type == text_type_choice::pattern && refers_to_groups(*typed)));
     return setting;
 }
 
@@ -229,13 +247,16 @@ bool finds_plain_bytes(const options& opts) {
 term_places find_term(const terms_setting& setting, const std::string& text,
                       const window_source& all_windows, int64_t room) {
     if (text.empty()) return {};
+    // Decoded text is UTF-8 with a marker byte for what did not decode: a term that is no
+    // UTF-8 text could only find (part of) a marker.
+    if (setting.file.decoded && setting.opts.text_type == text_type_choice::ordinary && !is_utf8(text)) return {};
     const size_t places_room = static_cast<size_t>(std::max<int64_t>(room, 0));
     const options& opts = setting.opts;
     const window_source windows = text_windows(setting, all_windows);
     // The same bytes at every place, when places carry their text at all.
     const std::string* typed = operation_text(opts);
     const std::string place_text =
-        setting.place_texts && typed ? encoded_for(*typed, setting.file.form) : std::string();
+        setting.place_texts && typed ? file_bytes_of(setting, *typed) : std::string();
 
     if (opts.text_type == text_type_choice::particular) {
         const range_scanner scanner = scanner_named(text);

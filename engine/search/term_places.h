@@ -43,7 +43,7 @@ struct terms_setting {
     const options& opts;
     file_text_form file;
     // Whether each place carries the bytes to write there: when the operation's text
-    // must be encoded for a UTF-16 file, or refers to a pattern's groups.
+    // must be encoded for a UTF-16 or decoded file, or refers to a pattern's groups.
     bool place_texts = false;
     // When set, the places go here as they are found (term_places::consumer).
     const place_consumer* consumer = nullptr;

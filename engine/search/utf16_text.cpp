@@ -1,4 +1,4 @@
-// Byte-order marks and UTF-16 conversion of typed text.
+// UTF-16 conversion of typed text.
 #include "search/utf16_text.h"
 
 namespace {
@@ -34,17 +34,7 @@ int utf8_sequence(std::string_view text, size_t at, char32_t& code_point) {
 
 }  // namespace
 
-file_text_form text_form_of(const char* data, file_offset length) {
-    const auto at = [&](file_offset k) { return static_cast<unsigned char>(data[k]); };
-    if (length >= 2 && length % 2 == 0) {
-        if (at(0) == 0xFF && at(1) == 0xFE) return {text_form::utf16_le, 2};
-        if (at(0) == 0xFE && at(1) == 0xFF) return {text_form::utf16_be, 2};
-    }
-    if (length >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return {text_form::bytes, 3};
-    return {};
-}
-
-bool is_utf16(text_form form) { return form != text_form::bytes; }
+bool is_utf16(text_form form) { return form == text_form::utf16_le || form == text_form::utf16_be; }
 
 std::u16string utf16_units(std::string_view text) {
     std::u16string units;

@@ -1,8 +1,9 @@
-// Files that begin with a byte-order mark: which form their text takes, and turning typed
-// (UTF-8) text into that form.
+// The form a file's text takes (bytes, UTF-16, or decoded from another encoding), and
+// turning typed (UTF-8) text into UTF-16.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,16 +13,17 @@ enum class text_form : int8_t {
     bytes,     // searched and written byte for byte
     utf16_le,  // two bytes per code unit, low byte first
     utf16_be,  // two bytes per code unit, high byte first
+    decoded,   // another encoding, searched in its text decoded to UTF-8 (text/decoded_text.h)
 };
+
+class decoded_text;
 
 struct file_text_form {
     text_form form = text_form::bytes;
-    int32_t mark_length = 0;  // the byte-order mark's bytes at the start of the file (0, 2 or 3)
+    int32_t mark_length = 0;  // the byte-order mark's bytes at the start of the file (0 to 4)
+    std::string encoding;     // its name as reported: "UTF-8", "UTF-16LE", "CP1252", "bytes", ...
+    std::shared_ptr<const decoded_text> decoded;  // the decoded form's text
 };
-
-// The form of a file's content. A UTF-16 mark counts only when the length is even (a
-// UTF-16 file is whole code units); a UTF-8 mark is reported with the bytes form.
-file_text_form text_form_of(const char* data, file_offset length);
 
 bool is_utf16(text_form form);
 

@@ -61,6 +61,34 @@ private slots:
         w.close();
     }
 
+    // The encoding has a line of its own only while it is not Auto; a file that names one
+    // starts the dialog with it, and OK hands it to the files' settings.
+    void encoding_is_stored_only_when_not_auto() {
+        {
+            DialogWorld world;
+            TJobWindow& w = world.shown();
+            QCOMPARE(w.EncodingLogic->currentText(), QString("Auto"));
+            w.EncodingLogic->setCurrentText("WINDOWS-1252");
+            w.SaveClick();
+            QCOMPARE(world.settings_bytes(),
+                     QByteArray(default_settings_text()).replace("LineFormat = Windows\r\n",
+                                                                 "LineFormat = Windows\r\nEncoding = WINDOWS-1252\r\n"));
+            w.EncodingLogic->setCurrentIndex(0);
+            w.SaveClick();
+            QCOMPARE(world.settings_bytes(), default_settings_text());
+            w.close();
+        }
+
+        const QByteArray named = QByteArray(default_settings_text())
+                                     .replace("LineFormat = Windows\r\n", "LineFormat = Windows\r\nEncoding = koi8-r\r\n");
+        DialogWorld again(&named);
+        ModalAnswerer answerer;
+        again.shown_with_valid_input();
+        QCOMPARE(JobWindow->EncodingLogic->currentText(), QString("KOI8-R"));  // the list's spelling
+        JobWindow->RunClick();
+        QCOMPARE(JobWindow->FileSettings[global_settings_key].encoding, std::string("KOI8-R"));
+    }
+
     void unchosen_lists_leave_their_keys() {
         const QByteArray settings = with_values({{"LineFormat", "Unix"}});
         DialogWorld world(&settings);

@@ -94,6 +94,7 @@ private slots:
     void sameBeginRule_data();
     void sameBeginRule();
     void textCellsKeepEveryByteInPlace();
+    void textIsDecodedInTheFilesEncoding();
     void textMarksCoverExactlyTheFoundBytes();
     void textRowsMatchAPlainSplit_data();
     void textRowsMatchAPlainSplit();
@@ -200,6 +201,21 @@ void TestViewer::textCellsKeepEveryByteInPlace() {
     QCOMPARE(view->RowText(3), QString("end"));
     QCOMPARE(view->RowOfOffset(12), 1);
     QCOMPARE(view->RowOfOffset(20), 2);
+}
+
+void TestViewer::textIsDecodedInTheFilesEncoding() {
+    // Shift-JIS (CP932): 日本 is two two-byte cells, 0x80 decodes to nothing; the place on
+    // 本's bytes marks its one cell, and the status line names the encoding.
+    const std::string content("a\x93\xFA\x96\x7B\x80z\nx");
+    _pack entry = make_pack(content, false);
+    entry.encoding = "CP932";
+    add_range(entry, 0, 3, 5);
+    viewer_->Load("t", entry);
+    viewer_->FormShow();
+    const Byte_view* view = viewer_->RichTextWindow;
+    QCOMPARE(view->RowText(0), QString::fromUtf8("a\u65E5\u672C\uFFFDz "));
+    QCOMPARE(view->MarkedColumns(0), (Spans{{2, 2}}));
+    QVERIFY(viewer_->ViewerStatus->text().contains("CP932"));
 }
 
 void TestViewer::textMarksCoverExactlyTheFoundBytes() {
