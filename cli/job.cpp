@@ -7,6 +7,7 @@
 
 #include "Places.h"
 #include "Search_stream.h"
+#include "renames.h"
 #include "scanlib.h"
 #include "unified_diff.h"
 
@@ -161,6 +162,7 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
     }
     summary_.any_matched = true;
     report.matched = true;
+    report.mixed_case_left = entry->mixed_case_left;
     if (request_.dry_run || request_.search) {
         report.status = "OK";
         report.places = entry;
@@ -190,7 +192,10 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
     const std::string_view input(entry.buffer->data, static_cast<size_t>(entry.buffer->length));
     report.status = "OK";
     for_each_place(entry, [&report](const place_triple&) { ++report.place_count; });
-    report.changes = unified_diff(input, *output, relative_to(path, request_.diff_root));
+    const std::string old_path = relative_to(path, request_.diff_root);
+    const std::string* moved = request_.renames ? request_.renames->moved_to(path) : nullptr;
+    report.changes = moved ? rename_diff(input, *output, old_path, relative_to(*moved, request_.diff_root))
+                           : unified_diff(input, *output, old_path);
     return report;
 }
 

@@ -10,3 +10,6 @@
 // Bytes with a zero byte on either side are reported as "Binary files ... differ".
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
                          int context = 3);
+// The same for a file that moves: a/OLD-PATH against b/NEW-PATH ("" when equal).
+std::string unified_diff(std::string_view before, std::string_view after, const std::string& old_path,
+                         const std::string& new_path, int context = 3);

@@ -38,6 +38,9 @@ struct options {
     // Switches for ordinary and pattern terms; off is the behaviour without them.
     bool ignore_case = false;      // ASCII letters match either case
     bool whole_word = false;       // a hit is not preceded or followed by [A-Za-z0-9_]
+    // For ordinary terms: found in every case and identifier style (fooBar, foo_bar, ...),
+    // the new text written in the shape of each place.
+    bool preserve_case = false;
 
     bool operator==(const options&) const = default;
 };

@@ -64,6 +64,9 @@ struct _pack {
     // The begins of the places the user switched off, sorted: finishing leaves them as
     // they are. Empty (every place on) unless the user chose.
     std::vector<file_offset> switched_off;
+    // Places of a case-preserving term whose shape fits no identifier style (mixed case):
+    // left as they are, and only counted.
+    int64_t mixed_case_left = 0;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

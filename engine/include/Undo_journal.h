@@ -58,6 +58,12 @@ public:
     // Writes the lines held back so far; false when that failed.
     bool write_held_back();
 
+    // Lists the rename of `from` to `to` (absolute paths) and makes the line durable, before
+    // the rename is done; "" (and the entry's number) or "cannot keep backup".
+    std::string keep_rename(const std::string& from, const std::string& to, int64_t& entry);
+    // Records that the entry's rename was done. Held back like mark's lines.
+    void mark_renamed(int64_t entry);
+
 private:
     undo_journal() = default;
     bool append(const std::string& line);

@@ -36,6 +36,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
         }
     }
     pack.place_texts = record.place_texts;
+    pack.mixed_case_left = record.mixed_case_left;
     if (record.entry_out) {
         *record.entry_out = std::move(pack);
         return;

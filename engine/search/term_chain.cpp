@@ -106,6 +106,7 @@ bool run_term_chain(analyze& record, const window_source& windows) {
     bool found[3] = {false, false, false};
     covered_bytes covered;
     record.place_texts.clear();
+    record.mixed_case_left = 0;
 
     for (int i = 0; i < length; ++i) {
         asynchronous();
@@ -116,6 +117,7 @@ bool run_term_chain(analyze& record, const window_source& windows) {
         term_places places = find_term(setting, opts.terms[i].text, windows, record.place_room - kept);
         std::vector<hit>& hits = places.hits;
         found[i] = !hits.empty();  // counted before any hit is dropped
+        record.mixed_case_left += places.mixed_case;
         if (ordinary) drop_collisions(places, covered);
         for (size_t k = 0; k < places.texts.size(); ++k)
             record.place_texts.emplace_back(hits[k].first, std::move(places.texts[k]));

@@ -16,6 +16,7 @@ struct term_places {
     std::vector<std::pair<file_offset, file_offset>> hits;
     std::vector<std::string> texts;  // empty, or one per hit
     size_t room = 0;                 // how many hits the file's budget leaves for this term
+    int64_t mixed_case = 0;          // found in a shape of no style, and so not taken
 
     size_t room_left() const { return hits.size() < room ? room - hits.size() : 0; }
     // Throws scan::too_many_places when the term has no room left.
@@ -31,7 +32,8 @@ struct terms_setting {
     const options& opts;
     file_text_form file;
     // Whether each place carries the bytes to write there: when the operation's text
-    // must be encoded for a UTF-16 file, or refers to a pattern's groups.
+    // must be encoded for a UTF-16 file, refers to a pattern's groups, or takes the shape
+    // of the text found (preserving case).
     bool place_texts = false;
 };
 
@@ -40,6 +42,10 @@ terms_setting setting_for(const options& opts, file_text_form file);
 // Whether the terms are literal bytes, found by plain comparison (in any file that is not
 // UTF-16): then a mapped file's windows are read in blocks, never through its pages.
 bool finds_plain_bytes(const options& opts);
+
+// Whether a literal term is found in every case and identifier style, the replacement
+// taking the shape of each place.
+bool preserves_case(const options& opts);
 
 // Every place of `text` in the windows, in file order. Throws pattern_failure when a
 // pattern cannot be compiled or matched, and scan::too_many_places when there are more
