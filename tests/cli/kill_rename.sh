@@ -36,12 +36,18 @@ full_ms=$(( ($(date +%s%N) - start) / 1000000 + 1 ))
 "$gravelkin" -q --undo >/dev/null
 cmp -s <(input_sums "$tree") <(sums "$pristine") || { echo "undo of a complete run did not give the tree back"; exit 1; }
 
+# The names change after the contents, at the end of a run: the kills come in its later part.
 failures=0
+mid_rename=0
+kill_from_ms=$(( full_ms * 2 / 5 ))
 for ((round = 1; round <= kills; ++round)); do
   rm -rf "$tree"
   cp -a "$pristine" "$tree"
-  delay_ms=$(( RANDOM % full_ms ))
+  delay_ms=$(( kill_from_ms + RANDOM % (full_ms - kill_from_ms) ))
   kill_after_ms "$delay_ms" "$gravelkin" -q -i --rename -f alpha -r beta "$tree"
+  if [ -n "$(find "$tree" -name '*beta*' -print -quit)" ] && [ -n "$(find "$tree" -name '*alpha*' -print -quit)" ]; then
+    mid_rename=$((mid_rename + 1))
+  fi
   if ! "$gravelkin" -q --undo >"$work/undo.out" 2>&1 && ! grep -q 'undone already' "$work/undo.out"; then
     echo "round $round: --undo failed:"; head "$work/undo.out"
     failures=$((failures + 1))
@@ -52,5 +58,6 @@ for ((round = 1; round <= kills; ++round)); do
     failures=$((failures + 1))
   fi
 done
-echo "kills: $kills, whole run: ${full_ms} ms, failed checks: $failures"
+echo "kills: $kills (from ${kill_from_ms} ms), whole run: ${full_ms} ms," \
+  "killed part way through the renames: $mid_rename, failed checks: $failures"
 [ "$failures" -eq 0 ]
