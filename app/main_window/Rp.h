@@ -18,6 +18,7 @@
 #include "Asearch.h"
 #include "File_dispose.h"
 #include "Folder_filters.h"
+#include "Rename_plan.h"
 #include "Undo_restore.h"
 #include "options.h"
 #include "pack.h"
@@ -88,6 +89,14 @@ public:
     // none): Go opens those rows only as the files listed.
     std::unordered_map<std::string, listed_identity> ListedIdentities;
     std::vector<std::string> UnreadableFolders;  // folders the last walk could not read
+    std::vector<std::string> ListedFolders;  // every folder walked into the list: names below one may be renamed
+    // "Rename files and folders": the plan of the finish under way, and what became of each
+    // step (filled on the finishing worker, shown once it has ended).
+    std::optional<rename_plan> PlannedRenames;
+    struct RenameDone {
+        std::string from, to, failure;
+    };
+    std::vector<RenameDone> RenamesDone;
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
     // Set by Working Stop; read by the folder walk (on a worker thread) and the listing.
@@ -195,6 +204,11 @@ public:
     // Before an Overwrite finishing: a journal for it on the engine job; false (with the
     // reason in the status strip) when none can be made.
     bool StartFinishJournal(const std::string& save_folder, size_t files, JobStep step);
+    // Plans the renames of a finish and checks the plan; false, with the reason in the
+    // status strip, when nothing may be written.
+    bool PlanRenames(const std::string& save_folder);
+    void RunPlannedRenames();  // on the finishing worker, while the journal is open
+    int ShowRenames();         // marks the renamed rows; how many names changed
     void CloseFinishJournal();  // on the finishing worker, once the files are written
     void EndFinishJournal();    // after a finishing step
     void UndoEnded();         // rows and status strip after an undo

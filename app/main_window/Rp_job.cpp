@@ -106,9 +106,12 @@ void TReplacerForm::TodoImageBtnClick() {
     StopRequested = false;
     const std::string customize_folder = JobWindow->ChosenFolder.path;
     const std::string save_folder(SaveFolderWord(JobWindow->ChosenFolder.choice));
+    if (!PlanRenames(save_folder)) return;
     if (!StartFinishJournal(save_folder, SearchResults.size(), JobStep::Finish)) return;
     StartJobStep(JobStep::Finish, int(SearchResults.size()), [this, save_folder, customize_folder] {
         EngineJob.finishing(SearchResults, save_folder, customize_folder);
+        // Names change after the contents, which the journal lists under their old names.
+        RunPlannedRenames();
         CloseFinishJournal();
     });
 }
@@ -192,7 +195,8 @@ void TReplacerForm::JobEnded(bool cancelled) {
         const auto outcomes = EngineJob.finish_outcomes();
         if (RunningStep == JobStep::Finish) LastFinishOutcomes.clear();
         for (const auto& [path, outcome] : outcomes) LastFinishOutcomes[path] = outcome;
-        ShowFinishSummary(*this, LastFinishOutcomes);
+        const int renamed = ShowRenames();
+        ShowFinishSummary(*this, LastFinishOutcomes, renamed);
     }
     if (RunningStep == JobStep::ForcedFinish) {
         set_write_allowances(AllowancesBeforeForcing);
