@@ -16,7 +16,7 @@
 namespace {
 
 enum class opt_id {
-    find, and_term, or_term, kinds, escapes, regex, ignore_case, word,
+    find, and_term, or_term, kinds, escapes, regex, ignore_case, word, preserve_case, rename,
     entire, block, lines, skip_more, skip_less,
     replace, insert_before, insert_after, remove, fill,
     file_format, line_format, encoding, out, in_place, force, break_links,
@@ -44,6 +44,8 @@ constexpr option_info option_table[] = {
     {'e', "regex", true, opt_id::regex},
     {0, "ignore-case", false, opt_id::ignore_case},
     {'w', "word", false, opt_id::word},
+    {0, "preserve-case", false, opt_id::preserve_case},
+    {0, "rename", false, opt_id::rename},
     {0, "entire", false, opt_id::entire},
     {0, "block", true, opt_id::block},
     {0, "lines", true, opt_id::lines},
@@ -156,6 +158,7 @@ private:
     std::string finish_walk(cli_request& request);
     std::string finish_mode(cli_request& request);
     std::string check_review() const;
+    std::string check_rename() const;
     std::string set_display(opt_id id, const std::string& spelled, const std::string& value);
     bool any_upper_case() const;
 
@@ -166,6 +169,8 @@ private:
     bool escapes_ = false;
     std::string pattern_option_;  // the -e that made every term a pattern
     std::string switch_option_;   // the first --ignore-case or -w given
+    bool preserve_case_ = false;
+    bool rename_ = false;
     std::string mode_option_, operation_option_, destination_option_, skip_option_;
     std::string undo_option_;  // --undo or --list-undo
     bool no_backup_ = false;
@@ -284,6 +289,8 @@ std::string request_builder::apply(const option_info& option, const std::string&
         if (option.id == opt_id::ignore_case) case_rule_ = case_rule::given;
         if (switch_option_.empty()) switch_option_ = spelled;
         return "";
+    case opt_id::preserve_case: preserve_case_ = true; return "";
+    case opt_id::rename: rename_ = true; return "";
     case opt_id::smart_case: case_rule_ = case_rule::smart; return "";
     case opt_id::case_sensitive: case_rule_ = case_rule::sensitive; return "";
     case opt_id::files: files_ = true; return "";
@@ -516,6 +523,19 @@ std::string request_builder::check_review() const {
     return "";
 }
 
+// Names are changed where they stand, by the replacement: only with -r, and only in place
+// (or shown as a diff).
+std::string request_builder::check_rename() const {
+    if (!rename_) return "";
+    if (opts_.operates != operation_choice::replace || operation_option_.empty())
+        return "--rename: needs -r (the new text for the names)";
+    if (!destination_option_.empty() && destination_option_ != "-i" && destination_option_ != "--in-place")
+        return "--rename: renames in place, so " + destination_option_ + " does not apply";
+    if (dry_run_) return "--rename: conflicts with --dry-run (--diff shows the renames)";
+    if (review_) return "--rename: conflicts with --review";
+    return "";
+}
+
 std::string request_builder::finish(cli_request& request) {
     if (!undo_option_.empty()) return finish_undo(request);
     if (auto error = finish_walk(request); !error.empty()) return error;
@@ -539,10 +559,15 @@ std::string request_builder::finish(cli_request& request) {
 
     const bool patterns = !pattern_option_.empty();
     if (patterns && kinds_) return "-k: conflicts with " + pattern_option_ + " (terms are patterns)";
+    if (preserve_case_ && (patterns || kinds_))
+        return "--preserve-case: only for literal terms (not with " + (kinds_ ? std::string("-k") : pattern_option_) + ")";
+    if (auto error = check_rename(); !error.empty()) return error;
     if (kinds_ && !switch_option_.empty()) return switch_option_ + ": not for kinds of text (-k)";
 
     options& opts = request.opts;
     opts = opts_;
+    opts.preserve_case = preserve_case_;
+    request.rename = rename_;
     if (case_rule_ == case_rule::sensitive) opts.ignore_case = false;
     if (case_rule_ == case_rule::smart && !kinds_) opts.ignore_case = !any_upper_case();
     opts.text_type = kinds_      ? text_type_choice::particular

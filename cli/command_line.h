@@ -14,6 +14,8 @@
 
 enum class colour_choice { automatic, always, never };
 
+class job_renames;
+
 struct cli_request {
     options opts;                        // the settings every file is searched with
     std::vector<std::string> paths;      // files, or folders whose files are all taken; "-" or
@@ -30,6 +32,8 @@ struct cli_request {
     write_allowances allowances;         // --force, --break-links (they matter with -i)
     bool dry_run = false;
     bool diff = false;                   // print each file's changes as a unified diff; write nothing
+    bool rename = false;                 // --rename: names holding the terms change too
+    const job_renames* renames = nullptr;  // with --rename, the plan once the files are listed
     bool preview = false;                // an operation with no place to write: --diff, unless a filter
     std::string diff_root;               // --diff: the folder the diff's paths are relative to
     bool json = false;

@@ -9,9 +9,9 @@
 #include "pack.h"
 
 struct file_report {
-    std::string status;  // "OK", "FAIL" or "Done"
+    std::string status;  // "OK", "FAIL", "Done" or "Renamed"
     std::string path;    // as shown to the user
-    std::string detail;  // FAIL: the reason; Done: the path written
+    std::string detail;  // FAIL: the reason; Done: the path written; Renamed: the new path
     bool matched = false;  // the search found the terms, whatever the writing did after
     // With --dry-run: the engine's result entry, whose places are printed straight from
     // it (a file may hold millions of them).
@@ -26,6 +26,7 @@ struct file_report {
     // The encoding the file was read in ("" when it was not read). Named in the report only
     // when it is neither UTF-8 nor bytes, which go without saying.
     std::string encoding;
+    int64_t mixed_case_left = 0;  // --preserve-case: places of a mixed shape, left as they are
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

@@ -9,6 +9,7 @@
 #include "Places.h"
 #include "Search_stream.h"
 #include "Text_encoding.h"
+#include "renames.h"
 #include "scanlib.h"
 #include "unified_diff.h"
 
@@ -183,6 +184,7 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path, 0, reason_none, row.encoding};
     summary_.any_matched = true;
     report.matched = true;
+    report.mixed_case_left = entry->mixed_case_left;
     if (request_.dry_run || request_.search) {
         report.status = "OK";
         report.places = entry;
@@ -204,12 +206,16 @@ file_report job_runner::diff_row(file_report report, const std::string& path, co
     const std::string_view input(entry.buffer->data, static_cast<size_t>(entry.buffer->length));
     report.status = "OK";
     for_each_place(entry, [&report](const place_triple&) { ++report.place_count; });
-    const std::string shown_path = relative_to(path, request_.diff_root);
+    const std::string old_path = relative_to(path, request_.diff_root);
+    const std::string* moved = request_.renames ? request_.renames->moved_to(path) : nullptr;
+    const std::string new_path = moved ? relative_to(*moved, request_.diff_root) : old_path;
+    // Decoded text is shown for reading; a file that moves gets git's rename lines so that
+    // git apply moves it.
     if (text_encoding_decodes(entry.encoding))
         report.changes = unified_diff(text_as_utf8(input, entry.encoding), text_as_utf8(*output, entry.encoding),
-                                      shown_path, 3, entry.encoding);
+                                      old_path, new_path, 3, entry.encoding);
     else
-        report.changes = unified_diff(input, *output, shown_path);
+        report.changes = moved ? rename_diff(input, *output, old_path, new_path) : unified_diff(input, *output, old_path);
     return report;
 }
 

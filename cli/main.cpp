@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "colour.h"
@@ -24,8 +26,8 @@
 #include "job.h"
 #include "path_text.h"
 #include "progress.h"
+#include "renames.h"
 #include "report_printer.h"
-#include "review_job.h"
 #include "review_job.h"
 #include "search_mode.h"
 #include "stdin_spool.h"
@@ -130,6 +132,7 @@ std::string check_filter_mode(const cli_request& request, bool& filter) {
     if (paths.empty() && ::isatty(STDIN_FILENO)) return "no PATH given";
     filter = paths.empty() || dash_given;
     if (filter && request.diff) return "--diff: needs PATH arguments (not standard input)";
+    if (filter && request.rename) return "--rename: needs PATH arguments (not standard input)";
     if (!filter || request.dry_run || request.search) return "";
     if (request.save_folder != save_folder_choice::documents) return "-i and -o do not apply to standard input";
     if (request.json || request.files_with_matches)
@@ -164,11 +167,54 @@ std::string diff_folder(const std::vector<input_file>& inputs) {
     return common.empty() ? "/" : common;
 }
 
+// A rename plan with conflicts stops the job before anything is written.
+int refuse_renames(const job_renames& renames) {
+    const std::vector<std::string> lines = renames.conflict_lines();
+    complain("cannot rename: " + std::to_string(lines.size()) + (lines.size() == 1 ? " conflict" : " conflicts") +
+             "; nothing written");
+    for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
+    return exit_trouble;
+}
+
+// After the contents: a diff shows every moved file that no content diff showed already;
+// a job that writes renames, each step reported "Renamed OLD NEW". False on a failure.
+bool do_renames(const job_renames& renames, const cli_request& request, bool writes, undo_journal* journal,
+                const std::unordered_set<std::string>& matched, const std::function<void(const file_report&)>& print,
+                size_t& renamed) {
+    const auto renamed_report = [&renames](const std::string& from, const std::string& to) {
+        file_report report;
+        report.status = "Renamed";
+        report.path = renames.shown(from);
+        report.detail = renames.shown(to);
+        return report;
+    };
+    if (request.diff) {
+        const size_t root = request.diff_root == "/" ? 1 : request.diff_root.size() + 1;
+        for (const auto& [from, to] : renames.moved()) {
+            if (matched.count(from)) continue;
+            file_report report = renamed_report(from, to);
+            report.changes = rename_diff("", "", from.substr(root), to.substr(root));
+            print(report);
+            ++renamed;
+        }
+        return true;
+    }
+    if (!writes) return true;
+    return run_renames(renames.plan(), journal, [&](const rename_step& step, const std::string& failure) {
+        if (!failure.empty()) {
+            complain(escaped_text(renames.shown(step.from)) + ": not renamed: " + failure);
+            return;
+        }
+        print(renamed_report(step.from, step.to));
+        ++renamed;
+    });
+
 // Where the job's files come from: standard input through its private copy (`spool`), a
 // walk made whole first (for a diff), or a walk the search follows. Nothing when standard
 // input could not be kept (said already).
 std::optional<input_source> job_inputs(cli_request& request, bool filter, bool show_progress,
-                                       std::optional<stdin_spool>& spool, bool& trouble) {
+                                       std::optional<stdin_spool>& spool, std::optional<job_renames>& renames,
+                                       bool& trouble) {
     if (filter) {
         spool.emplace();
         if (const auto error = spool->fill(); !error.empty()) {
@@ -188,13 +234,21 @@ std::optional<input_source> job_inputs(cli_request& request, bool filter, bool s
         return listed_inputs(std::move(standard_input));
     }
     request.paths = readable_paths(request.paths, trouble);
-    if (request.diff) {
-        // A diff names each file below the folder that holds them all: the whole list is
-        // walked first.
+    if (request.diff || request.rename) {
+        // A diff names each file below the folder that holds them all, and renames are
+        // planned and checked before anything is written: the whole list is walked first.
         walk_hooks stoppable;
         stoppable.stop = &stop_walk;
         walk_result walked = collect_inputs(request, show_progress, stoppable);
         request.diff_root = diff_folder(walked.files);
+        if (request.rename) {
+            renames.emplace(request, walked.files);
+            if (!renames->plan().conflicts.empty()) {
+                refuse_renames(*renames);
+                return std::nullopt;
+            }
+            request.renames = &*renames;
+        }
         return listed_inputs(std::move(walked));
     }
     // The search starts on the first files while the walk goes on.
@@ -231,7 +285,8 @@ int run_files(cli_request& request) {
     // A review's screen is the progress.
     const bool show_progress = !request.quiet && !request.review && ::isatty(STDERR_FILENO);
     std::optional<stdin_spool> spool;
-    const std::optional<input_source> inputs = job_inputs(request, filter, show_progress, spool, trouble);
+    std::optional<job_renames> renames;
+    const std::optional<input_source> inputs = job_inputs(request, filter, show_progress, spool, renames, trouble);
     if (!inputs) return exit_trouble;
     // Filter mode prints the report only for a dry run or a search; otherwise standard
     // output is the result.
@@ -260,10 +315,13 @@ int run_files(cli_request& request) {
     }
 
     job_summary summary;
+    std::unordered_set<std::string> matched;  // with --rename: the files whose diff shows their move
+    size_t renamed = 0;                       // names changed (or, in a diff, shown changing)
     {
         progress_display progress(show_progress);
         const auto take_report = [&](const file_report& report) {
             totals.count(report);
+            if (renames && report.matched) matched.emplace(report.source);
             if (report.is_trouble()) trouble = true;
             if (request.search && report.matched) {
                 lines.print(report);
@@ -276,6 +334,13 @@ int run_files(cli_request& request) {
         };
         summary = request.review ? run_review(job, request, *inputs, take_report, stop_signal)
                                  : run_job(job, request, *inputs, progress, take_report);
+    }
+    // Names change after the contents, which the journal lists under their old names.
+    if (renames && !stop_signal.load()) {
+        const auto print = [&](const file_report& report) {
+            if (!request.quiet || request.verbose || request.json || !report.changes.empty()) printer.print(report);
+        };
+        if (!do_renames(*renames, request, writes, journal.get(), matched, print, renamed)) trouble = true;
     }
     job.set_undo_journal({});
     journal.reset();  // a journal that kept nothing goes
@@ -296,6 +361,7 @@ int run_files(cli_request& request) {
     // -l lists paths for a pipeline, as a search does: no totals.
     if (!request.quiet && print_reports && !request.search && !request.files_with_matches)
         std::fputs((request.preview ? preview_line(totals) : summary_line(totals)).c_str(), stderr);
+    if (!request.quiet) std::fputs(left_line(totals).c_str(), stderr);
 
     // Folders that could not be read are named once the rest is done.
     for (const unreadable_folder& folder : summary.walked.unreadable) {
@@ -314,7 +380,7 @@ int run_files(cli_request& request) {
     if (trouble || summary.any_output_failed) return exit_trouble;
     // A filter passes a stream with no match through unchanged, like sed.
     const bool passed_through = filter && !request.dry_run && !request.search;
-    return summary.any_matched || passed_through ? exit_matched : exit_no_match;
+    return summary.any_matched || passed_through || renamed > 0 ? exit_matched : exit_no_match;
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::string escaped_text(std::string_view text) {
 }
 
 std::string diff_name(std::string_view side, std::string_view path) {
-    const std::string name = std::string(side) + "/" + std::string(path);
+    const std::string name = side.empty() ? std::string(path) : std::string(side) + "/" + std::string(path);
     bool quoted = name.back() == ' ';
     const std::string body = with_bytes_escaped(name, [&quoted](std::string& out, unsigned char byte) {
         const char* escape = nullptr;

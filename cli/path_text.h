@@ -12,7 +12,8 @@ std::string escaped_text(std::string_view text);
 // SIDE/PATH as a diff header names it, the way git writes names: as it is, or, when it
 // holds a control character, a quote, a backslash, a byte that is not UTF-8 or a C1
 // control, or ends in a space, in double quotes with C escapes (\t, \n, \", \\, and
-// \NNN in octal for other bytes), which `git apply` and `patch` read back.
+// \NNN in octal for other bytes), which `git apply` and `patch` read back. An empty SIDE
+// gives the path alone, as git's "rename from" line names it.
 std::string diff_name(std::string_view side, std::string_view path);
 
 // Length of the valid UTF-8 sequence at `at` (1 for an ASCII byte), or 0 when the bytes

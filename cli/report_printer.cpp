@@ -56,7 +56,7 @@ char term_letter(const place_triple& place) { return static_cast<char>('A' + pla
 
 const char* status_colour(const std::string& status) {
     if (status == "OK") return colour_code::ok;
-    if (status == "Done") return colour_code::done;
+    if (status == "Done" || status == "Renamed") return colour_code::done;
     return colour_code::fail;
 }
 
@@ -112,6 +112,7 @@ void report_printer::print_text(const file_report& report) {
 void report_printer::print_json(const file_report& report) {
     put("{\"status\":" + json_string(report.status) + ",\"path\":" + json_path(report.path));
     if (report.status == "Done") put(",\"output\":" + json_path(report.detail));
+    if (report.status == "Renamed") put(",\"to\":" + json_path(report.detail));
     if (report.status == "FAIL") put(",\"reason\":" + json_string(report.detail));
     if (text_encoding_decodes(report.encoding)) put(",\"encoding\":" + json_string(report.encoding));
     if (!report.changes.empty()) put(",\"diff\":" + json_string(report.changes));

@@ -8,6 +8,7 @@ void job_totals::count(const file_report& report) {
     if (report.status == "Done") ++written;
     if (report.status == "FAIL" && !report.is_no_match()) ++failed;
     places += report.place_count;
+    mixed_case_left += static_cast<uint64_t>(report.mixed_case_left);
 }
 
 namespace {
@@ -33,9 +34,16 @@ std::string preview_line(const job_totals& totals) {
            "); -i writes them in place, -o DIR writes copies\n";
 }
 
+std::string left_line(const job_totals& totals) {
+    if (totals.mixed_case_left == 0) return "";
+    return "gravelkin: " + std::to_string(totals.mixed_case_left) +
+           (totals.mixed_case_left == 1 ? " place" : " places") + " left: mixed case\n";
+}
+
 std::string summary_json(const job_totals& totals) {
     return "{\"summary\":{\"searched\":" + std::to_string(totals.searched) +
            ",\"matched\":" + std::to_string(totals.matched) + ",\"written\":" + std::to_string(totals.written) +
            ",\"failed\":" + std::to_string(totals.failed) + ",\"bytes\":" + std::to_string(totals.bytes) +
-           ",\"seconds\":" + seconds_text(totals.seconds) + "}}\n";
+           ",\"seconds\":" + seconds_text(totals.seconds) +
+           (totals.mixed_case_left ? ",\"mixed_case_left\":" + std::to_string(totals.mixed_case_left) : "") + "}}\n";
 }

@@ -13,6 +13,7 @@ struct job_totals {
     uint64_t written = 0;
     uint64_t failed = 0;    // for a reason other than "no match"
     uint64_t places = 0;    // places a diff shows changed
+    uint64_t mixed_case_left = 0;  // --preserve-case: places of a mixed shape, left
     uint64_t bytes = 0;     // the sizes of the files searched
     double seconds = 0;
 
@@ -23,5 +24,7 @@ struct job_totals {
 std::string summary_line(const job_totals& totals);
 // "3 files would change (7 places); -i writes them in place, -o DIR writes copies\n"
 std::string preview_line(const job_totals& totals);
+// "gravelkin: 3 places left: mixed case\n", or "" when none were
+std::string left_line(const job_totals& totals);
 // {"summary":{"searched":12,...}}\n
 std::string summary_json(const job_totals& totals);

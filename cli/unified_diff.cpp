@@ -39,12 +39,17 @@ std::string header_line(const char* mark, const std::string& name, const std::st
 
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
                          int context, const std::string& encoding) {
+    return unified_diff(before, after, path, path, context, encoding);
+}
+
+std::string unified_diff(std::string_view before, std::string_view after, const std::string& old_path,
+                         const std::string& new_path, int context, const std::string& encoding) {
     if (before == after) return "";
     if (before.find('\0') != std::string_view::npos || after.find('\0') != std::string_view::npos)
-        return "Binary files " + diff_name("a", path) + " and " + diff_name("b", path) + " differ\n";
+        return "Binary files " + diff_name("a", old_path) + " and " + diff_name("b", new_path) + " differ\n";
 
-    std::string out =
-        header_line("---", diff_name("a", path), encoding) + header_line("+++", diff_name("b", path), encoding);
+    std::string out = header_line("---", diff_name("a", old_path), encoding) +
+                      header_line("+++", diff_name("b", new_path), encoding);
     for (const text_hunk& hunk : text_hunks(before, after, static_cast<size_t>(context))) {
         out += "@@ -" + range_text(hunk.old_first, hunk.old_count) + " +" +
                range_text(hunk.new_first, hunk.new_count) + " @@\n";

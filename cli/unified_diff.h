@@ -12,3 +12,6 @@
 // decoded text, the encoding named after a tab on both header lines.
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& path,
                          int context = 3, const std::string& encoding = "");
+// The same for a file that moves: a/OLD-PATH against b/NEW-PATH ("" when equal).
+std::string unified_diff(std::string_view before, std::string_view after, const std::string& old_path,
+                         const std::string& new_path, int context = 3, const std::string& encoding = "");

@@ -69,14 +69,20 @@ Search:
   -E, --escapes             TEXT arguments understand \n \r \t \0 \xHH and \\
   -e, --regex PATTERN       first term, a regular expression (PCRE2) like
                             every term after it; -r and --insert-* texts may
-                            use $1..$9, ${name} and $$; ^ and $ match at
-                            every line, . never takes a line end ((?-m) makes
-                            ^ and $ the ends of the searched window)
+                            use $1..$9, ${name} and $$, \U and \L (upper or
+                            lower case until \E), \u and \l (the next
+                            character) and \\ for a backslash; ^ and $ match
+                            at every line, . never takes a line end ((?-m)
+                            makes ^ and $ the ends of the searched window)
       --ignore-case         terms match letters A-Z in either case
   -S, --smart-case          ignore case when no term has an upper-case letter
   -s, --case-sensitive      match case (the last of these three counts)
   -w, --word                a found place is not preceded or followed by
                             A-Z, a-z, 0-9 or _
+      --preserve-case       find a literal term in every case and style
+                            (oldName, OldName, old_name, OLD_NAME, old-name,
+                            old name; foo, Foo, FOO) and write the new text
+                            in the style found; mixed shapes are left
 
 Scope (where in each file):
       --entire              search the whole file (the default)
@@ -106,6 +112,11 @@ Operation (at most one):
       --insert-after TEXT   insert TEXT after the found text
       --delete              remove the found bytes
       --fill                overwrite the found bytes with zero bytes
+      --rename              with -r: also rename the files and folders below
+                            each PATH whose names hold the terms, after the
+                            contents, deepest first (with -i; --diff shows
+                            them); nothing is written when two names would
+                            become one, a new name exists or is not valid
 
 Formats:
       --file-format WORD    how files are read: text, binary or auto (the

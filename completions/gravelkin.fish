@@ -7,6 +7,8 @@ complete -c gravelkin -s E -l escapes -d 'TEXT arguments understand backslash es
 complete -c gravelkin -s e -l regex -r -d 'first term, a regular expression (PCRE2)'
 complete -c gravelkin -l ignore-case -d 'terms match letters A-Z in either case'
 complete -c gravelkin -s w -l word -d 'a found place is not inside a word'
+complete -c gravelkin -l preserve-case -d 'find every case and style of a literal term, write the new text in it'
+complete -c gravelkin -l rename -d 'with -r: also rename files and folders whose names hold the terms'
 complete -c gravelkin -l entire -d 'search the whole file'
 complete -c gravelkin -l block -x -d 'a byte block START:FINISH'
 complete -c gravelkin -l lines -x -d 'a window in each line BEGIN:END'

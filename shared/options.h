@@ -41,6 +41,9 @@ struct options {
     // The files' text encoding, as iconv names it ("latin1", "shift_jis", "UTF-16LE", or
     // "bytes" for none); empty judges each file by its byte-order mark and content.
     std::string encoding;
+    // For ordinary terms: found in every case and identifier style (fooBar, foo_bar, ...),
+    // the new text written in the shape of each place.
+    bool preserve_case = false;
 
     bool operator==(const options&) const = default;
 };

@@ -70,6 +70,9 @@ struct _pack {
     bool places_found_by_writer = false;
     // The encoding the file was read in, as the search reported it ("UTF-8", "CP1252", ...).
     std::string encoding;
+    // Places of a case-preserving term whose shape fits no identifier style (mixed case):
+    // left as they are, and only counted.
+    int64_t mixed_case_left = 0;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

@@ -61,6 +61,7 @@ summary_parts parts_of(const finish_summary& summary) {
     const QString files = summary.written == 1 ? QStringLiteral("file") : QStringLiteral("files");
     summary_parts parts{QStringLiteral("%1 %2 written").arg(summary.written).arg(files), {},
                         QStringLiteral(" (%1 failed)").arg(summary.failed)};
+    if (summary.renamed > 0) parts.tail += QStringLiteral(", %1 renamed").arg(summary.renamed);
     if (!summary.folder.empty()) {
         parts.head += QStringLiteral(" to ");
         parts.folder = QFile::decodeName(summary.folder.c_str());
@@ -95,8 +96,9 @@ void TSummaryLabel::Elide() {
 }
 
 void ShowFinishSummary(TReplacerForm& form,
-                       const std::unordered_map<std::string, finish_outcome>& outcomes) {
-    const finish_summary summary = SummariseFinish(outcomes);
+                       const std::unordered_map<std::string, finish_outcome>& outcomes, int renamed) {
+    finish_summary summary = SummariseFinish(outcomes);
+    summary.renamed = renamed;
     const summary_parts parts = parts_of(summary);
     form.FinishSummary->SetParts(parts.head, parts.folder, parts.tail);
     form.FinishSummary->show();

@@ -16,10 +16,12 @@ struct finish_summary {
     int written = 0;
     int failed = 0;
     std::string folder;  // the deepest folder holding every written file ("" when none)
+    int renamed = 0;     // names changed ("Rename files and folders")
 };
 
 finish_summary SummariseFinish(const std::unordered_map<std::string, finish_outcome>& outcomes);
-// "N files written to FOLDER (M failed)"; without a folder when nothing was written.
+// "N files written to FOLDER (M failed)"; without a folder when nothing was written; with
+// ", K renamed" when names changed.
 QString FinishSummaryText(const finish_summary& summary);
 
 // The summary line in the status strip. A folder too long for the strip is shortened in
@@ -41,4 +43,4 @@ private:
 };
 // Shows the summary of `outcomes` in the form's status strip.
 void ShowFinishSummary(TReplacerForm& form,
-                       const std::unordered_map<std::string, finish_outcome>& outcomes);
+                       const std::unordered_map<std::string, finish_outcome>& outcomes, int renamed = 0);

@@ -97,6 +97,8 @@ std::optional<std::string> TJobSession::StartFinishing(Step step, const result_m
     Job.set_write_allowances(allowances_for(step));
     Start(step, int(entries.size()), [this, &entries, save_folder, customize_folder] {
         Job.finishing(entries, save_folder, customize_folder);
+        // Names change after the contents, which the journal lists under their old names.
+        RunPlannedRenames();
         CloseJournal();
     });
     return std::nullopt;
@@ -112,6 +114,15 @@ std::optional<std::string> TJobSession::StartJournal(const std::string& save_fol
     if (step == Step::Finish) undo_jobs_.clear();
     Job.set_undo_journal(journal_);
     return std::nullopt;
+}
+
+void TJobSession::RunPlannedRenames() {
+    std::optional<rename_plan> plan = std::move(PlannedRenames);
+    PlannedRenames.reset();
+    if (!plan || Job.stop_requested()) return;
+    run_renames(*plan, journal_.get(), [this](const rename_step& step, const std::string& failure) {
+        RenamesDone.push_back({step.from, step.to, failure});
+    });
 }
 
 // Closing a journal writes its size record and prunes the journals that no longer fit

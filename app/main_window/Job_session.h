@@ -17,6 +17,7 @@
 #include "Asearch.h"
 #include "File_dispose.h"
 #include "Job_phase.h"
+#include "Rename_plan.h"
 #include "Scan_job.h"
 #include "Undo_restore.h"
 #include "file_row.h"
@@ -47,6 +48,14 @@ public:
     result_map_type Results;  // the results of the last search
     scan_job Job;             // the engine's state for Go and finishing
     TJobRunner* Runner;       // runs Job's calls off the user-interface thread
+    // "Rename files and folders": set before a Finish, the plan its worker carries out after
+    // the contents, in the same journal; then what became of each step, read once the step
+    // has ended.
+    std::optional<rename_plan> PlannedRenames;
+    struct RenameDone {
+        std::string from, to, failure;
+    };
+    std::vector<RenameDone> RenamesDone;
 
     // ---- Steps ---------------------------------------------------------------------------
     // Each starts its work on the runner and returns at once; StepEnded follows. None
@@ -110,6 +119,7 @@ private:
     std::optional<std::string> StartFinishing(Step step, const result_map_type& entries,
                                               const std::string& save_folder, const std::string& customize_folder);
     std::optional<std::string> StartJournal(const std::string& save_folder, size_t files, Step step);
+    void RunPlannedRenames();  // on the finishing worker, while the journal is open
     void CloseJournal();  // on the finishing worker, once the files are written
     void EndJournal();
     void Ended(bool cancelled);

@@ -80,6 +80,7 @@ public:
 
     int FileCount = 0;                       // rows in the list
     std::vector<std::string> ListedPaths;    // gathered by the last folder walk
+    std::vector<std::string> ListedFolders;  // every folder walked into the list: names below one may be renamed
     std::vector<std::string> SelectedFiles;  // rows captured by the last row menu, in row order
     int SelectedIndex = 0;                   // entry of SelectedFiles being edited or viewed
     // Set by Working Stop; read by the folder walk (on a worker thread) and the listing.
@@ -155,6 +156,10 @@ public:
 
     // Undo Last Finish (Rp_undo.cpp).
     void UndoFinishBtnClick();
+    // "Rename files and folders": plans the renames of a finish into the session and checks
+    // the plan; false, with the reason in the status strip, when nothing may be written.
+    bool PlanRenames(const std::string& save_folder);
+    int ShowRenames();  // marks the renamed rows; how many names changed
     void UndoEnded();         // rows and status strip after an undo
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).

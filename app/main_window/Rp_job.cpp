@@ -76,7 +76,9 @@ void TReplacerForm::InitJobSession() {
             [this](int files) { JobProgress->setValue(std::min(files, JobProgress->maximum())); });
     connect(&Session, &TJobSession::StepEnded, this, [this](TJobSession::Step, bool cancelled) { JobEnded(cancelled); });
     connect(&Session, &TJobSession::FinishSummary, this,
-            [this](const std::unordered_map<std::string, finish_outcome>& outcomes) { ShowFinishSummary(*this, outcomes); });
+            [this](const std::unordered_map<std::string, finish_outcome>& outcomes) {
+                ShowFinishSummary(*this, outcomes, ShowRenames());
+            });
 }
 
 void TReplacerForm::DoBtnClick() {
@@ -104,8 +106,9 @@ void TReplacerForm::ShowFinishRefused(const std::optional<std::string>& refused)
 
 void TReplacerForm::TodoImageBtnClick() {
     StopRequested = false;
-    ShowFinishRefused(Session.Finish(std::string(save_folder_word(JobWindow->ChosenFolder.choice)),
-                                     JobWindow->ChosenFolder.path));
+    const std::string save_folder(save_folder_word(JobWindow->ChosenFolder.choice));
+    if (!PlanRenames(save_folder)) return;
+    ShowFinishRefused(Session.Finish(save_folder, JobWindow->ChosenFolder.path));
 }
 
 // Asks whether the files the last finishing refused for their mode, owner or attributes

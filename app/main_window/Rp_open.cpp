@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <thread>
 
 #include "File_list_model.h"
@@ -101,6 +102,8 @@ void TReplacerForm::GatherAndList(const std::vector<std::string>& paths, const w
         PanelStatus->setText(QStringLiteral("Searching..."));
         StopBtn->setEnabled(true);
         walked = WalkPaths(paths, options);
+        for (const std::string& path : paths)
+            if (std::filesystem::is_directory(path)) ListedFolders.push_back(path);
     }
     if (walked) {
         PanelStatus->setText(QStringLiteral("Listing..."));

@@ -53,7 +53,7 @@ std::string settings_text(ValueOf value_of) {
     };
     return "#page 1\n"
            "# ordinary / type\n" + line("TextType") + switch_line("IgnoreCase") +
-           switch_line("WholeWord") + "\n"
+           switch_line("WholeWord") + switch_line("PreserveCase") + "\n"
            "# and / or\n" + line("DefaultLogic") + "\n"
            "#page 2\n"
            "# entire / line / block\n" + line("Position") + "\n"

@@ -25,6 +25,7 @@ const checked_key checked_keys[] = {
     {"TextType", names_choice<text_type_choice>},
     {"IgnoreCase", is_switch_word},
     {"WholeWord", is_switch_word},
+    {"PreserveCase", is_switch_word},
     {"DefaultLogic", names_choice<logic_choice>},
     {"Position", names_choice<position_choice>},
     {"SkipIf", names_choice<skip_choice>},

@@ -204,7 +204,11 @@ void TJobWindow::BuildOperateSheet() {
     InsertLogic = make_list(OperateSheet, items_of<insert_choice>());
     DeleteLogic = make_list(OperateSheet, items_of<delete_choice>());
 
+    CheckRename = new QCheckBox("Rename files and folders", OperateSheet);
+    CheckRename->setToolTip("With Overwrite: files and folders whose names hold the text found are "
+                            "renamed too, after the contents");
     grid->addWidget(RadioReplace, 0, 0);
+    grid->addWidget(CheckRename, 0, 1);
     add_labeled(grid, ReplacedText, 1, 0, 2);
     grid->addWidget(RadioInsert, 3, 0);
     add_labeled(grid, InsertText, 4, 0);

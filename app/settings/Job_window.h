@@ -90,6 +90,10 @@ public:
     QRadioButton* RadioPatternText;
     QCheckBox* CheckIgnoreCase;
     QCheckBox* CheckWholeWord;
+    QCheckBox* CheckPreserveCase;  // ordinary terms only
+    // On the operation page: with Replace and Overwrite, names holding the terms change too.
+    // A choice of the job, not of a file's settings: not stored.
+    QCheckBox* CheckRename;
 
     // "Positions And Symbols".
     QRadioButton* RadioEntire;

@@ -63,7 +63,7 @@ struct FieldRow {
     const QString* to_the_end = nullptr;
 };
 
-std::array<FieldRow, 14> field_rows(TJobWindow& w) {
+std::array<FieldRow, 15> field_rows(TJobWindow& w) {
     using k = control_kind;
     return {{
         {&options::begin_position, w.BeginPosition, k::number, in_lines, true},
@@ -78,6 +78,7 @@ std::array<FieldRow, 14> field_rows(TJobWindow& w) {
         {&options::delete_option, w.DeleteLogic, k::index, deleting},
         {&options::ignore_case, w.CheckIgnoreCase, k::check},
         {&options::whole_word, w.CheckWholeWord, k::check},
+        {&options::preserve_case, w.CheckPreserveCase, k::check},
         {&options::file_format, w.FormatLogic, k::index},
         {&options::line_format, w.LineFormatLogic, k::index},
     }};

@@ -110,6 +110,7 @@ void TJobWindow::RefreshEnabling() {
     const bool replace = RadioReplace->isChecked();
     const bool insert = !replace && RadioInsert->isChecked();
     set_enabled({ReplacedText}, replace);
+    CheckRename->setEnabled(replace);
     set_enabled({InsertText, InsertLogic}, insert);
     set_enabled({DeleteLogic}, !replace && !insert);
 }

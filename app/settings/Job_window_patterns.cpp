@@ -1,4 +1,5 @@
-// The settings dialog's pattern choice and its "Ignore Case" and "Whole Word" switches:
+// The settings dialog's pattern choice and its "Ignore Case", "Preserve Case" and "Whole
+// Word" switches:
 // their controls, their settings-file keys and the check of the patterns typed.
 #include <QCheckBox>
 #include <QGridLayout>
@@ -14,6 +15,7 @@ namespace {
 // so the default file stays as it always was.
 const char* const ignore_case_key = "IgnoreCase";
 const char* const whole_word_key = "WholeWord";
+const char* const preserve_case_key = "PreserveCase";
 
 // "Yes" ticks the box, "No" or no value unticks it; any other value changes nothing.
 void apply_switch(QCheckBox* box, const std::string& value) {
@@ -29,19 +31,25 @@ void TJobWindow::BuildPatternControls(QGridLayout* grid) {
                                          FindSheet);
     CheckIgnoreCase = new QCheckBox("Ignore Case", FindSheet);
     CheckWholeWord = new QCheckBox("Whole Word", FindSheet);
+    CheckPreserveCase = new QCheckBox("Preserve Case", FindSheet);
+    CheckPreserveCase->setToolTip("Find every case and style of the text (oldName, old_name, OLD_NAME, ...) "
+                                  "and write the new text in the style found");
     grid->addWidget(RadioPatternText, 0, 1, 1, 2);
     grid->addWidget(CheckIgnoreCase, 7, 0);
-    grid->addWidget(CheckWholeWord, 7, 1, 1, 2);
+    grid->addWidget(CheckPreserveCase, 7, 1);
+    grid->addWidget(CheckWholeWord, 7, 2, 1, 2);
 }
 
 void TJobWindow::ApplyPatternConfiguration() {
     apply_switch(CheckIgnoreCase, Configuration.value(ignore_case_key));
     apply_switch(CheckWholeWord, Configuration.value(whole_word_key));
+    apply_switch(CheckPreserveCase, Configuration.value(preserve_case_key));
 }
 
 void TJobWindow::SavePatternConfiguration() {
     Configuration.value(ignore_case_key) = CheckIgnoreCase->isChecked() ? "Yes" : "";
     Configuration.value(whole_word_key) = CheckWholeWord->isChecked() ? "Yes" : "";
+    Configuration.value(preserve_case_key) = CheckPreserveCase->isChecked() ? "Yes" : "";
 }
 
 void TJobWindow::RefreshPatternControls() {
@@ -49,6 +57,8 @@ void TJobWindow::RefreshPatternControls() {
     const bool strings = RadioOrdinaryText->isChecked() || RadioPatternText->isChecked();
     CheckIgnoreCase->setEnabled(strings);
     CheckWholeWord->setEnabled(strings);
+    // Styles are those of a literal term's words.
+    CheckPreserveCase->setEnabled(RadioOrdinaryText->isChecked());
 }
 
 const char* TJobWindow::PatternError() {

@@ -9,6 +9,9 @@
 //   file N OLD-SIZE OLD-MTIME OLD-SHA256 NEW-SIZE NEW-MTIME NEW-SHA256 PATH
 //   replaced N                             the new file was put in place
 //   not-replaced N                         the input was left as it was
+//   rename N FROM<TAB>TO                   FROM is about to be renamed TO (after the files)
+//   renamed N                              the rename was done
+//   unrenamed N                            an undo gave it its old name back
 //   restored N                             an undo put the old bytes back
 //   undone 2026-12-13T16:02:11Z            an undo tried every file left
 //
@@ -43,6 +46,16 @@ struct undo_file_entry {
     bool restored = false;
 };
 
+// A file or folder the job renamed (or was about to): undone in the reverse order, before
+// the files' bytes, which the journal lists under their old paths.
+struct undo_rename_entry {
+    int64_t number = 0;
+    std::string from;
+    std::string to;
+    bool renamed = false;  // the rename is known to be done
+    bool undone = false;
+};
+
 struct SCANLIB_API undo_record {
     std::string id;
     std::string folder;
@@ -50,6 +63,7 @@ struct SCANLIB_API undo_record {
     std::string command;
     std::string undone_date;  // "" unless an undo ran over the job
     std::vector<undo_file_entry> files;
+    std::vector<undo_rename_entry> renames;  // in the order they were done
 
     // Files the job may have replaced (all but those it left as they were).
     size_t replaced_count() const;

@@ -41,6 +41,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
     pack.place_texts = record.place_texts;
     pack.places_found_by_writer = record.handed > 0;
     pack.encoding = record.text.encoding;
+    pack.mixed_case_left = record.mixed_case_left;
     if (record.entry_out) {
         *record.entry_out = std::move(pack);
         return;

@@ -46,6 +46,7 @@ struct analyze {
     std::vector<std::pair<file_offset, file_offset>> found[3];
     file_text_form text;  // the loaded file's form (byte-order mark)
     std::vector<std::pair<file_offset, std::string>> place_texts;  // becomes _pack::place_texts
+    int64_t mixed_case_left = 0;  // becomes _pack::mixed_case_left
 };
 
 // Splits bytes into lines for the Each Line mode. The lines point into the split bytes

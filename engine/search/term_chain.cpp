@@ -119,9 +119,12 @@ bool chain_terms(analyze& record, const window_source& windows) {
     const bool ordinary = opts.text_type != text_type_choice::particular;
     const int length = chain_length(opts);
     record.place_texts.clear();
+    record.mixed_case_left = 0;
     // Decoded text's places are led back to the file's offsets only once the whole chain
-    // has run, so a decoded file keeps its places.
-    if (record.consumer && length == 1 && !record.text.decoded) return hand_over_places(record, windows);
+    // has run, so a decoded file keeps its places; so does a case-preserving term, whose
+    // places of a mixed shape are counted.
+    if (record.consumer && length == 1 && !record.text.decoded && !opts.preserve_case)
+        return hand_over_places(record, windows);
     const terms_setting setting = setting_for(opts, record.text);
     bool found[3] = {false, false, false};
     covered_bytes covered;
@@ -135,6 +138,7 @@ bool chain_terms(analyze& record, const window_source& windows) {
         term_places places = find_term(setting, opts.terms[i].text, windows, record.place_room - kept);
         std::vector<hit>& hits = places.hits;
         found[i] = !hits.empty();  // counted before any hit is dropped
+        record.mixed_case_left += places.mixed_case;
         if (ordinary) drop_collisions(places, covered);
         for (size_t k = 0; k < places.texts.size(); ++k)
             record.place_texts.emplace_back(hits[k].first, std::move(places.texts[k]));

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "search/byte_scanners.h"
+#include "search/case_variants.h"
 #include "input/read_scratch.h"
 #include "search/long_literal.h"
 #include "search/pattern_term.h"
@@ -213,10 +214,10 @@ term_places find_matches(const terms_setting& setting, const std::string& text,
     const std::shared_ptr<const compiled_term> term = compile_term(
         {text, !pattern, opts.ignore_case, opts.whole_word, setting.file.form});
 
-    // Only a pattern's groups make the text differ from place to place.
+    // Only a pattern's groups (and case changes) make the text differ from place to place.
     std::optional<replacement_template> expansion;
     const std::string* typed = operation_text(opts);
-    if (setting.place_texts && pattern && typed && refers_to_groups(*typed))
+    if (setting.place_texts && pattern && typed && expands_per_match(*typed))
         expansion.emplace(*typed, *term, setting.file.form);
 
     term_places places(room, setting.consumer);
@@ -236,12 +237,18 @@ terms_setting setting_for(const options& opts, file_text_form file) {
     terms_setting setting{opts, file};
     const std::string* typed = operation_text(opts);
     setting.place_texts =
-        typed && (is_utf16(file.form) || file.decoded || (opts.text_type == text_type_choice::pattern && refers_to_groups(*typed)));
+        typed && (is_utf16(file.form) || file.decoded || preserves_case(opts) ||
+                  (opts.text_type == text_type_choice::pattern && expands_per_match(*typed)));
     return setting;
 }
 
 bool finds_plain_bytes(const options& opts) {
-    return opts.text_type == text_type_choice::ordinary && !opts.ignore_case && !opts.whole_word;
+    return opts.text_type == text_type_choice::ordinary && !opts.ignore_case && !opts.whole_word &&
+           !opts.preserve_case;
+}
+
+bool preserves_case(const options& opts) {
+    return opts.preserve_case && opts.text_type == text_type_choice::ordinary;
 }
 
 term_places find_term(const terms_setting& setting, const std::string& text,
@@ -262,6 +269,7 @@ term_places find_term(const terms_setting& setting, const std::string& text,
         const range_scanner scanner = scanner_named(text);
         return scanner ? find_kind(setting, scanner, place_text, windows, places_room) : term_places{};
     }
+    if (preserves_case(opts)) return find_case_variants(setting, text, windows, places_room);
     if (finds_plain_bytes(opts) && !is_utf16(setting.file.form)) return find_bytes(setting, text, place_text, windows, places_room);
     if (opts.text_type == text_type_choice::ordinary) {
         std::u16string units = literal_units(text, setting.file.form);

@@ -19,6 +19,7 @@ struct term_places {
     size_t room = 0;                 // how many hits the file's budget leaves for this term
     const place_consumer* consumer = nullptr;
     size_t handed = 0;  // places handed to the consumer
+    int64_t mixed_case = 0;  // found in a shape of no style, and so not taken
 
     term_places() = default;
     term_places(size_t room, const place_consumer* consumer)
@@ -43,7 +44,8 @@ struct terms_setting {
     const options& opts;
     file_text_form file;
     // Whether each place carries the bytes to write there: when the operation's text
-    // must be encoded for a UTF-16 or decoded file, or refers to a pattern's groups.
+    // must be encoded for a UTF-16 or decoded file, refers to a pattern's groups, or takes
+    // the shape of the text found (preserving case).
     bool place_texts = false;
     // When set, the places go here as they are found (term_places::consumer).
     const place_consumer* consumer = nullptr;
@@ -54,6 +56,10 @@ terms_setting setting_for(const options& opts, file_text_form file);
 // Whether the terms are literal bytes, found by plain comparison (in any file that is not
 // UTF-16): then a mapped file's windows are read in blocks, never through its pages.
 bool finds_plain_bytes(const options& opts);
+
+// Whether a literal term is found in every case and identifier style, the replacement
+// taking the shape of each place.
+bool preserves_case(const options& opts);
 
 // Every place of `text` in the windows, in file order. Throws pattern_failure when a
 // pattern cannot be compiled or matched, and scan::too_many_places when there are more

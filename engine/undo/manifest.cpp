@@ -12,6 +12,7 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "undo/rename_lines.h"
 #include "undo/undo_folder.h"
 #include "undo/manifest_text.h"
 #include "undo/undo_reading.h"
@@ -131,7 +132,8 @@ private:
 
 // Takes one whole line after the first into `record`; why it is malformed otherwise.
 std::string take_line(std::string_view line, undo_record& record,
-                      std::unordered_map<int64_t, size_t>& numbered) {
+                      std::unordered_map<int64_t, size_t>& numbered,
+                      std::unordered_map<int64_t, size_t>& renames) {
     const size_t space = line.find(' ');
     const std::string_view key = line.substr(0, space);
     const std::string_view value = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
@@ -154,6 +156,8 @@ std::string take_line(std::string_view line, undo_record& record,
         if (key == "replaced") file.outcome = undo_file_entry::state::replaced;
         if (key == "not-replaced") file.outcome = undo_file_entry::state::not_replaced;
         if (key == "restored") file.restored = true;
+    } else if (key == "rename" || key == "renamed" || key == "unrenamed") {
+        return take_rename_line(key, value, record, renames);
     } else {
         return "not a journal line";
     }
@@ -224,13 +228,14 @@ std::optional<undo_record> read_journal(int journal_fd, const std::string& folde
     record.folder = folder;
     record.id = folder.substr(folder.rfind('/') + 1);
     std::unordered_map<int64_t, size_t> numbered;
+    std::unordered_map<int64_t, size_t> renames;
     for (size_t number = 2;; ++number) {
         const kind got = lines.next(line);
         // A last line without its line end is what a kill leaves of a write that never
         // finished: nothing it would have told was done.
         if (got == kind::none || got == kind::unended) return record;
         std::string why = got == kind::overlong ? "too long" : got == kind::failed ? "cannot be read" : "";
-        if (why.empty()) why = take_line(line, record, numbered);
+        if (why.empty()) why = take_line(line, record, numbered, renames);
         if (!why.empty()) {
             error = "manifest line " + std::to_string(number) + ": " + why;
             return std::nullopt;

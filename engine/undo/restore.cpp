@@ -12,6 +12,7 @@
 #include "replace/file_replacement.h"
 #include "replace/temporaries.h"
 #include "base/sha256.h"
+#include "undo/rename_undo.h"
 #include "undo/undo_folder.h"
 #include "undo/journal_files.h"
 #include "undo/manifest_text.h"
@@ -181,7 +182,10 @@ restore_report restore_job(const std::string& root, const std::string& id, const
     std::vector<const undo_file_entry*> left;
     for (const auto& entry : record->files)
         if (entry.outcome != undo_file_entry::state::not_replaced && !entry.restored) left.push_back(&entry);
-    if (!record->undone_date.empty() && left.empty()) return refuse(report, restore_error::already_undone);
+    if (!record->undone_date.empty() && left.empty() && renames_undone(*record))
+        return refuse(report, restore_error::already_undone);
+    // The journal lists the files under the names they had before the job renamed them.
+    undo_renames(*record, manifest.get(), each, report.files);
     restorer files(journal.get(), allowed, manifest.get(), each, report.files);
     for (const undo_file_entry* entry : left) files.add(*entry);
     files.flush();

@@ -94,6 +94,8 @@ private slots:
     void overwriteThenUndoLastFinish();
     void undoOfAJournalInUseSaysSo();
     void undoFolderOthersMayWriteIsRefused();
+    void renameWithOverwriteThenUndoLastFinish();
+    void renameConflictsWriteNothing();
     // Last: the window it closes is shown again, but its job is not wound up.
     void closingDuringGoWaitsOnlyForTheFilesInHand();
 
@@ -647,6 +649,61 @@ void TestJob::undoFolderOthersMayWriteIsRefused() {
     QCOMPARE(read_file(path), QByteArray("old text\n"));
     QCOMPARE(ReplacerForm->PanelStatus->text(), "Nothing written: cannot keep backups: " + refusal);
     QCOMPARE(::chmod(undo_root().c_str(), 0700), 0);
+}
+
+// "Rename files and folders": after the contents, the names below the opened folder that
+// hold the term change (a folder's too), the rows and the summary say so, and Undo Last
+// Finish gives back names and contents.
+void TestJob::renameWithOverwriteThenUndoLastFinish() {
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    QVERIFY(QDir().mkpath(files_->filePath("tree/old_dir")));
+    const std::string file = write_file(*files_, "tree/old_dir/old_file.txt", "old text\n");
+    const std::string plain = write_file(*files_, "tree/plain.txt", "old\n");
+    const std::string tree = files_->filePath("tree").toStdString();
+    ReplacerForm->OpenPaths({tree});
+    QCOMPARE(ReplacerForm->FileCount, 2);
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    JobWindow->CheckRename->setChecked(true);
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+    WaitForJob([] { ReplacerForm->TodoImageBtnClick(); });
+    JobWindow->CheckRename->setChecked(false);
+    QCOMPARE(read_file(tree + "/new_dir/new_file.txt"), QByteArray("new text\n"));
+    QCOMPARE(read_file(plain), QByteArray("new\n"));
+    QVERIFY(!QFile::exists(QString::fromStdString(file)));
+    QCOMPARE(Status(file), QString("Renamed"));
+    QCOMPARE(Reason(file), QString::fromStdString("renamed to " + tree + "/old_dir/new_file.txt"));
+    QCOMPARE(Status(plain), QString("Done"));
+    // The file and its folder.
+    QVERIFY(ReplacerForm->FinishSummary->toolTip().endsWith(" (0 failed), 2 renamed"));
+
+    WaitForJob([] { ReplacerForm->UndoFinishBtn->click(); });
+    QCOMPARE(read_file(file), QByteArray("old text\n"));
+    QCOMPARE(read_file(plain), QByteArray("old\n"));
+    QVERIFY(!QFile::exists(QString::fromStdString(tree + "/new_dir")));
+}
+
+// A plan with a conflict writes nothing and names it; renaming needs Overwrite.
+void TestJob::renameConflictsWriteNothing() {
+    qputenv("XDG_STATE_HOME", work_.filePath("state").toUtf8());
+    QVERIFY(QDir().mkpath(files_->filePath("tree")));
+    const std::string file = write_file(*files_, "tree/old.txt", "old\n");
+    write_file(*files_, "tree/new.txt", "taken\n");
+    const std::string tree = files_->filePath("tree").toStdString();
+    ReplacerForm->OpenPaths({tree});
+    SetGlobal(replace_options("old", "new"));
+    Go();
+    JobWindow->CheckRename->setChecked(true);
+    JobWindow->ChosenFolder.choice = save_folder_choice::overwrite;
+    ReplacerForm->TodoImageBtnClick();  // refused before any job starts
+    QCOMPARE(ReplacerForm->PanelStatus->text(), QString("Nothing written: 1 name conflicts"));
+    QCOMPARE(ReplacerForm->PanelStatus->toolTip(),
+             QString::fromStdString(file + ": its new path exists already: " + tree + "/new.txt"));
+    JobWindow->ChosenFolder.choice = save_folder_choice::documents;
+    ReplacerForm->TodoImageBtnClick();
+    QVERIFY(ReplacerForm->PanelStatus->text().contains("needs Save Files To Overwrite"));
+    JobWindow->CheckRename->setChecked(false);
+    QCOMPARE(read_file(file), QByteArray("old\n"));
 }
 
 void TestJob::closingDuringGoWaitsOnlyForTheFilesInHand() {

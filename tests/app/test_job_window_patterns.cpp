@@ -1,4 +1,4 @@
-// The settings dialog's pattern choice and its two switches: stored in the settings file
+// The settings dialog's pattern choice and its switches: stored in the settings file
 // only when they differ from the defaults, read back from it, and kept in the entries.
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +48,38 @@ private slots:
         w.RadioTextType->setChecked(true);
         QVERIFY(!w.CheckIgnoreCase->isEnabled());
         QVERIFY(!w.CheckWholeWord->isEnabled());
+    }
+
+    // Preserve Case: a line only while ticked, read back, kept in the entry, and only for
+    // literal terms.
+    void preserve_case_is_stored_read_back_and_literal_only() {
+        {
+            DialogWorld world;
+            TJobWindow& w = *JobWindow;
+            QVERIFY(w.CheckPreserveCase->isEnabled());
+            w.CheckPreserveCase->setChecked(true);
+            w.SaveClick();
+            QByteArray expected = default_settings_text();
+            expected.replace("TextType = Ordinary\r\n", "TextType = Ordinary\r\nPreserveCase = Yes\r\n");
+            QCOMPARE(world.settings_bytes(), expected);
+            w.CheckPreserveCase->setChecked(false);
+            w.SaveClick();
+            QCOMPARE(world.settings_bytes(), default_settings_text());
+        }
+        QByteArray settings = default_settings_text();
+        settings.replace("TextType = Ordinary\r\n", "TextType = Ordinary\r\nPreserveCase = Yes\r\n");
+        DialogWorld world(&settings);
+        TJobWindow& w = *JobWindow;
+        QVERIFY(w.CheckPreserveCase->isChecked());
+        w.String_A->setText("old name");
+        w.ReplacedText->setText("new name");
+        ModalAnswerer answerer;
+        w.RunClick();
+        QVERIFY2(answerer.messages.isEmpty(), qPrintable(answerer.messages.join("; ")));
+        QVERIFY(w.FileSettings[global_settings_key].preserve_case);
+        w.RadioPatternText->setChecked(true);
+        QVERIFY(!w.CheckPreserveCase->isEnabled());
+        QVERIFY(w.CheckIgnoreCase->isEnabled());
     }
 
     void pattern_entry_shown_and_stored_unchanged() {

@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         damaged_line_case{"OverlongLine", false, "command " + std::string(70000, 'x'), "too long"},
         damaged_line_case{"MarkOfNoListedFile", false, "restored 7", "no such file listed"},
         damaged_line_case{"UnknownLine", false, "garbage", "not a journal line"},
+        damaged_line_case{"RenameOfARelativePath", false, "rename 9 a.txt\t/b.txt", "a relative path"},
+        damaged_line_case{"RenameWithoutItsNewPath", false, "rename 9 /a.txt", "cut short"},
+        damaged_line_case{"MarkOfNoListedRename", false, "renamed 9", "no such rename listed"},
         damaged_line_case{"FileListedTwice", false,
                           "file 1 5 0 " + std::string(64, '0') + " 5 0 HASH /x", "a file listed twice"}),
     [](const ::testing::TestParamInfo<damaged_line_case>& info) { return info.param.name; });
