@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pack.h"
 
@@ -21,6 +22,9 @@ struct file_report {
     // matched file's lines from it).
     std::string_view source;
     uint64_t place_count = 0;  // with --diff: the places changed
+    // With --recipe: the places each rule took (the first rule's first), up to the last
+    // rule that took any.
+    std::vector<uint64_t> rule_places{};
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

@@ -74,6 +74,7 @@ job_summary job_runner::run(const input_source& inputs) {
     const bool places_only = (request_.dry_run && !request_.json) || request_.search;
     search_stream stream(job_, request_.opts, request_.threads,
                          places_only ? stream_entries::places_only : stream_entries::with_bytes);
+    if (request_.rules.rules) stream.use_rules(request_.rules);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;
@@ -161,6 +162,10 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
     }
     summary_.any_matched = true;
     report.matched = true;
+    for (const int32_t rule : entry->place_rules) {
+        if (report.rule_places.size() <= static_cast<size_t>(rule)) report.rule_places.resize(rule + 1);
+        ++report.rule_places[rule];
+    }
     if (request_.dry_run || request_.search) {
         report.status = "OK";
         report.places = entry;

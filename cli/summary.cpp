@@ -8,6 +8,8 @@ void job_totals::count(const file_report& report) {
     if (report.status == "Done") ++written;
     if (report.status == "FAIL" && !report.is_no_match()) ++failed;
     places += report.place_count;
+    if (rule_places.size() < report.rule_places.size()) rule_places.resize(report.rule_places.size());
+    for (size_t rule = 0; rule < report.rule_places.size(); ++rule) rule_places[rule] += report.rule_places[rule];
 }
 
 namespace {
@@ -18,6 +20,10 @@ std::string seconds_text(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", seconds);
     return text;
+}
+
+uint64_t places_of_rule(const job_totals& totals, size_t rule) {
+    return rule < totals.rule_places.size() ? totals.rule_places[rule] : 0;
 }
 
 }  // namespace
@@ -33,9 +39,22 @@ std::string preview_line(const job_totals& totals) {
            "); -i writes them in place, -o DIR writes copies\n";
 }
 
-std::string summary_json(const job_totals& totals) {
+std::string rule_stats(const job_totals& totals, size_t rules) {
+    std::string text;
+    for (size_t rule = 0; rule < rules; ++rule) {
+        const uint64_t places = places_of_rule(totals, rule);
+        text += "rule " + std::to_string(rule + 1) + ": " + std::to_string(places) + (places == 1 ? " place\n" : " places\n");
+    }
+    return text;
+}
+
+std::string summary_json(const job_totals& totals, size_t rules) {
+    std::string per_rule;
+    for (size_t rule = 0; rule < rules; ++rule)
+        per_rule += (rule ? "," : ",\"rules\":[") + std::to_string(places_of_rule(totals, rule));
+    if (rules > 0) per_rule += "]";
     return "{\"summary\":{\"searched\":" + std::to_string(totals.searched) +
            ",\"matched\":" + std::to_string(totals.matched) + ",\"written\":" + std::to_string(totals.written) +
            ",\"failed\":" + std::to_string(totals.failed) + ",\"bytes\":" + std::to_string(totals.bytes) +
-           ",\"seconds\":" + seconds_text(totals.seconds) + "}}\n";
+           ",\"seconds\":" + seconds_text(totals.seconds) + per_rule + "}}\n";
 }

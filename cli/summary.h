@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "file_report.h"
 
@@ -15,6 +16,7 @@ struct job_totals {
     uint64_t places = 0;    // places a diff shows changed
     uint64_t bytes = 0;     // the sizes of the files searched
     double seconds = 0;
+    std::vector<uint64_t> rule_places;  // with --recipe: the places each rule took
 
     void count(const file_report& report);
 };
@@ -23,5 +25,7 @@ struct job_totals {
 std::string summary_line(const job_totals& totals);
 // "3 files would change (7 places); -i writes them in place, -o DIR writes copies\n"
 std::string preview_line(const job_totals& totals);
-// {"summary":{"searched":12,...}}\n
-std::string summary_json(const job_totals& totals);
+// {"summary":{"searched":12,...}}\n; with --recipe also "rules":[places of each rule]
+std::string summary_json(const job_totals& totals, size_t rules = 0);
+// --stats with --recipe: "rule 1: 7 places\n" for each of the `rules` rules.
+std::string rule_stats(const job_totals& totals, size_t rules);

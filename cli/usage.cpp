@@ -49,6 +49,7 @@ const char* usage_text() {
     return R"help(Usage: gravelkin [OPTION]... -f TEXT [OPERATION] PATH...
   or:  gravelkin [OPTION]... -f TEXT [OPERATION] [-] < INPUT > OUTPUT
   or:  gravelkin --files [OPTION]... [PATH]...
+  or:  gravelkin --recipe FILE [OPTION]... [PATH]...
   or:  gravelkin --undo [JOB] | --list-undo
 Find text in files and replace it, insert text before or after it, or delete it.
 Without an operation, print the lines that hold it. With an operation but no
@@ -132,6 +133,17 @@ Output (where results are written; none of these: a diff, nothing written):
                             when an input lies outside it to the inputs'
                             common folder, for patch -p1 or git apply there);
                             write nothing
+
+Recipes (many rules in one pass):
+      --recipe FILE         run the rules of a recipe file (TOML; the window's
+                            Save Recipe writes one) together over each file:
+                            places are taken from the start of the file on,
+                            at one byte the earlier rule's, and no rule sees
+                            what another wrote; its files part comes before
+                            -g and -t, PATHs replace its paths, and its
+                            output part counts unless -i, -o, --documents,
+                            --diff, -n, -l or --json say otherwise; --stats
+                            prints the places of each rule
 
 Undo (of -i, and of Overwrite in the window):
       --undo [JOB]          put back the old bytes of every file the last

@@ -64,6 +64,9 @@ struct _pack {
     // The begins of the places the user switched off, sorted: finishing leaves them as
     // they are. Empty (every place on) unless the user chose.
     std::vector<file_offset> switched_off;
+    // For the entry of a row of several rules: the rule (0 = the first) each place of
+    // term A came from, in list order. Empty for the entry of a single rule.
+    std::vector<int32_t> place_rules;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

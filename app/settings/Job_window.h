@@ -128,6 +128,9 @@ public:
     QRadioButton* RadioCustomizeFolder;
     QLineEdit* CustomizeFolderShow;
 
+    // Puts an opened recipe's save folder in force and shows it, without writing the
+    // settings file: a recipe never changes the defaults.
+    void ShowRecipeFolder(const SaveFolder& folder);
     // Sets the controls from the settings file's values.
     void ApplyConfiguration();
     // Unticks the "Next" boxes and empties and disables the entry fields.

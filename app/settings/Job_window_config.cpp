@@ -115,6 +115,11 @@ void TJobWindow::ChooseSaveFolder(const SaveFolder& folder) {
     ShowSaveFolder();
 }
 
+void TJobWindow::ShowRecipeFolder(const SaveFolder& folder) {
+    ChosenFolder = folder;
+    ShowSaveFolder();
+}
+
 void TJobWindow::ShowSaveFolder() {
     QRadioButton* button = SaveFolderButton(ChosenFolder.choice);
     {

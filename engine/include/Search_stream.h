@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Rule_book.h"
 #include "Scan_job.h"
 #include "Walk.h"
 #include "file_row.h"
@@ -67,6 +68,10 @@ public:
     void add(walked_file file, bool skip_binary);
     // No file is added after this.
     void close();
+    // Searches every file added from now on with the rules `book` gives its path, all in
+    // one pass (see _file_::rules), instead of the stream's `opts`. Called before the
+    // first add().
+    void use_rules(rule_book book);
 
     // next() and done_with() are called from one thread at a time (the consumer's).
 

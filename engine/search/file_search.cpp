@@ -12,6 +12,7 @@
 #include "input/read_scratch.h"
 #include "search/pattern_term.h"
 #include "job/scan_job_state.h"
+#include "search/rule_set.h"
 #include "search/term_chain.h"
 
 namespace {
@@ -36,6 +37,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
         }
     }
     pack.place_texts = record.place_texts;
+    pack.place_rules = record.place_rules;
     if (record.entry_out) {
         *record.entry_out = std::move(pack);
         return;
@@ -58,14 +60,27 @@ bool chain_over(analyze& record, const search_window& window) {
     });
 }
 
-int32_t search_entire(analyze& record, std::shared_ptr<f_buffer>& buffer) {
-    if (!load_row(record, buffer)) return -1;
-    if (!chain_over(record, window_of(record, *buffer, 0, buffer->length)))
-        return fail_search(record, buffer, reason_no_match);
-    return 1;
+// Search In Block: 0 (or an unset, negative) finish means the end of the file; both ends
+// are clamped to the file, and a block with no bytes left matches nothing.
+bool chain_over_block(analyze& record, const f_buffer& buffer) {
+    const file_offset length = buffer.length;
+    const file_offset start = std::clamp<file_offset>(record.row.opts.block_start, 0, length);
+    const file_offset finish = record.row.opts.block_finish <= 0
+                               ? length
+                               : std::min(record.row.opts.block_finish, length);
+    if (finish <= start) return false;
+    return chain_over(record, window_of(record, buffer, start, finish - start));
 }
 
 }  // namespace
+
+bool chain_over_scope(analyze& record, const f_buffer& buffer) {
+    switch (record.row.opts.position) {
+    case position_choice::line: return chain_over_lines(record, buffer);
+    case position_choice::block: return chain_over_block(record, buffer);
+    default: return chain_over(record, window_of(record, buffer, 0, buffer.length));
+    }
+}
 
 bool load_row(analyze& record, std::shared_ptr<f_buffer>& buffer) {
     if (buffer) {  // the caller has loaded it already
@@ -101,36 +116,19 @@ int32_t fail_search(analyze& record, std::shared_ptr<f_buffer>& buffer, int32_t 
     return -1;
 }
 
-// Search In Block: 0 (or an unset, negative) finish means the end of the file; both ends
-// are clamped to the file, and a block with no bytes left matches nothing.
-int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer) {
-    if (!load_row(record, buffer)) return -1;
-    const file_offset length = buffer->length;
-    const file_offset start = std::clamp<file_offset>(record.row.opts.block_start, 0, length);
-    const file_offset finish = record.row.opts.block_finish <= 0
-                               ? length
-                               : std::min(record.row.opts.block_finish, length);
-    if (finish <= start) return fail_search(record, buffer, reason_no_match);
-    if (!chain_over(record, window_of(record, *buffer, start, finish - start)))
-        return fail_search(record, buffer, reason_no_match);
-    return 1;
-}
-
 int32_t search_file(analyze& record) { return search_loaded(record, nullptr); }
 
 int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
     record.taken.clear();
     for (auto& list : record.found) list.clear();
+    record.place_rules.clear();
     record.row.reason = reason_none;
 
     try {
-        int32_t result;
-        switch (record.row.opts.position) {
-        case position_choice::line: result = search_lines(record, buffer); break;
-        case position_choice::block: result = search_block(record, buffer); break;
-        default: result = search_entire(record, buffer); break;
-        }
-        if (result != 1) return -1;
+        if (!load_row(record, buffer)) return -1;
+        // A row of several rules searches them all over the loaded bytes at once.
+        const bool matched = record.row.rules ? search_rule_set(record, *buffer) : chain_over_scope(record, *buffer);
+        if (!matched) return fail_search(record, buffer, reason_no_match);
         if (std::all_of(std::begin(record.found), std::end(record.found),
                         [](const auto& list) { return list.empty(); }))
             return fail_search(record, buffer, reason_no_match);

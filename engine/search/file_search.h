@@ -36,6 +36,7 @@ struct analyze {
     std::vector<std::pair<file_offset, file_offset>> found[3];
     file_text_form text;  // the loaded file's form (byte-order mark)
     std::vector<std::pair<file_offset, std::string>> place_texts;  // becomes _pack::place_texts
+    std::vector<int32_t> place_rules;  // becomes _pack::place_rules
 };
 
 // Splits bytes into lines for the Each Line mode. The lines point into the split bytes
@@ -61,5 +62,3 @@ struct make_lines {
 };
 
 int32_t search_file(analyze& record);
-int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer);
-int32_t search_block(analyze& record, std::shared_ptr<f_buffer>& buffer);

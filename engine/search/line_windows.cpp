@@ -95,11 +95,10 @@ void make_lines::split(const char* bytes, file_offset count, uint8_t code) {
 
 // The lines are split afresh for every term rather than kept: a list of a huge file's
 // lines would cost more memory than the search may take, and splitting is a memchr away.
-int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer) {
-    if (!load_row(record, buffer)) return -1;
+bool chain_over_lines(analyze& record, const f_buffer& buffer) {
     const options& opts = record.row.opts;
-    const split_span span = span_to_split(opts, buffer->length);
-    const char* first = buffer->data + span.first;
+    const split_span span = span_to_split(opts, buffer.length);
+    const char* first = buffer.data + span.first;
     const file_offset count = span.end - span.first;
 
     make_lines splitter;
@@ -124,6 +123,5 @@ int32_t search_lines(analyze& record, std::shared_ptr<f_buffer>& buffer) {
             }
         });
     };
-    if (!run_term_chain(record, windows)) return fail_search(record, buffer, reason_no_match);
-    return 1;
+    return run_term_chain(record, windows);
 }

@@ -27,6 +27,12 @@ using window_source = std::function<void(const std::function<void(const search_w
 // On a match the kept hits of every term are in record.found; returns whether it matched.
 bool run_term_chain(analyze& record, const window_source& windows);
 
+// Runs the term chain of the row's settings over the part of the loaded `buffer` they
+// select (the whole file, the block, or each line's window); returns whether it matched.
+// Neither loads nor releases the buffer, so several rules may search the same bytes.
+bool chain_over_scope(analyze& record, const f_buffer& buffer);
+bool chain_over_lines(analyze& record, const f_buffer& buffer);
+
 // The per-file search over a buffer the caller has already loaded with the row's file (or,
 // when `buffer` is null, loaded from the row's handle as search_file does).
 int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer);
