@@ -291,6 +291,9 @@ Examples:
     $ printf 'a1b' | gravelkin -f 1 -r X
   Give the matching files to another program:
     $ gravelkin -l -0 -f TODO src/ | xargs -0 ls -l
+  Review the rules of a recipe as one diff, then make them in place:
+    $ gravelkin --recipe rename.toml src/
+    $ gravelkin -i --recipe rename.toml src/
 
 Coming from rg, sd, sed or fastmod:
   rg PAT DIR                  gravelkin -e PAT DIR

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QToolButton>
 
+#include "Forms.h"
 #include "Job_command.h"
 #include "Job_window.h"
 #include "Recipe.h"

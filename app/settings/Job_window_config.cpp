@@ -64,6 +64,7 @@ void TJobWindow::SaveClick() {
 void TJobWindow::LoadClick() {
     // The file and the dialog both go back to the defaults, so a later Save cannot write
     // the old choices back.
+    RecipeFolder.reset();
     Configuration.restore_defaults();
     ApplyConfiguration();
     ClearEntryFields();
@@ -74,6 +75,11 @@ void TJobWindow::LoadClick() {
 }
 
 void TJobWindow::ApplySaveFolderConfiguration() {
+    if (RecipeFolder) {  // an opened recipe's, which the file does not hold
+        ChosenFolder = *RecipeFolder;
+        ShowSaveFolder();
+        return;
+    }
     const StoredSaveFolder stored = ReadSaveFolder(Configuration);
     ChosenFolder.path = stored.path;
     ShowSaveFolder();
@@ -110,12 +116,14 @@ void TJobWindow::RadioCustomizeFolderClick() {
 }
 
 void TJobWindow::ChooseSaveFolder(const SaveFolder& folder) {
+    RecipeFolder.reset();
     ChosenFolder = folder;
     StoreSaveFolder(Configuration, ChosenFolder);
     ShowSaveFolder();
 }
 
 void TJobWindow::ShowRecipeFolder(const SaveFolder& folder) {
+    RecipeFolder = folder;
     ChosenFolder = folder;
     ShowSaveFolder();
 }

@@ -121,6 +121,10 @@ options read_rule(const toml::table& table, const options& base, std::string_vie
     with("delete", [&](auto& n, auto k) { rule.delete_option = choice_at<delete_choice>(n, k); });
     with("file_format", [&](auto& n, auto k) { rule.file_format = choice_at<file_format_choice>(n, k); });
     with("line_format", [&](auto& n, auto k) { rule.line_format = choice_at<line_format_choice>(n, k); });
+    if (rule.text_type == text_type_choice::particular)
+        for (const _string& term : rule.terms)
+            if (!term.text.empty() && !text_kind_from_display(term.text))
+                fail(*table.get("find"), "'" + term.text + "' is no kind of text (Numerical, WWW Address or Ip Address)");
     return rule;
 }
 

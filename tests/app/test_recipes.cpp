@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "Forms.h"
 #include "Job_command.h"
+#include "Job_phase.h"
 #include "Job_window.h"
 #include "Rp.h"
 #include "support/working_folder.h"
@@ -204,16 +206,19 @@ void TestRecipes::saveThenOpenGivesBackEverySetting() {
     if (folder.choice == save_folder_choice::customize) QCOMPARE(JobWindow->ChosenFolder.path, folder.path);
     QVERIFY(ReplacerForm->DoBtn->isEnabled());
 
-    // The dialog shows what the recipe holds: its OK gives the same settings back.
-    JobWindow->show();
-    JobWindow->RunClick();
-    QVERIFY(JobWindow->FileSettings[plain] == rule);
-
     // Saving again gives the same bytes; the settings file is never written.
     ReplacerForm->SaveRecipeClick();
     QCOMPARE(read_file(QString::fromStdString(recipe_path)), saved);
     QCOMPARE(read_file(JobWindow->Configuration.file_path().c_str()), settings_before);
     QCOMPARE(ReplacerForm->RecentRecipes().value(0), QString::fromStdString(recipe_path));
+
+    // The dialog shows what the recipe holds: its OK (for all files) gives the same
+    // settings back, and the recipe's save folder stays in force.
+    JobWindow->show();
+    JobWindow->RunClick();
+    QVERIFY(JobWindow->FileSettings[plain] == rule);
+    QCOMPARE(JobWindow->ChosenFolder.choice, folder.choice);
+    QCOMPARE(read_file(JobWindow->Configuration.file_path().c_str()), settings_before);
 }
 
 void TestRecipes::copiedCommandWritesWhatFinishWrites_data() {

@@ -149,6 +149,8 @@ TEST_F(CliTest, RecipeFilesAndOutputPartsRunTheJobAndFaultsNameTheirLine) {
         {"[[rule]]\nfind = [\"a\", \"b\"]\n", "--recipe: bad.toml: line 2: 'join' must hold one And or Or"},
         {"[output]\nwrite = \"folder\"\n[[rule]]\nfind = [\"a\"]\n", "--recipe: bad.toml: line 1: write = \"folder\" needs"},
         {"[[rule]\n", "--recipe: bad.toml: line 1: "},
+        {"[[rule]]\ntext = \"Type\"\nfind = [\"Ip Address\", \"ipv6\"]\njoin = [\"Or\"]\n",
+         "--recipe: bad.toml: line 3: 'ipv6' is no kind of text"},
         {"", "--recipe: bad.toml: line 1: the recipe has no [[rule]]"},
     };
     for (const auto& each : faults) {
