@@ -23,6 +23,8 @@ struct recipe {
     struct own_file {
         std::string path;
         options rule;
+
+        bool operator==(const own_file&) const = default;
     };
     std::vector<own_file> own;
     // The output part.
