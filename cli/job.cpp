@@ -23,6 +23,16 @@ uint64_t measured_size(const _file_& row) {
     return static_cast<uint64_t>(std::max<file_offset>(row_peek(row.length), 0));
 }
 
+// The places each rule of a recipe took in `entry`, up to the last rule that took any.
+std::vector<uint64_t> places_per_rule(const _pack& entry) {
+    std::vector<uint64_t> places;
+    for (const int32_t rule : entry.place_rules) {
+        if (places.size() <= static_cast<size_t>(rule)) places.resize(static_cast<size_t>(rule) + 1);
+        ++places[static_cast<size_t>(rule)];
+    }
+    return places;
+}
+
 // Matched files wait to be written in batches: few flushes to disk. A batch is written once
 // it holds this many matched files, or half of what the search stream lets the job hold
 // (files and bytes), so that the search can always go on while it is written.
@@ -46,9 +56,10 @@ private:
     // Writes the matched files waiting, then reports every waiting file in order.
     void write_and_report();
 
-    // `shown` moves into the report: the file is done with once reported.
+    // `shown` moves into the report: the file is done with once reported. `rule_places`
+    // are the places of each rule of a recipe, counted before the entry went to be written.
     file_report report_row(const _file_& row, std::string shown, const _pack* entry,
-                           const finish_outcome* outcome);
+                           const finish_outcome* outcome, std::vector<uint64_t> rule_places);
     file_report diff_row(file_report report, const std::string& path, const _pack& entry);
 
     scan_job& job_;
@@ -125,6 +136,9 @@ void job_runner::write_and_report() {
     std::unordered_map<std::string, finish_outcome> outcomes;
     // The entries move to the batch; the optional in each file stays set, saying it matched.
     result_map_type batch;
+    std::vector<std::vector<uint64_t>> rule_places;
+    for (const streamed_file& waiting : pending_)
+        rule_places.push_back(waiting.entry ? places_per_rule(*waiting.entry) : std::vector<uint64_t>{});
     if (pending_matched_ > 0 && !job_.stop_requested()) {
         for (streamed_file& waiting : pending_)
             if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
@@ -135,13 +149,14 @@ void job_runner::write_and_report() {
     }
 
     progress_.clear_line();
-    for (streamed_file& waiting : pending_) {
+    for (size_t k = 0; k < pending_.size(); ++k) {
+        streamed_file& waiting = pending_[k];
         const _file_& row = waiting.row;
         ++summary_.files_done;
         summary_.bytes += measured_size(row);
         const auto outcome = outcomes.find(row.path);
         report_(report_row(row, std::move(waiting.shown), waiting.entry ? &*waiting.entry : nullptr,
-                           outcome == outcomes.end() ? nullptr : &outcome->second));
+                           outcome == outcomes.end() ? nullptr : &outcome->second, std::move(rule_places[k])));
         progress_.file_done(measured_size(row));
         stream_->done_with(waiting);
     }
@@ -151,7 +166,7 @@ void job_runner::write_and_report() {
 }
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
-                                   const finish_outcome* outcome) {
+                                   const finish_outcome* outcome, std::vector<uint64_t> rule_places) {
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path};
     if (row_peek(row.result) < 0 || !entry) {
         report.detail = row_failure_text(row);
@@ -162,10 +177,7 @@ file_report job_runner::report_row(const _file_& row, std::string shown, const _
     }
     summary_.any_matched = true;
     report.matched = true;
-    for (const int32_t rule : entry->place_rules) {
-        if (report.rule_places.size() <= static_cast<size_t>(rule)) report.rule_places.resize(rule + 1);
-        ++report.rule_places[rule];
-    }
+    report.rule_places = std::move(rule_places);
     if (request_.dry_run || request_.search) {
         report.status = "OK";
         report.places = entry;

@@ -130,8 +130,9 @@ TEST_F(CliTest, RecipeFilesAndOutputPartsRunTheJobAndFaultsNameTheirLine) {
     write_file("src/skip.c", "old\n");
     write_file("job.toml", "# a comment\n[files]\npaths = [\"src\"]\nglobs = [\"!skip.c\"]\ntypes = [\"c\"]\n\n"
                            "[output]\nwrite = \"in-place\"\n\n" + rule("\"old\"", "new"));
-    const run_result result = run({"-q", "--recipe", "job.toml"});
+    const run_result result = run({"-q", "--stats", "--recipe", "job.toml"});
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "rule 1: 2 places\n");  // counted also where the files are written
     EXPECT_EQ(read_file("src/a.c"), "new\n");
     EXPECT_EQ(read_file("src/b.h"), "new\n");  // -t c takes headers too
     EXPECT_EQ(read_file("src/skip.c"), "old\n");
