@@ -12,6 +12,7 @@
 #include "file_types.h"
 #include "option_choices.h"
 #include "option_suggestion.h"
+#include "recipe_request.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ enum class opt_id {
     undo, list_undo, no_backup, review, group, yes,
     files, max_depth, type, type_not, type_list, type_add, smart_case, case_sensitive, threads,
     context, after_context, before_context, count, stats, column, max_count, max_columns,
+    recipe,
 };
 
 struct option_info {
@@ -104,6 +106,7 @@ constexpr option_info option_table[] = {
     {0, "column", false, opt_id::column},
     {0, "max-count", true, opt_id::max_count},
     {0, "max-columns", true, opt_id::max_columns},
+    {0, "recipe", true, opt_id::recipe},
 };
 
 const option_info* find_long(std::string_view name) {
@@ -159,6 +162,7 @@ private:
     std::string finish_mode(cli_request& request);
     std::string check_review() const;
     std::string check_rename() const;
+    std::string take_recipe(cli_request& request);
     std::string set_display(opt_id id, const std::string& spelled, const std::string& value);
     bool any_upper_case() const;
 
@@ -193,6 +197,9 @@ private:
     bool files_ = false;
     search_display display_;
     std::string display_option_;  // the first option that only search mode shows
+    bool only_stats_ = true;      // --stats is the only such option given
+    std::string recipe_file_;     // --recipe FILE
+    recipe recipe_;
 };
 
 // A decimal count of bytes or a position, up to the largest file offset; no sign, no blanks.
@@ -317,6 +324,7 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::max_count:
     case opt_id::max_columns:
         if (display_option_.empty()) display_option_ = spelled;
+        if (option.id != opt_id::stats) only_stats_ = false;
         return set_display(option.id, spelled, value);
     case opt_id::kinds: kinds_ = true; return "";
     case opt_id::escapes: escapes_ = true; return "";
@@ -418,6 +426,11 @@ std::string request_builder::apply(const option_info& option, const std::string&
     case opt_id::review: review_ = true; return "";
     case opt_id::group: group_ = true; return "";
     case opt_id::yes: yes_ = true; return "";
+    case opt_id::recipe:
+        if (!recipe_file_.empty()) return spelled + ": given twice";
+        if (value.empty()) return spelled + ": the file name is empty";
+        recipe_file_ = value;
+        return "";
     case opt_id::help:
     case opt_id::version: return "";  // handled by the caller
     }
@@ -502,9 +515,61 @@ std::string request_builder::finish_mode(cli_request& request) {
     // An operation writes only where asked to (-i, -o, --documents); without a place it
     // shows what it would change.
     request.preview = !operation_option_.empty() && destination_option_.empty() && !dry_run_ && !diff_ && !review_;
-    if (!display_option_.empty() && !request.search)
+    const bool rule_stats = !recipe_file_.empty() && !display_option_.empty() && only_stats_;
+    if (!display_option_.empty() && !request.search && !rule_stats)
         return display_option_ + ": only for searching (no operation, no -n, -l, -v or --json)";
     request.display = display_;
+    if (rule_stats) {
+        request.display.stats = false;
+        request.rule_stats = true;
+    }
+    return "";
+}
+
+// --recipe: the recipe's rules stand for the terms and the operation; its files part
+// comes before the command line's (-g and -t have the last word, PATHs replace its paths)
+// and its output part counts unless the command line says where, or that nothing is
+// written.
+std::string request_builder::take_recipe(cli_request& request) {
+    if (term_count_ > 0) return "--recipe: conflicts with " + terms_[0].option + " (the recipe's rules say what to find)";
+    // Reviewing, renaming and case-preserving take one rule's terms and text.
+    for (const auto& [given, name] : {std::pair{review_, "--review"}, {rename_, "--rename"},
+                                      {preserve_case_, "--preserve-case"}})
+        if (given) return std::string("--recipe: conflicts with ") + name;
+    if (!operation_option_.empty()) return "--recipe: conflicts with " + operation_option_;
+    if (kinds_ || escapes_ || !switch_option_.empty() || !mode_option_.empty())
+        return "--recipe: its rules say how to find; " +
+               (kinds_ ? std::string("-k") : escapes_ ? std::string("-E")
+                         : !switch_option_.empty() ? switch_option_ : mode_option_) + " does not apply";
+    if (auto error = load_recipe_file(recipe_file_, opts_, recipe_); !error.empty()) return "--recipe: " + error;
+    std::vector<walk_glob> globs;
+    for (const std::string& text : recipe_.globs) {
+        walk_glob glob(text, false);
+        if (const std::string why = walk_glob_error(glob); !why.empty())
+            return "--recipe: " + recipe_file_ + ": invalid glob " + quoted(text) + ": " + why;
+        globs.push_back(std::move(glob));
+    }
+    walk_.globs.insert(walk_.globs.begin(), globs.begin(), globs.end());
+    for (auto type = recipe_.types.rbegin(); type != recipe_.types.rend(); ++type)
+        types_.insert(types_.begin(), {*type, false});
+    if (recipe_.hidden) walk_.skip_hidden = false;
+    if (destination_option_.empty() && !diff_ && !dry_run_ && !json_ && !files_with_matches_) {
+        switch (recipe_.output) {
+        case recipe_output::in_place: destination_option_ = "--in-place"; break;
+        case recipe_output::documents: destination_option_ = "--documents"; break;
+        case recipe_output::folder:
+            destination_option_ = "-o";
+            out_folder_ = recipe_.folder;
+            break;
+        case recipe_output::diff: break;
+        }
+    }
+    if (request.paths.empty()) request.paths = recipe_.paths;
+    const options& first = recipe_.rules.empty() ? recipe_.own.front().rule : recipe_.rules.front();
+    terms_[0] = {first.terms[0].text, "--recipe"};
+    term_count_ = 1;
+    operation_option_ = "--recipe";
+    request.rules = rules_of(recipe_);
     return "";
 }
 
@@ -538,6 +603,8 @@ std::string request_builder::check_rename() const {
 
 std::string request_builder::finish(cli_request& request) {
     if (!undo_option_.empty()) return finish_undo(request);
+    if (!recipe_file_.empty())
+        if (auto error = take_recipe(request); !error.empty()) return error;
     if (auto error = finish_walk(request); !error.empty()) return error;
     if (auto error = finish_mode(request); !error.empty() || request.list_files) return error;
     if (!skip_option_.empty() && opts_.position != position_choice::line) return skip_option_ + ": needs --lines";
@@ -590,6 +657,7 @@ std::string request_builder::finish(cli_request& request) {
         opts.terms[k].text = terms_[k].text;
         opts.terms[k].next_logic = k < 2 ? links_[k] : logic_choice::none;
     }
+    if (request.rules.rules) opts = recipe_.rules.empty() ? recipe_.own.front().rule : recipe_.rules.front();
     if (new_text_) {
         if (auto error = decode(*new_text_); !error.empty()) return error;
         (opts.operates == operation_choice::replace ? opts.replace_text : opts.insert_text) = new_text_->text;
@@ -628,8 +696,9 @@ std::string request_builder::finish_undo(cli_request& request) {
                                    : dry_run_ ? "--dry-run"
                                    : diff_ ? "--diff"
                                    : json_ ? "--json"
-                                   : review_ ? "--review"
-                                   : no_backup_ ? "--no-backup" : "";
+    request.preview = !operation_option_.empty() && destination_option_.empty() && !dry_run_ && !diff_ && !review_;
+    const bool rule_stats = !recipe_file_.empty() && !display_option_.empty() && only_stats_;
+    if (!display_option_.empty() && !request.search && !rule_stats)
     if (!job_option.empty()) return undo_option_ + ": conflicts with " + job_option;
     const bool list = undo_option_ == "--list-undo";
     if (request.paths.size() > (list ? 0u : 1u))

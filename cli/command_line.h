@@ -8,6 +8,7 @@
 
 #include "Walk.h"
 #include "File_dispose.h"
+#include "Rule_book.h"
 #include "options.h"
 #include "save_folder_choice.h"
 #include "search_display.h"
@@ -51,6 +52,10 @@ struct cli_request {
     undo_action undo = undo_action::none;
     std::string undo_job;                // --undo JOB; "": the last job
     std::string command_text;            // the command as typed, for the undo journal
+    // --recipe: its rules, searched together over each file instead of `opts` alone
+    // (which then holds the first rule); empty without a recipe.
+    rule_book rules;
+    bool rule_stats = false;             // --stats with --recipe: the places of each rule
 };
 
 struct parsed_command {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_row.h"
 #include "pack.h"
@@ -27,6 +28,9 @@ struct file_report {
     // when it is neither UTF-8 nor bytes, which go without saying.
     std::string encoding;
     int64_t mixed_case_left = 0;  // --preserve-case: places of a mixed shape, left as they are
+    // With --recipe: the places each rule took (the first rule's first), up to the last
+    // rule that took any.
+    std::vector<uint64_t> rule_places{};
 
     bool is_no_match() const;
     // A FAIL that is trouble: the file could not be searched or written. A file without a

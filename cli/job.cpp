@@ -26,6 +26,16 @@ uint64_t measured_size(const _file_& row) {
     return static_cast<uint64_t>(std::max<file_offset>(row_peek(row.length), 0));
 }
 
+// The places each rule of a recipe took in `entry`, up to the last rule that took any.
+std::vector<uint64_t> places_per_rule(const _pack& entry) {
+    std::vector<uint64_t> places;
+    for (const int32_t rule : entry.place_rules) {
+        if (places.size() <= static_cast<size_t>(rule)) places.resize(static_cast<size_t>(rule) + 1);
+        ++places[static_cast<size_t>(rule)];
+    }
+    return places;
+}
+
 // Matched files wait to be written in batches: few flushes to disk. A batch is written once
 // it holds this many matched files, or half of what the search stream lets the job hold
 // (files and bytes), so that the search can always go on while it is written.
@@ -51,9 +61,10 @@ private:
     // A filter's matched input, written to its output stream as it is made.
     std::unordered_map<std::string, finish_outcome> write_to_stream(const result_map_type& batch);
 
-    // `shown` moves into the report: the file is done with once reported.
+    // `shown` moves into the report: the file is done with once reported. `rule_places`
+    // are the places of each rule of a recipe, counted before the entry went to be written.
     file_report report_row(const _file_& row, std::string shown, const _pack* entry,
-                           const finish_outcome* outcome);
+                           const finish_outcome* outcome, std::vector<uint64_t> rule_places);
     file_report diff_row(file_report report, const std::string& path, const _pack& entry);
 
     scan_job& job_;
@@ -86,6 +97,7 @@ job_summary job_runner::run(const input_source& inputs) {
                                    : places_streamed ? stream_entries::bytes_for_writer
                                                      : stream_entries::with_bytes;
     search_stream stream(job_, request_.opts, request_.threads, entries);
+    if (request_.rules.rules) stream.use_rules(request_.rules);
     stream_ = &stream;
     std::atomic<bool> walk_stop{false};
     walk_result walked;
@@ -136,6 +148,9 @@ void job_runner::write_and_report() {
     std::unordered_map<std::string, finish_outcome> outcomes;
     // The entries move to the batch; the optional in each file stays set, saying it matched.
     result_map_type batch;
+    std::vector<std::vector<uint64_t>> rule_places;
+    for (const streamed_file& waiting : pending_)
+        rule_places.push_back(waiting.entry ? places_per_rule(*waiting.entry) : std::vector<uint64_t>{});
     if (pending_matched_ > 0 && !job_.stop_requested()) {
         for (streamed_file& waiting : pending_)
             if (waiting.entry) batch.emplace(waiting.row.path, std::move(*waiting.entry));
@@ -150,13 +165,14 @@ void job_runner::write_and_report() {
     }
 
     progress_.clear_line();
-    for (streamed_file& waiting : pending_) {
+    for (size_t k = 0; k < pending_.size(); ++k) {
+        streamed_file& waiting = pending_[k];
         const _file_& row = waiting.row;
         ++summary_.files_done;
         summary_.bytes += measured_size(row);
         const auto outcome = outcomes.find(row.path);
         report_(report_row(row, std::move(waiting.shown), waiting.entry ? &*waiting.entry : nullptr,
-                           outcome == outcomes.end() ? nullptr : &outcome->second));
+                           outcome == outcomes.end() ? nullptr : &outcome->second, std::move(rule_places[k])));
         progress_.file_done(measured_size(row));
         stream_->done_with(waiting);
     }
@@ -179,12 +195,13 @@ std::unordered_map<std::string, finish_outcome> job_runner::write_to_stream(cons
 }
 
 file_report job_runner::report_row(const _file_& row, std::string shown, const _pack* entry,
-                                   const finish_outcome* outcome) {
+                                   const finish_outcome* outcome, std::vector<uint64_t> rule_places) {
     if (row_peek(row.result) < 0 || !entry) return unmatched_report(row, std::move(shown));
     file_report report{"FAIL", std::move(shown), "", {}, {}, {}, row.path, 0, reason_none, row.encoding};
     summary_.any_matched = true;
     report.matched = true;
     report.mixed_case_left = entry->mixed_case_left;
+    report.rule_places = std::move(rule_places);
     if (request_.dry_run || request_.search) {
         report.status = "OK";
         report.places = entry;

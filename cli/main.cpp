@@ -353,7 +353,9 @@ int run_files(cli_request& request) {
     }
     totals.bytes = summary.bytes;
     totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (request.json && print_reports) std::fputs(summary_json(totals).c_str(), stdout);
+    const size_t rules = request.rules.rules ? request.rules.rules->size() : 0;
+    if (request.json && print_reports) std::fputs(summary_json(totals, rules).c_str(), stdout);
+    if (request.rule_stats) std::fputs(rule_stats(totals, rules).c_str(), stdout);
     if (request.display.stats) std::fputs(search_stats(totals, lines.places(), lines.lines()).c_str(), stdout);
     if (std::fflush(stdout) != 0) return exit_trouble;
     // A filter stays silent, like sed: its one file is the stream itself; a search shows

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "file_report.h"
 
@@ -16,6 +17,7 @@ struct job_totals {
     uint64_t mixed_case_left = 0;  // --preserve-case: places of a mixed shape, left
     uint64_t bytes = 0;     // the sizes of the files searched
     double seconds = 0;
+    std::vector<uint64_t> rule_places;  // with --recipe: the places each rule took
 
     void count(const file_report& report);
 };
@@ -26,5 +28,7 @@ std::string summary_line(const job_totals& totals);
 std::string preview_line(const job_totals& totals);
 // "gravelkin: 3 places left: mixed case\n", or "" when none were
 std::string left_line(const job_totals& totals);
-// {"summary":{"searched":12,...}}\n
-std::string summary_json(const job_totals& totals);
+// {"summary":{"searched":12,...}}\n; with --recipe also "rules":[places of each rule]
+std::string summary_json(const job_totals& totals, size_t rules = 0);
+// --stats with --recipe: "rule 1: 7 places\n" for each of the `rules` rules.
+std::string rule_stats(const job_totals& totals, size_t rules);

@@ -51,6 +51,7 @@ const char* usage_text() {
   or:  gravelkin [OPTION]... -f TEXT [OPERATION] [-] < INPUT > OUTPUT
   or:  gravelkin --review [OPTION]... -f TEXT OPERATION PATH...
   or:  gravelkin --files [OPTION]... [PATH]...
+  or:  gravelkin --recipe FILE [OPTION]... [PATH]...
   or:  gravelkin --undo [JOB] | --list-undo
 Find text in files and replace it, insert text before or after it, or delete it.
 Without an operation, print the lines that hold it. With an operation but no
@@ -174,6 +175,17 @@ Review (ask about each change before anything is written):
       --yes                 with --review: accept every change without asking
                             (without it, --review needs standard input to be
                             a terminal)
+
+Recipes (many rules in one pass):
+      --recipe FILE         run the rules of a recipe file (TOML; the window's
+                            Save Recipe writes one) together over each file:
+                            places are taken from the start of the file on,
+                            at one byte the earlier rule's, and no rule sees
+                            what another wrote; its files part comes before
+                            -g and -t, PATHs replace its paths, and its
+                            output part counts unless -i, -o, --documents,
+                            --diff, -n, -l or --json say otherwise; --stats
+                            prints the places of each rule
 
 Undo (of -i, and of Overwrite in the window):
       --undo [JOB]          put back the old bytes of every file the last
@@ -324,6 +336,9 @@ Examples:
     $ printf 'a1b' | gravelkin -f 1 -r X
   Give the matching files to another program:
     $ gravelkin -l -0 -f TODO src/ | xargs -0 ls -l
+  Review the rules of a recipe as one diff, then make them in place:
+    $ gravelkin --recipe rename.toml src/
+    $ gravelkin -i --recipe rename.toml src/
 
 Coming from rg, sd, sed or fastmod:
   rg PAT DIR                  gravelkin -e PAT DIR

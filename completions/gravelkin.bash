@@ -13,6 +13,8 @@ _gravelkin_values() {
             COMPREPLY=($(compgen -W 'auto bytes utf-8 utf-16le utf-16be utf-32le utf-32be latin1 cp1252 shift_jis euc-jp gbk big5 koi8-r' -- "$cur")) ;;
         --color)
             COMPREPLY=($(compgen -W 'auto always never' -- "$cur")) ;;
+        --recipe)
+            COMPREPLY=($(compgen -f -- "$cur")) ;;
         -o|--out)
             COMPREPLY=($(compgen -d -- "$cur")) ;;
         -t|--type|-T|--type-not)
@@ -53,7 +55,7 @@ _gravelkin() {
             -v --verbose -l --files-with-matches -0 --null --json --color -q --quiet -h --help
             -V --version -g --glob --iglob --no-ignore --binary --hidden --no-hidden -L --follow -S --smart-case
             -s --case-sensitive -C --context -A --after-context -B --before-context -c --count
-            --column --max-count --max-columns --stats -t --type -T --type-not --type-list
+            --column --max-count --max-columns --stats --recipe -t --type -T --type-not --type-list
             --type-add --max-depth --files -j --threads' -- "$cur"))
         return
     fi

@@ -61,6 +61,7 @@ complete -c gravelkin -l column -d 'print the column of the first place on each 
 complete -c gravelkin -l max-count -x -d 'show at most N matching lines per file'
 complete -c gravelkin -l max-columns -x -d 'cut longer lines around their first place'
 complete -c gravelkin -l stats -d 'print the places, files, bytes and time at the end'
+complete -c gravelkin -l recipe -r -F -d 'run the rules of a recipe file together'
 complete -c gravelkin -s t -l type -x -a '(gravelkin --type-list 2>/dev/null | string replace -r ":.*" "")' -d 'take only files of a type'
 complete -c gravelkin -s T -l type-not -x -a '(gravelkin --type-list 2>/dev/null | string replace -r ":.*" "")' -d 'leave out files of a type'
 complete -c gravelkin -l type-list -d 'list the types and their globs'

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev file ccache help2man lintian man-db libpcre2-dev libssl-dev liburing-dev strace
-  libcap2-bin libncurses-dev tmux libuchardet-dev
+  libcap2-bin libncurses-dev tmux libuchardet-dev libtomlplusplus-dev
 )
 
 missing=()

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "file_offset.h"
 #include "options.h"
@@ -78,6 +80,10 @@ struct _file_ {
     // byte: a folder walk's binary skip, done on the bytes the search loads anyway.
     bool skip_binary = false;
     listed_identity listed;   // set by a host that listed the row by walking a folder
+    // Several rules searched together over the file in one pass (a recipe), in order; null
+    // for the usual row, searched with `opts` alone. The rules' places are merged into one
+    // entry whose every place carries the bytes its rule writes there.
+    std::shared_ptr<const std::vector<options>> rules;
 };
 
 // The engine writes `length`, `result` and `reason` of a row while a host thread may poll

@@ -73,6 +73,9 @@ struct _pack {
     // Places of a case-preserving term whose shape fits no identifier style (mixed case):
     // left as they are, and only counted.
     int64_t mixed_case_left = 0;
+    // For the entry of a row of several rules: the rule (0 = the first) each place of
+    // term A came from, in list order. Empty for the entry of a single rule.
+    std::vector<int32_t> place_rules;
 };
 
 using result_map_type = std::unordered_map<std::string, _pack>;

@@ -104,6 +104,7 @@ void TReplacerForm::BuildToolbar() {
     DoBtn = PictureButton(Panel1, "go", "Go", 38, 32);
     StopBtn = PictureButton(Panel1, "stop", "Working Stop", 38, 32);
     WizardBtn = PictureButton(Panel1, "wizard", "Wizard", 38, 32);
+    RecipeBtn = PictureButton(Panel1, "recipe", "Recipe", 38, 32);
     AboutBtn = PictureButton(Panel1, "about", "About...", 38, 32);
 
     // The six job buttons from the left, About... at the right end.
@@ -111,7 +112,7 @@ void TReplacerForm::BuildToolbar() {
     row->setContentsMargins(15, 7, 15, 7);
     row->setSpacing(14);
     for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, SearchReplaceBtn, DoBtn, StopBtn,
-                                WizardBtn})
+                                WizardBtn, RecipeBtn})
         row->addWidget(button);
     row->addStretch();
     row->addWidget(AboutBtn);
@@ -127,6 +128,7 @@ void TReplacerForm::BuildToolbar() {
     connect(StopBtn, &QToolButton::clicked, this, [this] { StopBtnClick(); });
     connect(WizardBtn, &QToolButton::clicked, this, [this] { WizardBtnClick(); });
     connect(AboutBtn, &QToolButton::clicked, this, [this] { AboutBtnClick(); });
+    BuildRecipeMenu();
 }
 
 void TReplacerForm::BuildFileList() {
@@ -298,7 +300,7 @@ void TReplacerForm::SetActivity(Activity activity) {
     CurrentActivity = activity;
     const bool idle = !IsBusy();
     if (idle == was_idle) return;
-    for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, WizardBtn}) button->setEnabled(idle);
+    for (QToolButton* button : {OpenFileBtn, OpenFolderBtn, WizardBtn, RecipeBtn}) button->setEnabled(idle);
     UndoFinishBtn->setEnabled(idle);
     if (!idle) {
         SearchReplaceBtnWasEnabled = SearchReplaceBtn->isEnabled();

@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QPoint>
+#include <QStringList>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Recipe.h"
 #include "Folder_filters.h"
 #include "Job_session.h"
 #include "options.h"
@@ -49,7 +51,16 @@ public:
     QToolButton* DoBtn = nullptr;
     QToolButton* StopBtn = nullptr;
     QToolButton* WizardBtn = nullptr;
+    QToolButton* RecipeBtn = nullptr;  // opens RecipeMenu
     QToolButton* AboutBtn = nullptr;
+
+    // The Recipe menu: Open Recipe..., Save Recipe..., Copy as Command and the recent
+    // recipes (Rp_recipe.cpp).
+    QMenu* RecipeMenu = nullptr;
+    QAction* Menu_OpenRecipe = nullptr;
+    QAction* Menu_SaveRecipe = nullptr;
+    QAction* Menu_CopyAsCommand = nullptr;
+    QMenu* RecentRecipesMenu = nullptr;
 
     TStatusView* StatusView = nullptr;  // columns "SN", "File Name", "Status"
     TFileListModel* FileList = nullptr; // the rows StatusView shows
@@ -125,6 +136,9 @@ public:
     // The filter step after the folder is chosen: edits the remembered filters; false when
     // cancelled.
     std::function<bool(FolderFilters&)> AskForFolderFilters;
+    // The recipe file to open, or to save into; empty when cancelled.
+    std::function<std::string()> AskForRecipeToOpen;
+    std::function<std::string()> AskForRecipeToSave;
 
     // ---- Handlers ---------------------------------------------------------------------
 
@@ -164,6 +178,22 @@ public:
 
     // The viewer's sequence over SelectedFiles (Rp_viewer.cpp).
     void Menu_ViewPositionsClick();
+
+    // Recipes (Rp_recipe.cpp).
+    void OpenRecipeClick();
+    void SaveRecipeClick();
+    // Puts on the clipboard the gravelkin command that does the current job: options when
+    // they can say it, else --recipe with a recipe saved where the user chooses.
+    void CopyAsCommandClick();
+    // The current job as a recipe: the settings of all files, the files with their own,
+    // the file list and the save folder.
+    recipe CurrentRecipe() const;
+    bool SaveRecipe(const recipe& book, const std::string& path);
+    // Lists the recipe's files and puts its settings and save folder in force (the
+    // settings file is not written). A recipe of several rules is refused: the window
+    // runs one. False, with the reason in the status strip, when it is not opened.
+    bool OpenRecipe(const std::string& path);
+    QStringList RecentRecipes() const;  // newest first, kept in the user's settings
 
     // The wizard (Rp_wizard.cpp).
     void WizardBtnClick();
@@ -209,6 +239,11 @@ private:
     void BuildStatusStrip();
     void BuildLayout();
     void BuildRowMenu();
+    void BuildRecipeMenu();
+    void ShowRecentRecipes();
+    void RememberRecipe(const std::string& path);
+    // The current job as a recipe to save, or nothing (and why in the status strip).
+    std::optional<recipe> RecipeToKeep();
     void UseSystemDialogs();
     void ResetFileSettings();
     void ClearList();  // no rows; the columns at their initial widths

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -134,6 +135,11 @@ public:
     QRadioButton* RadioCustomizeFolder;
     QLineEdit* CustomizeFolderShow;
 
+    // Puts an opened recipe's save folder in force and shows it, without writing the
+    // settings file: a recipe never changes the defaults. It stays in force, also when
+    // the dialog shows again, until a folder button or Reset Default Config is used.
+    void ShowRecipeFolder(const SaveFolder& folder);
+    std::optional<SaveFolder> RecipeFolder;
     // Sets the controls from the settings file's values.
     void ApplyConfiguration();
     // Unticks the "Next" boxes and empties and disables the entry fields.

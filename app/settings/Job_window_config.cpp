@@ -65,6 +65,7 @@ void TJobWindow::SaveClick() {
 void TJobWindow::LoadClick() {
     // The file and the dialog both go back to the defaults, so a later Save cannot write
     // the old choices back.
+    RecipeFolder.reset();
     Configuration.restore_defaults();
     ApplyConfiguration();
     ClearEntryFields();
@@ -75,6 +76,11 @@ void TJobWindow::LoadClick() {
 }
 
 void TJobWindow::ApplySaveFolderConfiguration() {
+    if (RecipeFolder) {  // an opened recipe's, which the file does not hold
+        ChosenFolder = *RecipeFolder;
+        ShowSaveFolder();
+        return;
+    }
     const StoredSaveFolder stored = ReadSaveFolder(Configuration);
     ChosenFolder.path = stored.path;
     ShowSaveFolder();
@@ -111,8 +117,15 @@ void TJobWindow::RadioCustomizeFolderClick() {
 }
 
 void TJobWindow::ChooseSaveFolder(const SaveFolder& folder) {
+    RecipeFolder.reset();
     ChosenFolder = folder;
     StoreSaveFolder(Configuration, ChosenFolder);
+    ShowSaveFolder();
+}
+
+void TJobWindow::ShowRecipeFolder(const SaveFolder& folder) {
+    RecipeFolder = folder;
+    ChosenFolder = folder;
     ShowSaveFolder();
 }
 

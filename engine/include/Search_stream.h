@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "Rule_book.h"
 #include "Scan_job.h"
 #include "Walk.h"
 #include "file_row.h"
@@ -80,6 +81,10 @@ public:
     void add(walked_file file, bool skip_binary);
     // No file is added after this.
     void close();
+    // Searches every file added from now on with the rules `book` gives its path, all in
+    // one pass (see _file_::rules), instead of the stream's `opts`. Called before the
+    // first add().
+    void use_rules(rule_book book);
 
     // next() and done_with() are called from one thread at a time (the consumer's).
 

@@ -208,7 +208,8 @@ bool search_row(scan_job::state& job, _file_& row, std::optional<_pack>* entry_o
     static const place_consumer first_place = [](file_offset, file_offset, const std::string*) {
         throw scan::enough_places{};
     };
-    if (first_place_only) record.consumer = &first_place;
+    // A row of several rules settles their places against each other: it keeps them.
+    if (first_place_only && !row.rules) record.consumer = &first_place;
     // Kept for a writer that replaces the file; the buffer closes it when the file does not match.
     if (keep_bytes && f_hold_descriptor(*buffer, file.fd)) file.fd = -1;
     const int32_t result = search_loaded(record, buffer);

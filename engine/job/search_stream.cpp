@@ -184,6 +184,7 @@ struct search_stream_state {
 
     scan_job::state& job;
     const options opts;
+    rule_book rules;  // set before the first file is added
     const bool keep_bytes;
     const bool keep_read_bytes;
     const bool first_place_only;
@@ -334,6 +335,7 @@ bool search_stream_state::search(slot& taken, size_t position) {
     file.row.path = std::move(taken.path);
     file.row.index = static_cast<int32_t>(position);
     file.row.opts = opts;
+    file.row.rules = rules.rules_for(file.row.path);
     file.row.skip_binary = taken.skip_binary;
     return search_slot(job, taken, keep_bytes, keep_read_bytes, first_place_only);
 }
@@ -392,6 +394,11 @@ search_stream::search_stream(scan_job& job, options opts, unsigned workers, stre
             break;
         }
     }
+}
+
+void search_stream::use_rules(rule_book book) {
+    const std::lock_guard<std::mutex> lock(state_->guard);
+    state_->rules = std::move(book);
 }
 
 search_stream::~search_stream() {

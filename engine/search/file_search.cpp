@@ -12,6 +12,7 @@
 #include "input/read_scratch.h"
 #include "search/pattern_term.h"
 #include "job/scan_job_state.h"
+#include "search/rule_set.h"
 #include "search/term_chain.h"
 #include "text/text_codec.h"
 #include "text/text_detect.h"
@@ -42,6 +43,7 @@ void store_result(const analyze& record, const std::shared_ptr<f_buffer>& buffer
     pack.places_found_by_writer = record.handed > 0;
     pack.encoding = record.text.encoding;
     pack.mixed_case_left = record.mixed_case_left;
+    pack.place_rules = record.place_rules;
     if (record.entry_out) {
         *record.entry_out = std::move(pack);
         return;
@@ -131,11 +133,13 @@ int32_t search_file(analyze& record) { return search_loaded(record, nullptr); }
 int32_t search_loaded(analyze& record, std::shared_ptr<f_buffer> buffer) {
     record.taken.clear();
     for (auto& list : record.found) list.clear();
+    record.place_rules.clear();
     record.row.reason = reason_none;
 
     try {
         if (!load_row(record, buffer)) return -1;
-        const bool matched = chain_over_file(record, *buffer);
+        // A row of several rules searches them all over the loaded bytes at once.
+        const bool matched = record.row.rules ? search_rule_set(record, *buffer) : chain_over_file(record, *buffer);
         const bool none_kept = std::all_of(std::begin(record.found), std::end(record.found),
                                            [](const auto& list) { return list.empty(); });
         if (!matched || (none_kept && record.handed == 0)) return fail_search(record, buffer, reason_no_match);

@@ -47,6 +47,7 @@ struct analyze {
     file_text_form text;  // the loaded file's form (byte-order mark)
     std::vector<std::pair<file_offset, std::string>> place_texts;  // becomes _pack::place_texts
     int64_t mixed_case_left = 0;  // becomes _pack::mixed_case_left
+    std::vector<int32_t> place_rules;  // becomes _pack::place_rules
 };
 
 // Splits bytes into lines for the Each Line mode. The lines point into the split bytes
@@ -73,7 +74,8 @@ struct make_lines {
 
 int32_t search_file(analyze& record);
 // Runs the term chain over the part of the loaded `buffer` the row's settings select (the
-// whole file, its block, or each line's window); whether the file matched.
+// whole file, its block, or each line's window); whether the file matched. Neither loads
+// nor releases the buffer, so several rules may search the same bytes.
 bool chain_over_file(analyze& record, const f_buffer& buffer);
 bool chain_over_lines(analyze& record, const f_buffer& buffer);
 // Searches the loaded bytes of an entry whose search kept no places
