@@ -696,9 +696,9 @@ std::string request_builder::finish_undo(cli_request& request) {
                                    : dry_run_ ? "--dry-run"
                                    : diff_ ? "--diff"
                                    : json_ ? "--json"
-    request.preview = !operation_option_.empty() && destination_option_.empty() && !dry_run_ && !diff_ && !review_;
-    const bool rule_stats = !recipe_file_.empty() && !display_option_.empty() && only_stats_;
-    if (!display_option_.empty() && !request.search && !rule_stats)
+                                   : review_ ? "--review"
+                                   : no_backup_ ? "--no-backup"
+                                   : !recipe_file_.empty() ? "--recipe" : "";
     if (!job_option.empty()) return undo_option_ + ": conflicts with " + job_option;
     const bool list = undo_option_ == "--list-undo";
     if (request.paths.size() > (list ? 0u : 1u))

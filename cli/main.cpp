@@ -208,6 +208,7 @@ bool do_renames(const job_renames& renames, const cli_request& request, bool wri
         print(renamed_report(step.from, step.to));
         ++renamed;
     });
+}
 
 // Where the job's files come from: standard input through its private copy (`spool`), a
 // walk made whole first (for a diff), or a walk the search follows. Nothing when standard

@@ -11,6 +11,12 @@
 #include "pack.h"
 #include "scanlib_export.h"
 
+// Hands the output bytes of `pack` to `consume` in pieces of at most 1 MiB, exactly as
+// finishing writes them (a filter streams its output this way). `consume` returns false
+// to stop early. Returns false when the entry has no output (its content released, or an
+// unknown operation) or `consume` stopped.
+SCANLIB_API bool preview_output(const _pack& pack, const std::function<bool(const char* bytes, size_t count)>& consume);
+
 // The whole output of `pack` in one string, or nullopt when it has none.
 SCANLIB_API std::optional<std::string> preview_bytes(const _pack& pack);
 

@@ -37,12 +37,6 @@ public:
     // What the journal holds while its job runs, the engine's own (undo/journal_state.h).
     struct state;
 
-    // Lists the rename of `from` to `to` (absolute paths) and makes the line durable, before
-    // the rename is done; "" (and the entry's number) or "cannot keep backup".
-    std::string keep_rename(const std::string& from, const std::string& to, int64_t& entry);
-    // Records that the entry's rename was done. Held back like mark's lines.
-    void mark_renamed(int64_t entry);
-
 private:
     undo_journal();
     friend state& journal_side(undo_journal& journal);

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "Undo_journal.h"
+#include "undo/journal_state.h"
 #include "base/paths.h"
 #include "search/file_search.h"
 #include "search/term_chain.h"
@@ -141,14 +142,17 @@ bool run_renames(const rename_plan& plan, undo_journal* journal,
     for (const rename_step& step : plan.steps) {
         int64_t entry = 0;
         std::string failure;
-        if (journal) failure = journal->keep_rename(absolute_path(step.from), absolute_path(step.to), entry);
+        if (journal) {
+            const write_failure kept = journal_side(*journal).keep_rename(absolute_path(step.from), absolute_path(step.to), entry);
+            if (kept != write_failure::none) failure = failure_text(kept);
+        }
         if (failure.empty() &&
             ::renameat2(AT_FDCWD, step.from.c_str(), AT_FDCWD, step.to.c_str(), RENAME_NOREPLACE) != 0)
             failure = errno == EEXIST ? "exists already" : errno == ENOENT ? "deleted since search" : "cannot rename";
-        if (failure.empty() && journal) journal->mark_renamed(entry);
+        if (failure.empty() && journal) journal_side(*journal).mark_renamed(entry);
         if (each) each(step, failure);
         if (!failure.empty()) return false;
     }
-    if (journal) journal->write_held_back();
+    if (journal) journal_side(*journal).write_held_back();
     return true;
 }

@@ -112,8 +112,6 @@ bool hand_over_places(analyze& record, const window_source& windows) {
     return record.handed > 0;
 }
 
-}  // namespace
-
 bool chain_terms(analyze& record, const window_source& windows) {
     const options& opts = record.row.opts;
     const bool ordinary = opts.text_type != text_type_choice::particular;

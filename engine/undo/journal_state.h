@@ -35,6 +35,11 @@ struct undo_journal::state {
     void mark(int64_t entry, bool replaced);
     // Writes the lines held back so far; false when that failed.
     bool write_held_back();
+    // Lists the rename of `from` to `to` (absolute paths) and makes the line durable, before
+    // the rename is done; none (and the entry's number) or cannot_keep_backup.
+    write_failure keep_rename(const std::string& from, const std::string& to, int64_t& entry);
+    // Records that the entry's rename was done. Held back like mark's lines.
+    void mark_renamed(int64_t entry);
 
     bool append(const std::string& line);
     void hold_back(const std::string& line);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "undo/manifest_text.h"
+
 std::string rename_line(int64_t number, const std::string& from, const std::string& to) {
     return "rename " + std::to_string(number) + " " + manifest_escaped(from) + "\t" + manifest_escaped(to) + "\n";
 }

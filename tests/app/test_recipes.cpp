@@ -96,7 +96,7 @@ void TestRecipes::SetGlobal(const options& opts) {
 }
 
 void TestRecipes::WaitForJob(const std::function<void()>& start) {
-    QSignalSpy ended(ReplacerForm->JobRunner, &TJobRunner::Finished);
+    QSignalSpy ended(&ReplacerForm->Session, &TJobSession::StepEnded);
     start();
     QVERIFY(ended.wait(60000));
 }
