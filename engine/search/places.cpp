@@ -27,7 +27,10 @@ bool find_places_again(const _pack& pack, int fd, const place_consumer& consumer
     record.row.path = buffer->name ? buffer->name : "";
     record.fd = fd;
     record.consumer = &consumer;
-    record.text = detect_text_form(buffer->data, buffer->length, encoding_to_read(pack.opts));
+    // Read in the form the search found: the entry's settings may since have settled an
+    // Auto format, which would read the file otherwise.
+    record.text = detect_text_form(buffer->data, buffer->length,
+                                   pack.encoding.empty() ? encoding_to_read(pack.opts) : pack.encoding);
     try {
         chain_over_file(record, *buffer);
     } catch (const pattern_failure&) {
