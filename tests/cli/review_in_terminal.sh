@@ -54,10 +54,10 @@ start() {
 screen() { tm capture-pane -p -t review -S -200; }
 keys() { tm send-keys -t review -l "$@"; }
 
-# Waits until the screen shows TEXT (fixed string); 30 s at most.
+# Waits until the screen shows TEXT (fixed string); SECONDS (30 unless given) at most.
 wait_for() {
-    local text=$1 tries
-    for ((tries = 0; tries < 600; ++tries)); do
+    local text=$1 seconds=${2:-30} tries
+    for ((tries = 0; tries < seconds * 20; ++tries)); do
         screen | grep -qF -- "$text" && return 0
         sleep 0.05
     done
@@ -287,7 +287,8 @@ part_many() {
     local yes
     yes=$(printf 'y%.0s' $(seq 1000))
     for ((k = 0; k < 10; ++k)); do keys "$yes"; done
-    wait_for "Write the 10000 accepted changes in 1 file?" || return
+    # Ten thousand keys take their time to be read, more so in a sanitized build.
+    wait_for "Write the 10000 accepted changes in 1 file?" 150 || return
     keys y
     local status
     status=$(wait_end)
