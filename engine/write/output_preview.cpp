@@ -7,7 +7,6 @@
 
 #include "write/apply_operation.h"
 #include "write/buffered_output.h"
-#include "write/output_preview.h"
 #include "write/byte_sink.h"
 #include "write/found_places.h"
 #include "write/hit_ranges.h"

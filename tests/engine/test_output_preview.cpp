@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "search_test_support.h"
-#include "write/output_preview.h"
+#include "Output_preview.h"
 #include "test_dispose_support.h"
 
 namespace {
